@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Statement.h"
+
+#include <QString>
+#include <memory>
+
+namespace sabt::db {
+
+// One open database connection. Every failure throws sabt::Error with the
+// driver's message.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual std::unique_ptr<Statement> prepare(const QString &sql) = 0;
+
+    // Runs SQL text without parameters (one statement, or a batch where the
+    // driver accepts one) to its end and returns the rows affected.
+    std::int64_t execute(const QString &sql) { return prepare(sql)->exec(); }
+
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+};
+
+// Begins a transaction; rolls it back when destroyed before commit().
+class Transaction {
+public:
+    explicit Transaction(Connection &connection) : m_connection(connection) { m_connection.begin(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try {
+                m_connection.rollback();
+            } catch (...) {
+                // The original error is the one worth reporting.
+            }
+        }
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit()
+    {
+        m_connection.commit();
+        m_done = true;
+    }
+
+private:
+    Connection &m_connection;
+    bool m_done = false;
+};
+
+} // namespace sabt::db

@@ -1,0 +1,235 @@
+#include "SqliteConnection.h"
+
+#include "Error.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+#include <vector>
+
+namespace sabt::db {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3 *db)
+{
+    throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+class SqliteStatement : public Statement {
+public:
+    SqliteStatement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql.toUtf8())
+    {
+        prepareAt(0);
+    }
+    ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
+
+    void bindInt64(int index, std::int64_t value) override { store(index, QVariant::fromValue<qint64>(value)); }
+    void bindText(int index, const QString &value) override
+    {
+        // A null QString would bind as SQL null; text is text, even empty.
+        store(index, value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value));
+    }
+    void bindBytes(int index, const QByteArray &value) override
+    {
+        store(index, value.isNull() ? QVariant(QByteArray("")) : QVariant(value));
+    }
+    void bindNull(int index) override { store(index, QVariant()); }
+
+    bool next() override
+    {
+        if (m_done)
+            return false;
+        if (!m_started) {
+            applyBindings();
+            m_started = true;
+        }
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        m_done = true;
+        if (rc != SQLITE_DONE) {
+            sqlite3_reset(m_stmt);
+            fail(m_db);
+        }
+        if (!sqlite3_stmt_readonly(m_stmt))
+            m_affected = sqlite3_changes64(m_db);
+        return false;
+    }
+
+    bool nextResult() override
+    {
+        while (!m_done)
+            next();
+        if (m_tailOffset >= m_sql.size())
+            return false;
+        prepareAt(m_tailOffset);
+        return m_stmt != nullptr;
+    }
+
+    void reset() override
+    {
+        if (m_offset != 0)
+            prepareAt(0);
+        else if (m_stmt)
+            sqlite3_reset(m_stmt);
+        m_started = false;
+        m_done = m_stmt == nullptr;
+        m_affected = 0;
+    }
+
+    int columnCount() const override { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+    QString columnName(int column) const override
+    {
+        return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+    }
+    bool isNull(int column) const override
+    {
+        return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    }
+    std::int64_t int64(int column) const override { return sqlite3_column_int64(m_stmt, column); }
+    QString text(int column) const override
+    {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column)) : QString();
+    }
+    QByteArray bytes(int column) const override
+    {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+        return data ? QByteArray(data, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
+    }
+    QVariant value(int column) const override
+    {
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qint64>(int64(column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_stmt, column);
+        case SQLITE_TEXT:
+            return text(column);
+        case SQLITE_BLOB:
+            return bytes(column);
+        default:
+            return {};
+        }
+    }
+    std::int64_t rowsAffected() const override { return m_affected; }
+
+private:
+    void store(int index, QVariant value)
+    {
+        if (index < 1)
+            throw Error(QStringLiteral("Parameter index %1 out of range").arg(index));
+        if (static_cast<size_t>(index) > m_bindings.size())
+            m_bindings.resize(index);
+        m_bindings[index - 1] = std::move(value);
+    }
+
+    // Compiles the first statement at or after offset, skipping empty ones.
+    void prepareAt(qsizetype offset)
+    {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        m_started = false;
+        m_affected = 0;
+        while (offset < m_sql.size()) {
+            const char *start = m_sql.constData() + offset;
+            const char *tail = nullptr;
+            if (sqlite3_prepare_v2(m_db, start, static_cast<int>(m_sql.size() - offset), &m_stmt, &tail)
+                != SQLITE_OK)
+                fail(m_db);
+            m_offset = offset;
+            offset = tail - m_sql.constData();
+            m_tailOffset = offset;
+            if (m_stmt)
+                break;
+        }
+        m_done = m_stmt == nullptr;
+    }
+
+    void applyBindings()
+    {
+        sqlite3_clear_bindings(m_stmt);
+        const int count = sqlite3_bind_parameter_count(m_stmt);
+        if (static_cast<size_t>(count) > m_bindings.size() && count > 0)
+            throw Error(QStringLiteral("Statement expects %1 parameters, %2 bound")
+                            .arg(count)
+                            .arg(m_bindings.size()));
+        for (int i = 0; i < count; ++i) {
+            const QVariant &v = m_bindings[i];
+            int rc = SQLITE_OK;
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(m_stmt, i + 1);
+            } else if (v.typeId() == QMetaType::LongLong) {
+                rc = sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
+            } else if (v.typeId() == QMetaType::QByteArray) {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(m_stmt, i + 1, b.constData(), b.size(), SQLITE_TRANSIENT);
+            } else {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(m_stmt, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            if (rc != SQLITE_OK)
+                fail(m_db);
+        }
+    }
+
+    sqlite3 *m_db;
+    QByteArray m_sql;
+    sqlite3_stmt *m_stmt = nullptr;
+    qsizetype m_offset = 0;
+    qsizetype m_tailOffset = 0;
+    std::vector<QVariant> m_bindings;
+    bool m_started = false;
+    bool m_done = false;
+    std::int64_t m_affected = 0;
+};
+
+} // namespace
+
+SqliteConnection::SqliteConnection(const QString &path, bool create)
+{
+    if (!create && path != QLatin1String(":memory:") && !QFileInfo(path).isFile())
+        throw Error(QStringLiteral("Database file not found: %1").arg(path));
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw Error(message);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    sqlite3_close_v2(m_db);
+}
+
+std::unique_ptr<Statement> SqliteConnection::prepare(const QString &sql)
+{
+    return std::make_unique<SqliteStatement>(m_db, sql);
+}
+
+void SqliteConnection::begin()
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void SqliteConnection::commit()
+{
+    execute(QStringLiteral("COMMIT"));
+}
+
+void SqliteConnection::rollback()
+{
+    if (inTransaction())
+        execute(QStringLiteral("ROLLBACK"));
+}
+
+bool SqliteConnection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+} // namespace sabt::db

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+namespace sabt::db {
+
+// A prepared statement with positional "?" parameters (numbered from 1).
+//
+// Run it with next() (queries: true while a row is current) or exec()
+// (everything else: runs to the end, every result set included, and returns
+// the rows affected). Columns are read from the current row by index or by
+// name; names compare without regard to case. A null column reads as empty
+// text, 0 or empty bytes; isNull() tells it apart.
+//
+// After reset() the statement can be bound and run again; the bindings stay.
+class Statement {
+public:
+    virtual ~Statement() = default;
+
+    virtual void bindInt64(int index, std::int64_t value) = 0;
+    virtual void bindText(int index, const QString &value) = 0;
+    virtual void bindBytes(int index, const QByteArray &value) = 0;
+    virtual void bindNull(int index) = 0;
+
+    // Runs the statement on the first call; moves to the next row afterwards.
+    virtual bool next() = 0;
+    // Moves to the next result set of a batch; false when there is none.
+    virtual bool nextResult() = 0;
+    virtual void reset() = 0;
+
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+    virtual std::int64_t int64(int column) const = 0;
+    virtual QString text(int column) const = 0;
+    virtual QByteArray bytes(int column) const = 0;
+
+    // Rows changed by the last data-changing statement run by exec() or next().
+    virtual std::int64_t rowsAffected() const = 0;
+
+    // Runs to the end and returns the rows affected.
+    std::int64_t exec();
+
+    void bind(int index, std::int64_t value) { bindInt64(index, value); }
+    void bind(int index, int value) { bindInt64(index, value); }
+    void bind(int index, const QString &value) { bindText(index, value); }
+    void bind(int index, const QByteArray &value) { bindBytes(index, value); }
+    void bind(int index, std::nullptr_t) { bindNull(index); }
+    // Binds every value in order from index 1.
+    template <typename... Values> void bindAll(const Values &...values)
+    {
+        int index = 1;
+        (bind(index++, values), ...);
+    }
+
+    // Index of the column of that name (without regard to case), or -1.
+    int columnIndex(const QString &name) const;
+    bool isNull(const QString &name) const { return isNull(requireColumn(name)); }
+    std::int64_t int64(const QString &name) const { return int64(requireColumn(name)); }
+    QString text(const QString &name) const { return text(requireColumn(name)); }
+    QByteArray bytes(const QString &name) const { return bytes(requireColumn(name)); }
+    // The column as a QVariant: null, qint64, double, QString or QByteArray.
+    virtual QVariant value(int column) const = 0;
+
+private:
+    int requireColumn(const QString &name) const;
+};
+
+} // namespace sabt::db
