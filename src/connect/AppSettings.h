@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ConnectionSettings.h"
+
+#include <QString>
+#include <memory>
+
+class QSettings;
+
+namespace sabt {
+
+// The program's saved settings, over QSettings.
+//  - System scope (the registry key SOFTWARE\Niro on Windows, a system
+//    configuration file elsewhere): "server" and "dbase", written at every
+//    press of the connect button; silently not saved when not writable.
+//  - User scope: provider, server, port, user name and database of the last
+//    successful connection. Never the password.
+//  - The server browser's target address (default: the local machine's
+//    broadcast is never used; 127.0.0.1 unless set).
+class AppSettings {
+public:
+    static AppSettings &instance();
+
+    // Tests: keep every setting in files under dir, thrown away with it.
+    static void useTestStore(const QString &dir);
+
+    void saveServerAndDatabase(const QString &server, const QString &dbase);
+    QString savedServer() const;
+    QString savedDatabase() const;
+
+    // The last successful connection; first use: SQL Server, ".\sqlexpress", "master".
+    ConnectionSettings lastConnection() const;
+    void rememberConnection(const ConnectionSettings &settings);
+
+    QString serverBrowserAddress() const;
+    QString odbcDriver() const; // the ODBC driver for SQL Server
+
+private:
+    AppSettings() = default;
+    std::unique_ptr<QSettings> systemStore() const;
+    std::unique_ptr<QSettings> userStore() const;
+};
+
+} // namespace sabt

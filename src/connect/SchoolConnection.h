@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ConnectionSettings.h"
+#include "db/Connection.h"
+#include "schooldb/Dialect.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace sabt {
+
+// One open school database: the connection, its dialect and the database name
+// as the user chose it (a SQLite file's name without its extension).
+class SchoolConnection {
+public:
+    SchoolConnection(std::unique_ptr<db::Connection> connection, Dialect dialect, QString databaseName);
+
+    // Opens the database the settings name; throws sabt::Error with the
+    // driver's message when it cannot.
+    static std::unique_ptr<SchoolConnection> open(const ConnectionSettings &settings);
+    // Opens a SQLite school database file directly (its folder is the server).
+    static std::unique_ptr<SchoolConnection> openFile(const QString &path);
+
+    db::Connection &db() { return *m_connection; }
+    const Dialect &dialect() const { return m_dialect; }
+    const QString &databaseName() const { return m_databaseName; }
+
+    // Shortcut for db().prepare().
+    std::unique_ptr<db::Statement> prepare(const QString &sql) { return m_connection->prepare(sql); }
+
+private:
+    std::unique_ptr<db::Connection> m_connection;
+    Dialect m_dialect;
+    QString m_databaseName;
+};
+
+// The databases of a server (SQL Server: sys.databases of master; SQLite: the
+// folder's database files without extension), sorted without regard to case,
+// no duplicates. The settings' database is ignored.
+QStringList listDatabases(const ConnectionSettings &settings);
+
+} // namespace sabt

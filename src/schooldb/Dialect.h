@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace sabt {
+
+// The few SQL texts that differ between SQL Server and SQLite. Everything
+// else is written once and reads the same in both.
+class Dialect {
+public:
+    enum class Kind { SqlServer, Sqlite };
+
+    explicit Dialect(Kind kind) : m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    bool isSqlServer() const { return m_kind == Kind::SqlServer; }
+
+    // An identifier read from the catalog, quoted: [x] or "x".
+    QString quote(const QString &identifier) const;
+    // expr converted to text of at most length characters.
+    QString toText(const QString &expr, int length) const;
+    // "select top(1) " or "select "; pair it with limitOne() at the end.
+    QString selectTopOne() const;
+    // "" or " LIMIT 1".
+    QString limitOne() const;
+    // The name of a connection-local temporary table: #name or temp.name.
+    QString tempTable(const QString &name) const;
+
+private:
+    Kind m_kind;
+};
+
+} // namespace sabt
