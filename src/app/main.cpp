@@ -1,7 +1,11 @@
-#include <cstdio>
+#include "app/LaunchGui.h"
+#include "cli/Cli.h"
 
-int main(int, char **)
+#include <cstring>
+
+int main(int argc, char **argv)
 {
-    std::fputs("sabt\n", stdout);
-    return 0;
+    if (argc < 2 || std::strcmp(argv[1], "gui") == 0)
+        return sabt::runGui(argc, argv);
+    return sabt::cli::run(argc, argv);
 }
