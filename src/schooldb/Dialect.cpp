@@ -33,7 +33,9 @@ QString Dialect::limitOne() const
 
 QString Dialect::tempTable(const QString &name) const
 {
-    return isSqlServer() ? QLatin1Char('#') + name : QStringLiteral("temp.") + name;
+    if (isSqlServer())
+        return QLatin1Char('#') + name;
+    return QStringLiteral("temp.") + name;
 }
 
 } // namespace sabt
