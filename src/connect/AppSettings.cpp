@@ -46,10 +46,11 @@ void AppSettings::useTestStore(const QString &dir)
 std::unique_ptr<QSettings> AppSettings::systemStore() const
 {
     if (!testStoreDir().isEmpty())
-        return std::make_unique<QSettings>(QDir(testStoreDir()).filePath(QStringLiteral("system/Niro.ini")),
-                                           QSettings::IniFormat);
+        return std::make_unique<QSettings>(
+            QDir(testStoreDir()).filePath(QStringLiteral("system/Niro.ini")), QSettings::IniFormat);
 #ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Niro"), QSettings::NativeFormat);
+    return std::make_unique<QSettings>(
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Niro"), QSettings::NativeFormat);
 #else
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Niro"));
 #endif
@@ -58,10 +59,10 @@ std::unique_ptr<QSettings> AppSettings::systemStore() const
 std::unique_ptr<QSettings> AppSettings::userStore() const
 {
     if (!testStoreDir().isEmpty())
-        return std::make_unique<QSettings>(QDir(testStoreDir()).filePath(QStringLiteral("user/sabt.ini")),
-                                           QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("sabt"),
-                                       QStringLiteral("sabt"));
+        return std::make_unique<QSettings>(
+            QDir(testStoreDir()).filePath(QStringLiteral("user/sabt.ini")), QSettings::IniFormat);
+    return std::make_unique<QSettings>(
+        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("sabt"), QStringLiteral("sabt"));
 }
 
 void AppSettings::saveServerAndDatabase(const QString &server, const QString &dbase)
@@ -87,7 +88,8 @@ ConnectionSettings AppSettings::lastConnection() const
 {
     const auto store = userStore();
     ConnectionSettings settings;
-    settings.provider = store->value(key::provider).toString() == sqliteName ? Provider::Sqlite : Provider::SqlServer;
+    settings.provider
+        = store->value(key::provider).toString() == sqliteName ? Provider::Sqlite : Provider::SqlServer;
     settings.server = store->value(key::connectionServer, QStringLiteral(".\\sqlexpress")).toString();
     settings.port = store->value(key::port, 0).toInt();
     settings.database = store->value(key::database, QStringLiteral("master")).toString();

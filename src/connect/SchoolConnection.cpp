@@ -15,8 +15,8 @@ namespace {
 
 std::unique_ptr<db::Connection> openSqlServer(const ConnectionSettings &settings)
 {
-    return std::make_unique<db::OdbcConnection>(sqlServerConnectionString(settings),
-                                                settings.loginTimeoutSeconds);
+    return std::make_unique<db::OdbcConnection>(
+        sqlServerConnectionString(settings), settings.loginTimeoutSeconds);
 }
 
 std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)
@@ -25,23 +25,24 @@ std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)
     auto connection = std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:"));
     attachSchoolFile(*connection, path);
     return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
-                                              SchoolFolder::databaseNameOf(QFileInfo(path).fileName()));
+        SchoolFolder::databaseNameOf(QFileInfo(path).fileName()));
 }
 
 } // namespace
 
-SchoolConnection::SchoolConnection(std::unique_ptr<db::Connection> connection, Dialect dialect,
-                                   QString databaseName)
-    : m_connection(std::move(connection)), m_dialect(dialect), m_databaseName(std::move(databaseName))
-{
-}
+SchoolConnection::SchoolConnection(
+    std::unique_ptr<db::Connection> connection, Dialect dialect, QString databaseName)
+    : m_connection(std::move(connection))
+    , m_dialect(dialect)
+    , m_databaseName(std::move(databaseName))
+{ }
 
 std::unique_ptr<SchoolConnection> SchoolConnection::open(const ConnectionSettings &settings)
 {
     if (settings.provider == Provider::Sqlite)
         return openSqlite(settings);
-    return std::make_unique<SchoolConnection>(openSqlServer(settings), Dialect(Dialect::Kind::SqlServer),
-                                              settings.database);
+    return std::make_unique<SchoolConnection>(
+        openSqlServer(settings), Dialect(Dialect::Kind::SqlServer), settings.database);
 }
 
 std::unique_ptr<SchoolConnection> SchoolConnection::openFile(const QString &path)
@@ -62,7 +63,8 @@ QStringList listDatabases(const ConnectionSettings &settings)
     ConnectionSettings master = settings;
     master.database = QStringLiteral("master");
     auto connection = openSqlServer(master);
-    auto query = connection->prepare(QStringLiteral("use master; Select name from Sys.Databases  order by name "));
+    auto query
+        = connection->prepare(QStringLiteral("use master; Select name from Sys.Databases  order by name "));
     QStringList names;
     do {
         while (query->next())

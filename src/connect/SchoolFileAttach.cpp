@@ -33,7 +33,9 @@ void attachSchoolFile(db::Connection &connection, const QString &path)
     try {
         connection.execute(QStringLiteral("select count(*) from dbo.sqlite_master"));
     } catch (const Error &error) {
-        throw Error(QStringLiteral("فایل «%1» به‌عنوان پایگاه داده SQLite خوانده نشد: %2").arg(path, error.message()));
+        throw Error(QStringLiteral(
+            "فایل «%1» به‌عنوان پایگاه داده SQLite خوانده نشد: %2")
+                        .arg(path, error.message()));
     }
     connection.execute(QStringLiteral("PRAGMA dbo.journal_mode=WAL"));
     connection.execute(QStringLiteral("PRAGMA foreign_keys=ON"));

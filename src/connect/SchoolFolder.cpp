@@ -12,7 +12,8 @@ namespace {
 
 const QStringList &extensions()
 {
-    static const QStringList list{QStringLiteral("sqlite"), QStringLiteral("sqlite3"), QStringLiteral("db")};
+    static const QStringList list { QStringLiteral("sqlite"), QStringLiteral("sqlite3"),
+        QStringLiteral("db") };
     return list;
 }
 
@@ -27,9 +28,11 @@ bool isPlainFileName(const QString &name)
 SchoolFolder::SchoolFolder(const QString &folder)
 {
     const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir())
-        throw Error(QStringLiteral("پوشه «%1» وجود ندارد.").arg(folder.isEmpty() ? folder : QDir::cleanPath(info.absoluteFilePath())));
+    if (folder.trimmed().isEmpty())
+        throw Error(QStringLiteral("پوشه پایگاه‌های SQLite مشخص نشده است."));
     m_folder = QDir::cleanPath(info.absoluteFilePath());
+    if (!info.isDir())
+        throw Error(QStringLiteral("پوشه «%1» وجود ندارد.").arg(m_folder));
 }
 
 QString SchoolFolder::databaseNameOf(const QString &fileName)

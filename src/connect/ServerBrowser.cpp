@@ -37,17 +37,18 @@ QHostAddress unicastTarget(const QString &text)
         throw Error(QStringLiteral("نشانی «%1» برای جستجوی سرورها یک نشانی IP نیست.").arg(text));
     if (address.isMulticast() || address.isNull() || address == QHostAddress(QHostAddress::AnyIPv4)
         || address == QHostAddress(QHostAddress::AnyIPv6) || isBroadcastAddress(address))
-        throw Error(QStringLiteral("نشانی «%1» برای جستجوی سرورها باید نشانی یک رایانه باشد، نه یک شبکه.")
-                        .arg(text));
+        throw Error(
+            QStringLiteral("نشانی «%1» برای جستجوی سرورها باید نشانی یک رایانه باشد، نه یک شبکه.").arg(text));
     return address;
 }
 
 } // namespace
 
 ServerBrowser::ServerBrowser(QString address, quint16 port, int timeoutMs)
-    : m_address(std::move(address)), m_port(port), m_timeoutMs(timeoutMs)
-{
-}
+    : m_address(std::move(address))
+    , m_port(port)
+    , m_timeoutMs(timeoutMs)
+{ }
 
 QStringList ServerBrowser::parseReply(const QByteArray &datagram)
 {
@@ -81,8 +82,8 @@ QStringList ServerBrowser::servers() const
 {
     const QHostAddress target = unicastTarget(m_address);
     QUdpSocket socket;
-    const QHostAddress local = target.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6
-                                                                                   : QHostAddress::AnyIPv4;
+    const QHostAddress local
+        = target.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4;
     if (!socket.bind(local, 0))
         throw Error(socket.errorString());
     if (socket.writeDatagram(QByteArray(1, unicastRequest), target, m_port) != 1)

@@ -83,29 +83,29 @@ void ServerBrowserTest::parseReply_data()
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("named instance")
-        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;tcp;49172;;")
-        << QStringList{QStringLiteral("SCHOOL1\\SQLEXPRESS")};
+    QTest::newRow("named instance") << reply(
+        "ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;tcp;49172;;")
+                                    << QStringList { QStringLiteral("SCHOOL1\\SQLEXPRESS") };
     QTest::newRow("default instance is the host alone")
         << reply("ServerName;SCHOOL1;InstanceName;MSSQLSERVER;IsClustered;No;Version;16.0.1000.6;tcp;1433;;")
-        << QStringList{QStringLiteral("SCHOOL1")};
+        << QStringList { QStringLiteral("SCHOOL1") };
     QTest::newRow("default instance in lower case")
         << reply("ServerName;SCHOOL1;InstanceName;mssqlserver;IsClustered;No;Version;16.0.1000.6;;")
-        << QStringList{QStringLiteral("SCHOOL1")};
+        << QStringList { QStringLiteral("SCHOOL1") };
     QTest::newRow("several instances in the reply's order")
         << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;tcp;49172;;"
                  "ServerName;SCHOOL1;InstanceName;MSSQLSERVER;IsClustered;No;Version;16.0.1000.6;tcp;1433;;"
                  "ServerName;SCHOOL1;InstanceName;NIRO;IsClustered;Yes;Version;11.0.7001.0;;")
-        << QStringList{QStringLiteral("SCHOOL1\\SQLEXPRESS"), QStringLiteral("SCHOOL1"),
-                       QStringLiteral("SCHOOL1\\NIRO")};
+        << QStringList { QStringLiteral("SCHOOL1\\SQLEXPRESS"), QStringLiteral("SCHOOL1"),
+               QStringLiteral("SCHOOL1\\NIRO") };
     QTest::newRow("named pipe and tcp details skipped")
         << reply("ServerName;SCHOOL1;InstanceName;NIRO;IsClustered;No;Version;11.0.7001.0;"
                  "np;\\\\SCHOOL1\\pipe\\MSSQL$NIRO\\sql\\query;tcp;1435;;")
-        << QStringList{QStringLiteral("SCHOOL1\\NIRO")};
+        << QStringList { QStringLiteral("SCHOOL1\\NIRO") };
     QTest::newRow("bytes past the declared size ignored")
         << reply("ServerName;SCHOOL1;InstanceName;NIRO;IsClustered;No;Version;11.0.7001.0;;")
-               + QByteArray("ServerName;EXTRA;InstanceName;MORE;IsClustered;No;Version;1;;")
-        << QStringList{QStringLiteral("SCHOOL1\\NIRO")};
+            + QByteArray("ServerName;EXTRA;InstanceName;MORE;IsClustered;No;Version;1;;")
+        << QStringList { QStringLiteral("SCHOOL1\\NIRO") };
     QByteArray truncated = reply("ServerName;SCHOOL1;InstanceName;NIRO;IsClustered;No;Version;11.0.7001.0;;");
     truncated.chop(10);
     QTest::newRow("declared size beyond the datagram") << truncated << QStringList();
@@ -140,8 +140,9 @@ void ServerBrowserTest::collectsRepliesOfOneMachine()
     const QStringList servers = ServerBrowser(QStringLiteral("127.0.0.1"), responder.port(), 1000).servers();
 
     QCOMPARE(responder.finish(), QByteArray(1, '\x03'));
-    QCOMPARE(servers, (QStringList{QStringLiteral("SCHOOL1"), QStringLiteral("SCHOOL1\\NIRO"),
-                                   QStringLiteral("SCHOOL1\\SQLEXPRESS")}));
+    QCOMPARE(servers,
+        (QStringList { QStringLiteral("SCHOOL1"), QStringLiteral("SCHOOL1\\NIRO"),
+            QStringLiteral("SCHOOL1\\SQLEXPRESS") }));
 }
 
 void ServerBrowserTest::noReplyGivesAnEmptyList()

@@ -12,7 +12,7 @@ namespace sabt::test {
 
 QStringList schoolProviders()
 {
-    return {QStringLiteral("sqlite"), QStringLiteral("odbc-sqlite")};
+    return { QStringLiteral("sqlite"), QStringLiteral("odbc-sqlite") };
 }
 
 std::unique_ptr<SchoolConnection> openSchoolFile(const QString &provider, const QString &path)
@@ -23,10 +23,11 @@ std::unique_ptr<SchoolConnection> openSchoolFile(const QString &provider, const 
         throw Error(QStringLiteral("Unknown school provider: %1").arg(provider));
 
     const QFileInfo info(path);
-    auto connection = std::make_unique<db::OdbcConnection>(QStringLiteral("DRIVER={SQLite3};Database=:memory:"), 10);
+    auto connection
+        = std::make_unique<db::OdbcConnection>(QStringLiteral("DRIVER={SQLite3};Database=:memory:"), 10);
     attachSchoolFile(*connection, info.absoluteFilePath());
-    return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
-                                              SchoolFolder::databaseNameOf(info.fileName()));
+    return std::make_unique<SchoolConnection>(
+        std::move(connection), Dialect(Dialect::Kind::Sqlite), SchoolFolder::databaseNameOf(info.fileName()));
 }
 
 void addSchoolProviderRows()
