@@ -5,8 +5,12 @@
 #include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "ProgramStyleGui.h"
+#include "RegionalOptions.h"
 #include "SystemKeyboard.h"
+#include "cli/DatabaseArguments.h"
+#include "cli/UsageError.h"
 #include "connect/SchoolConnection.h"
+#include "db/Error.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -31,16 +35,21 @@ void centreOnScreen(QWidget &window)
         window.move(screen->availableGeometry().center() - window.rect().center());
 }
 
-// Connects as asked (errors on stderr), shows the tab asked for and saves
-// the client area as PNG.
-int saveScreenshot(MainWindow &window, const LaunchOptions &options, const ConnectionSettings *database)
+QString errorText(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const Error *>(&error);
+    return own ? own->message() : QString::fromUtf8(error.what());
+}
+
+// Connects as asked (an error goes to stderr), shows the tab asked for and
+// saves the client area as PNG.
+int saveScreenshot(MainWindow &window, const LaunchOptions &options)
 {
     try {
-        if (database)
-            window.connectTo(SchoolConnection::open(*database));
+        if (options.database)
+            window.connectTo(SchoolConnection::open(*options.database));
     } catch (const std::exception &error) {
-        const auto *own = dynamic_cast<const Error *>(&error);
-        printError(own ? own->message() : QString::fromUtf8(error.what()));
+        printError(errorText(error));
         return 1;
     }
     window.showTab(options.tab - 1);
@@ -75,17 +84,35 @@ int runGui(int argc, char **argv)
     LaunchOptions options;
     try {
         options = LaunchOptions::parse(arguments);
-    } catch (const LaunchOptions::UsageError &error) {
+        if (options.database)
+            cli::askPassword(*options.database);
+    } catch (const cli::UsageError &error) {
         printError(error.message());
         return 2;
+    } catch (const std::exception &error) {
+        printError(errorText(error));
+        return 1;
     }
 
+    // Without the regional options file the program does not start.
+    try {
+        applyPersianUserLocale();
+    } catch (const std::exception &error) {
+        if (options.screenshot.isEmpty())
+            showError(nullptr, error);
+        else
+            printError(errorText(error));
+        return 1;
+    }
     setUpApplication();
+
     MainWindow window;
     centreOnScreen(window);
     if (!options.screenshot.isEmpty())
-        return saveScreenshot(window, options, nullptr);
+        return saveScreenshot(window, options);
     window.show();
+    if (options.database)
+        guard(&window, [&window, &options] { window.connectTo(SchoolConnection::open(*options.database)); });
     return app.exec();
 }
 

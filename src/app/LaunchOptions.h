@@ -1,25 +1,22 @@
 #pragma once
 
-#include "db/Error.h"
+#include "connect/ConnectionSettings.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace sabt {
 
-// What "sabt gui" was asked to do: "gui [DB] [--screenshot FILE [--tab N]]".
+// What "sabt gui" was asked to do: "gui [DB] [--screenshot FILE [--tab N]]",
+// DB being "--db FILE" or "-S SERVER -d DATABASE [-U USER]".
 struct LaunchOptions {
-    // A wrong command line; the program exits with status 2.
-    class UsageError : public Error {
-    public:
-        using Error::Error;
-    };
+    std::optional<ConnectionSettings> database; // connect at once, without the dialog
+    QString screenshot;                         // save the client area there as PNG and exit
+    int tab = 1;                                // the tab in front for the screenshot, 1 to 4
 
-    QStringList databaseArguments; // DB: "--db FILE" or "-S SERVER -d DATABASE [-U USER]"
-    QString screenshot;            // save the client area there as PNG and exit
-    int tab = 1;                   // the tab in front for the screenshot, 1 to 4
-
-    // The arguments after "gui" (nothing for a bare "sabt").
+    // The arguments after "gui" (nothing for a bare "sabt"). Throws
+    // cli::UsageError for arguments it cannot take.
     static LaunchOptions parse(const QStringList &arguments);
 };
 

@@ -2,6 +2,8 @@
 
 #include "AppSettings.h"
 #include "SchoolConnection.h"
+#include "ServerBrowser.h"
+#include "SortedNames.h"
 #include "app/ErrorGuardGui.h"
 #include "app/MessageDialogs.h"
 #include "app/PopupComboWidget.h"
@@ -32,19 +34,6 @@ QFont pixelFont(const QStringList &families, int pixels, bool bold, bool italic 
     font.setBold(bold);
     font.setItalic(italic);
     return font;
-}
-
-// Sorted without regard to case; an entry that differs from an earlier one
-// only in case is left out.
-QStringList sortedWithoutDuplicates(QStringList entries)
-{
-    entries.sort(Qt::CaseInsensitive);
-    QStringList result;
-    for (const QString &entry : entries) {
-        if (result.isEmpty() || result.last().compare(entry, Qt::CaseInsensitive) != 0)
-            result.append(entry);
-    }
-    return result;
 }
 
 } // namespace
@@ -78,7 +67,7 @@ std::unique_ptr<SchoolConnection> ConnectDialog::run(QWidget *parent)
 
 ConnectDialog::ServerLister ConnectDialog::defaultServerLister()
 {
-    return {};
+    return [] { return ServerBrowser(AppSettings::instance().serverBrowserAddress()).servers(); };
 }
 
 void ConnectDialog::buildControls()
@@ -309,9 +298,9 @@ void ConnectDialog::btBrowseClick()
 
 void ConnectDialog::edServerDropDown()
 {
-    if (!m_listServers || provider() != Provider::SqlServer)
+    if (provider() != Provider::SqlServer)
         return;
-    guard(this, [this] { m_edServer->replaceEntries(sortedWithoutDuplicates(m_listServers())); });
+    guard(this, [this] { m_edServer->replaceEntries(sortedUniqueIgnoringCase(m_listServers())); });
 }
 
 // Lists the databases of the server in the box through a connection of its

@@ -6,7 +6,8 @@
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/CodeLists.h"
-#include "schooldb/DemoGenerator.h"
+#include "support/HandMadeSchool.h"
+#include "support/WindowDriver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,12 +16,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace sabt;
 
@@ -38,8 +39,9 @@ private slots:
     void yearShowsDigitsZeroToNine();
     void yearSetsTheContext_data();
     void yearSetsTheContext();
-    void connectingThroughTheDialog_data();
-    void connectingThroughTheDialog();
+    void connectingFillsTheHeader_data();
+    void connectingFillsTheHeader();
+    void companionKeepsThePanel();
     void cancelledDialogKeepsTheContext();
     void threeFailedAttemptsLeaveTheTabsDisabled();
     void failureAfterConnecting_data();
@@ -54,23 +56,24 @@ private:
             qFatal("no control %s", name);
         return found;
     }
-    // Answers the next connection dialog with answer, run once it is shown.
-    static void whenDialogShows(std::function<void(QWidget *dialog)> answer);
-    void connectThroughDialog(const QString &folder, const QString &database);
+    void connectThroughDialog(const QString &folder, const QString &database)
+    {
+        test::connectThroughDialog(*m_window, folder, database);
+    }
     bool onlyConnectButtonEnabled() const;
 
-    QTemporaryDir m_demo;
+    QTemporaryDir m_schools;
     std::unique_ptr<QTemporaryDir> m_store;
     std::unique_ptr<MainWindow> m_window;
 };
 
 void MainWindowTest::initTestCase()
 {
-    QVERIFY(m_demo.isValid());
-    DemoOptions options;
-    options.directory = m_demo.path();
-    options.students = 5;
-    generateDemo(options);
+    QVERIFY(m_schools.isValid());
+    test::HandMadeSchool(m_schools.filePath(QStringLiteral("Niro12345.sqlite")), Family::Niro)
+        .school(12345, QStringLiteral("هنرستان كار و دانش"))
+        .current(95, 1);
+    test::HandMadeSchool(m_schools.filePath(QStringLiteral("kelvaro_d12345.sqlite")), Family::Companion);
     setUpApplication();
 }
 
@@ -89,28 +92,6 @@ void MainWindowTest::cleanup()
     m_store.reset();
 }
 
-void MainWindowTest::whenDialogShows(std::function<void(QWidget *)> answer)
-{
-    QTimer::singleShot(0, qApp, [answer] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        QVERIFY(dialog);
-        QCOMPARE(dialog->objectName(), QStringLiteral("TfmMyConnect"));
-        answer(dialog);
-    });
-}
-
-void MainWindowTest::connectThroughDialog(const QString &folder, const QString &database)
-{
-    whenDialogShows([folder, database](QWidget *dialog) {
-        auto *provider = dialog->findChild<QComboBox *>(QStringLiteral("edProvider"));
-        provider->setCurrentIndex(provider->findText(QStringLiteral("SQLite")));
-        dialog->findChild<QComboBox *>(QStringLiteral("edServer"))->setEditText(folder);
-        dialog->findChild<QComboBox *>(QStringLiteral("edDatabase"))->setEditText(database);
-        dialog->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
-    });
-    control<QPushButton>("connectbtn")->click();
-}
-
 bool MainWindowTest::onlyConnectButtonEnabled() const
 {
     return control<QPushButton>("connectbtn")->isEnabled() && !control<QTabWidget>("pagectrl")->isEnabled()
@@ -122,6 +103,7 @@ void MainWindowTest::startsNotConnected()
     QCOMPARE(m_window->objectName(), QStringLiteral("Form5"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("سيستم ثبت نام دانش آموزان در Niro"));
     QCOMPARE(m_window->layoutDirection(), Qt::RightToLeft);
+    m_window->show();
     QCOMPARE(m_window->clientArea()->size(), MainWindow::clientSize);
     QCOMPARE(control<QPushButton>("connectbtn")->text(), QStringLiteral("اتصال به پايگاه Niro"));
     QCOMPARE(control<QLabel>("schlbl")->text(), QStringLiteral("----"));
@@ -193,28 +175,75 @@ void MainWindowTest::yearSetsTheContext()
     QCOMPARE(changed.size(), 1);
 }
 
-void MainWindowTest::connectingThroughTheDialog_data()
+// What the window shows for the school and the current year and period it
+// reads, case by case.
+void MainWindowTest::connectingFillsTheHeader_data()
 {
     QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<bool>("schoolRow");
+    QTest::addColumn<int>("year"); // -1: no current year in the database
+    QTest::addColumn<int>("period");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<bool>("companion");
-    QTest::newRow("Niro above 10000") << QStringLiteral("Niro12345") << 1 << QStringLiteral("12345") << false;
-    QTest::newRow("niro up to 10000") << QStringLiteral("niro5000") << 2 << QStringLiteral("5000") << false;
-    QTest::newRow("Rahnamaee") << QStringLiteral("Rahnamaee10002") << 3 << QStringLiteral("10002") << false;
-    QTest::newRow("Tosifi") << QStringLiteral("Tosifi123") << 6 << QStringLiteral("123") << false;
-    QTest::newRow("companion") << QStringLiteral("kelvaro_d12345") << 1 << QStringLiteral("12345") << true;
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("shownYear");
+    QTest::addColumn<QString>("yearLabel");
+    QTest::addColumn<int>("periodIndex");
+    QTest::addColumn<int>("timeyear2");
+    const QString name = QStringLiteral("دبيرستان پسرانه كوثر");
+    const int niro = int(Family::Niro);
+    QTest::newRow("Niro, year 96 summer") << QStringLiteral("Niro12345") << niro << true << 96 << 2 << 1
+                                          << QStringLiteral("12345  ") + name << 96 << QStringLiteral("-97")
+                                          << codes::indexOfCode(codes::period(), 2) << 95;
+    QTest::newRow("niro up to 10000") << QStringLiteral("niro5000") << niro << true << 95 << 1 << 2
+                                      << QStringLiteral("5000  ") + name << 95 << QStringLiteral("-96") << 0 << 94;
+    QTest::newRow("Rahnamaee reads Statuse") << QStringLiteral("Rahnamaee10002") << int(Family::Rahnamaee) << true
+                                             << 94 << 3 << 3 << QStringLiteral("10002  ") + name << 94
+                                             << QStringLiteral("-95") << codes::indexOfCode(codes::period(), 3) << 93;
+    QTest::newRow("Tosifi") << QStringLiteral("Tosifi123") << int(Family::Tosifi) << true << 95 << 1 << 6
+                            << QStringLiteral("123  ") + name << 95 << QStringLiteral("-96") << 0 << 94;
+    QTest::newRow("year above 200") << QStringLiteral("Niro12345") << niro << true << 250 << 1 << 1
+                                    << QStringLiteral("12345  ") + name << 200 << QStringLiteral("-201") << 0 << 199;
+    QTest::newRow("year 200 while the box shows 200") << QStringLiteral("Niro12345") << niro << true << 200 << 1 << 1
+                                                      << QStringLiteral("12345  ") + name << 200
+                                                      << QStringLiteral("-201") << 0 << 199;
+    QTest::newRow("no current year") << QStringLiteral("Niro12345") << niro << true << -1 << 0 << 1
+                                     << QStringLiteral("12345  ") + name << 0 << QStringLiteral("-1") << -1 << -1;
+    QTest::newRow("period no entry carries") << QStringLiteral("Niro12345") << niro << true << 95 << 9 << 1
+                                             << QStringLiteral("12345  ") + name << 95 << QStringLiteral("-96") << -1
+                                             << 94;
+    QTest::newRow("no school row") << QStringLiteral("Niro12345") << niro << false << 95 << 1 << 1
+                                   << QStringLiteral("  ") << 95 << QStringLiteral("-96") << 0 << 94;
 }
 
-void MainWindowTest::connectingThroughTheDialog()
+void MainWindowTest::connectingFillsTheHeader()
 {
     QFETCH(QString, database);
+    QFETCH(int, family);
+    QFETCH(bool, schoolRow);
+    QFETCH(int, year);
+    QFETCH(int, period);
     QFETCH(int, kind);
-    QFETCH(QString, code);
-    QFETCH(bool, companion);
+    QFETCH(QString, header);
+    QFETCH(int, shownYear);
+    QFETCH(QString, yearLabel);
+    QFETCH(int, periodIndex);
+    QFETCH(int, timeyear2);
+
+    QTemporaryDir folder;
+    {
+        test::HandMadeSchool school(folder.filePath(database + QStringLiteral(".sqlite")), Family(family));
+        if (schoolRow)
+            school.school(database.mid(database.indexOf(QRegularExpression(QStringLiteral("[0-9]")))).toLongLong(),
+                          QStringLiteral("دبيرستان پسرانه كوثر"));
+        if (year >= 0)
+            school.current(year, period);
+    }
+    if (QTest::currentDataTag() == QByteArrayLiteral("year 200 while the box shows 200"))
+        control<QSpinBox>("SE1")->setValue(200);
     QSignalSpy changed(m_window.get(), &MainWindow::contextChanged);
 
-    connectThroughDialog(m_demo.path(), database);
+    connectThroughDialog(folder.path(), database);
 
     QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
     QVERIFY(m_window->connection());
@@ -222,38 +251,56 @@ void MainWindowTest::connectingThroughTheDialog()
     QVERIFY(control<QTabWidget>("pagectrl")->isEnabled());
     QVERIFY(control<QWidget>("salpanel")->isEnabled());
     QVERIFY(!control<QSpinBox>("SE1")->isEnabled());
+    QVERIFY(!control<QComboBox>("doreha")->isEnabled());
+
     const WorkingContext &context = m_window->context();
     QCOMPARE(context.madrese, kind);
-    QCOMPARE(context.schCode, code);
-    QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed.first().first().value<WorkingContext>().timeyear, context.timeyear);
-
-    if (companion) {
-        // Nothing is read from a companion database: the start-up values stay.
-        QCOMPARE(control<QLabel>("schlbl")->text(), QStringLiteral("----"));
-        QCOMPARE(context.timeyear, 0);
-        QCOMPARE(control<QSpinBox>("SE1")->value(), 95);
-        return;
-    }
-    QVERIFY(control<QLabel>("schlbl")->text().startsWith(code + QStringLiteral("  ")));
-    QVERIFY(control<QLabel>("schlbl")->text().size() > code.size() + 2);
-    QVERIFY(context.timeyear > 0);
-    QCOMPARE(control<QSpinBox>("SE1")->value(), context.timeyear);
-    QCOMPARE(control<QLabel>("sallbl")->text(), QStringLiteral("-%1").arg(context.timeyear + 1));
-    QCOMPARE(control<QComboBox>("doreha")->currentData().toInt(), context.timedore);
-    QCOMPARE(context.timeyear2, context.timeyear - 1);
+    QCOMPARE(control<QLabel>("schlbl")->text(), header);
+    QCOMPARE(control<QSpinBox>("SE1")->value(), shownYear);
+    QCOMPARE(context.timeyear, shownYear);
+    QCOMPARE(control<QLabel>("sallbl")->text(), yearLabel);
+    QCOMPARE(control<QComboBox>("doreha")->currentIndex(), periodIndex);
+    QCOMPARE(context.timedore, year >= 0 ? period : 0);
+    QCOMPARE(context.timeyear2, timeyear2);
     QCOMPARE(context.timedore2, context.timedore);
+    // One announcement, of the finished context.
+    QCOMPARE(changed.size(), 1);
+    const auto announced = changed.first().first().value<WorkingContext>();
+    QCOMPARE(announced.timeyear, context.timeyear);
+    QCOMPARE(announced.timeyear2, context.timeyear2);
+    QCOMPARE(announced.madrese, context.madrese);
+}
+
+// A companion database gives its kind and code; nothing is read from it, so
+// the header and the year and period panel keep what they showed.
+void MainWindowTest::companionKeepsThePanel()
+{
+    connectThroughDialog(m_schools.path(), QStringLiteral("Niro12345"));
+    QCOMPARE(m_window->context().timeyear, 95);
+    const QString header = control<QLabel>("schlbl")->text();
+
+    connectThroughDialog(m_schools.path(), QStringLiteral("kelvaro_d12345"));
+
+    QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
+    QVERIFY(control<QTabWidget>("pagectrl")->isEnabled());
+    QCOMPARE(m_window->connection()->databaseName(), QStringLiteral("kelvaro_d12345"));
+    QCOMPARE(m_window->context().madrese, 1);
+    QCOMPARE(m_window->context().schCode, QStringLiteral("12345"));
+    QCOMPARE(control<QLabel>("schlbl")->text(), header);
+    QCOMPARE(control<QSpinBox>("SE1")->value(), 95);
+    QCOMPARE(m_window->context().timeyear, 95);
 }
 
 void MainWindowTest::cancelledDialogKeepsTheContext()
 {
-    connectThroughDialog(m_demo.path(), QStringLiteral("Niro12345"));
+    connectThroughDialog(m_schools.path(), QStringLiteral("Niro12345"));
     QVERIFY(control<QTabWidget>("pagectrl")->isEnabled());
     const WorkingContext before = m_window->context();
     const QString header = control<QLabel>("schlbl")->text();
     QSignalSpy changed(m_window.get(), &MainWindow::contextChanged);
 
-    whenDialogShows([](QWidget *dialog) { dialog->findChild<QPushButton *>(QStringLiteral("btCancel"))->click(); });
+    test::whenConnectDialogShows(
+        [](QWidget *dialog) { dialog->findChild<QPushButton *>(QStringLiteral("btCancel"))->click(); });
     control<QPushButton>("connectbtn")->click();
 
     QVERIFY(onlyConnectButtonEnabled());
@@ -269,12 +316,9 @@ void MainWindowTest::cancelledDialogKeepsTheContext()
 
 void MainWindowTest::threeFailedAttemptsLeaveTheTabsDisabled()
 {
-    const QString missing = m_demo.filePath(QStringLiteral("missing"));
-    whenDialogShows([missing](QWidget *dialog) {
-        auto *provider = dialog->findChild<QComboBox *>(QStringLiteral("edProvider"));
-        provider->setCurrentIndex(provider->findText(QStringLiteral("SQLite")));
-        dialog->findChild<QComboBox *>(QStringLiteral("edServer"))->setEditText(missing);
-        dialog->findChild<QComboBox *>(QStringLiteral("edDatabase"))->setEditText(QStringLiteral("Niro12345"));
+    const QString missing = m_schools.filePath(QStringLiteral("missing"));
+    test::whenConnectDialogShows([missing](QWidget *dialog) {
+        test::fillConnectDialog(dialog, missing, QStringLiteral("Niro12345"));
         for (int i = 0; i < 3; ++i)
             dialog->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
     });

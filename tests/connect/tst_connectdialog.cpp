@@ -5,7 +5,7 @@
 #include "connect/ConnectDialog.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
-#include "schooldb/DemoGenerator.h"
+#include "support/HandMadeSchool.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,17 +50,18 @@ private:
     static void chooseSqlite(QWidget *dialog, const QString &folder, const QString &database);
     static void typeInto(QComboBox *box, const QString &text);
 
-    QTemporaryDir m_demo;
+    QTemporaryDir m_schools;
     std::unique_ptr<QTemporaryDir> m_store;
 };
 
 void ConnectDialogTest::initTestCase()
 {
-    QVERIFY(m_demo.isValid());
-    DemoOptions options;
-    options.directory = m_demo.path();
-    options.students = 5;
-    generateDemo(options);
+    QVERIFY(m_schools.isValid());
+    test::HandMadeSchool(m_schools.filePath(QStringLiteral("Niro12345.sqlite")), Family::Niro)
+        .school(12345, QStringLiteral("هنرستان"))
+        .current(95, 1);
+    test::HandMadeSchool(m_schools.filePath(QStringLiteral("Tosifi123.sqlite")), Family::Tosifi);
+    test::HandMadeSchool(m_schools.filePath(QStringLiteral("kelvaro_d12345.sqlite")), Family::Companion);
 }
 
 void ConnectDialogTest::init()
@@ -137,16 +138,16 @@ void ConnectDialogTest::providerEnablesTheBoxes()
     QVERIFY(!userName->isEnabled());
     QVERIFY(password->text().isEmpty());
     QVERIFY(browse->isVisible());
-    MessageDialogs::setNextFolder(m_demo.path());
+    MessageDialogs::setNextFolder(m_schools.path());
     browse->click();
-    QCOMPARE(control<QComboBox>(&dialog, "edServer")->currentText(), m_demo.path());
+    QCOMPARE(control<QComboBox>(&dialog, "edServer")->currentText(), m_schools.path());
 }
 
 void ConnectDialogTest::thirdFailedAttemptCloses()
 {
     ConnectDialog dialog;
     dialog.show();
-    chooseSqlite(&dialog, m_demo.filePath(QStringLiteral("missing")), QStringLiteral("Niro12345"));
+    chooseSqlite(&dialog, m_schools.filePath(QStringLiteral("missing")), QStringLiteral("Niro12345"));
     auto *connectButton = control<QPushButton>(&dialog, "btConnect");
     for (int attempt = 1; attempt <= ConnectDialog::retryCount; ++attempt) {
         QVERIFY(dialog.isVisible());
@@ -174,7 +175,7 @@ void ConnectDialogTest::portThatIsNoNumberIsNotCounted()
     QCOMPARE(dialog.focusWidget(), port);
     QVERIFY(dialog.isVisible());
 
-    chooseSqlite(&dialog, m_demo.filePath(QStringLiteral("missing")), QStringLiteral("Niro12345"));
+    chooseSqlite(&dialog, m_schools.filePath(QStringLiteral("missing")), QStringLiteral("Niro12345"));
     for (int i = 0; i < ConnectDialog::retryCount - 1; ++i)
         connectButton->click();
     QVERIFY(dialog.isVisible());
@@ -187,7 +188,7 @@ void ConnectDialogTest::successIsRememberedForTheNextOpening()
     {
         ConnectDialog dialog;
         dialog.show();
-        chooseSqlite(&dialog, m_demo.path(), QStringLiteral("Niro12345"));
+        chooseSqlite(&dialog, m_schools.path(), QStringLiteral("Niro12345"));
         control<QPushButton>(&dialog, "btConnect")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const std::unique_ptr<SchoolConnection> opened = dialog.takeConnection();
@@ -197,7 +198,7 @@ void ConnectDialogTest::successIsRememberedForTheNextOpening()
     }
     ConnectDialog next;
     QCOMPARE(control<QComboBox>(&next, "edProvider")->currentText(), QStringLiteral("SQLite"));
-    QCOMPARE(control<QComboBox>(&next, "edServer")->currentText(), m_demo.path());
+    QCOMPARE(control<QComboBox>(&next, "edServer")->currentText(), m_schools.path());
     QCOMPARE(control<QComboBox>(&next, "edDatabase")->currentText(), QStringLiteral("Niro12345"));
 }
 
@@ -217,7 +218,7 @@ void ConnectDialogTest::passwordIsNeverWritten()
         control<QPushButton>(&dialog, "btConnect")->click();
         QCOMPARE(MessageDialogs::messages().size(), 1);
         QVERIFY(dialog.isVisible());
-        chooseSqlite(&dialog, m_demo.path(), QStringLiteral("Niro12345"));
+        chooseSqlite(&dialog, m_schools.path(), QStringLiteral("Niro12345"));
         control<QPushButton>(&dialog, "btConnect")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
@@ -255,7 +256,7 @@ void ConnectDialogTest::savedServerAndDatabase()
 
     ConnectDialog dialog;
     dialog.show();
-    chooseSqlite(&dialog, m_demo.path(), QString());
+    chooseSqlite(&dialog, m_schools.path(), QString());
     auto *database = control<QComboBox>(&dialog, "edDatabase");
     if (choose) {
         database->showPopup();
@@ -308,7 +309,7 @@ void ConnectDialogTest::databaseListShowsTheFolderDatabases()
 {
     ConnectDialog dialog;
     dialog.show();
-    chooseSqlite(&dialog, m_demo.path(), QStringLiteral("typed"));
+    chooseSqlite(&dialog, m_schools.path(), QStringLiteral("typed"));
     auto *database = control<QComboBox>(&dialog, "edDatabase");
     database->showPopup();
     database->hidePopup();
@@ -318,7 +319,7 @@ void ConnectDialogTest::databaseListShowsTheFolderDatabases()
     QCOMPARE(entries, listDatabases([&] {
                  ConnectionSettings settings;
                  settings.provider = Provider::Sqlite;
-                 settings.server = m_demo.path();
+                 settings.server = m_schools.path();
                  return settings;
              }()));
     QVERIFY(entries.contains(QStringLiteral("Niro12345")));
@@ -331,14 +332,14 @@ void ConnectDialogTest::databaseListFailureRestoresTheCursor()
 {
     ConnectDialog dialog;
     dialog.show();
-    chooseSqlite(&dialog, m_demo.path(), QString());
+    chooseSqlite(&dialog, m_schools.path(), QString());
     auto *database = control<QComboBox>(&dialog, "edDatabase");
     database->showPopup();
     database->hidePopup();
     const int listed = database->count();
     QVERIFY(listed > 0);
 
-    typeInto(control<QComboBox>(&dialog, "edServer"), m_demo.filePath(QStringLiteral("missing")));
+    typeInto(control<QComboBox>(&dialog, "edServer"), m_schools.filePath(QStringLiteral("missing")));
     database->showPopup();
     database->hidePopup();
     QCOMPARE(MessageDialogs::messages().size(), 1);
