@@ -72,7 +72,12 @@ void MainWindow::buildControls()
 
     m_pagectrl = new QTabWidget(m_client);
     m_pagectrl->setObjectName(QStringLiteral("pagectrl"));
-    m_pagectrl->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 26px; }"));
+    // Square tabs, 26 pixels high.
+    m_pagectrl->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { height: 26px; padding: 0 12px; border: 1px solid palette(mid); border-bottom: none;"
+        " background: palette(button); }"
+        " QTabBar::tab:selected { background: palette(base); }"
+        " QTabBar::tab:!selected { margin-top: 3px; }"));
     for (const TabPage &tab : tabPages) {
         auto *page = new QWidget(m_pagectrl);
         page->setObjectName(QLatin1String(tab.name));
@@ -96,6 +101,7 @@ QFrame *MainWindow::buildTopPanel()
 
     m_connectbtn = new QPushButton(QStringLiteral("اتصال به پايگاه Niro"), panel);
     m_connectbtn->setObjectName(QStringLiteral("connectbtn"));
+    m_connectbtn->setMinimumSize(150, 30);
     connect(m_connectbtn, &QPushButton::clicked, this, &MainWindow::connectbtnClick);
 
     m_schlbl = new QLabel(QStringLiteral("----"), panel);
