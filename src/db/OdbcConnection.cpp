@@ -339,6 +339,9 @@ public:
         SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
         m_stmt = SQL_NULL_HSTMT;
         m_link = nullptr;
+        m_live = false;
+        m_more = false;
+        m_exhausted = true;
     }
 
 private:

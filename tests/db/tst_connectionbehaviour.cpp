@@ -102,6 +102,8 @@ private slots:
     void openResultDoesNotBlockOtherStatements();
     void severalResultSets_data() { test::addProviderRows(); }
     void severalResultSets();
+    void statementOutlivesItsConnection_data() { test::addProviderRows(); }
+    void statementOutlivesItsConnection();
 };
 
 void ConnectionBehaviourTest::textRoundTrip_data()
@@ -442,6 +444,19 @@ void ConnectionBehaviourTest::severalResultSets()
     const QString failure = errorOf([&] { f.db->execute(f.sql("select 1; select * from no_such_table")); });
     QVERIFY2(failure.contains(QLatin1String("no_such_table")), qPrintable(failure));
     QCOMPARE(f.count(), 2);
+}
+
+void ConnectionBehaviourTest::statementOutlivesItsConnection()
+{
+    QFETCH(QString, provider);
+    Fixture f(provider);
+    f.insert(1, QStringLiteral("یک"));
+    f.insert(2, QStringLiteral("دو"));
+    auto open = f.prepare("select name from {t} order by id");
+    auto neverRun = f.prepare("select id from {t}");
+    QVERIFY(open->next());
+    f.db.reset();
+    QCOMPARE(open->text(0), QStringLiteral("یک"));
 }
 
 SABT_TEST(ConnectionBehaviourTest)
