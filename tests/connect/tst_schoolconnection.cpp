@@ -6,7 +6,9 @@
 #include "db/SqliteConnection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +60,7 @@ private slots:
     void listsFolderDatabases();
     void persianTextRoundTrip_data();
     void persianTextRoundTrip();
+    void sqlServerFailureIsAnError();
 
 private:
     QString schoolPath() const { return m_dir->filePath(QStringLiteral("Niro12345.sqlite")); }
@@ -285,6 +288,24 @@ void SchoolConnectionTest::persianTextRoundTrip()
         QCOMPARE(read->text(QStringLiteral("NAME")), text);
         QVERIFY(!read->next());
     }
+}
+
+void SchoolConnectionTest::sqlServerFailureIsAnError()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    ConnectionSettings settings;
+    settings.server = QStringLiteral("127.0.0.1");
+    settings.port = probe.serverPort();
+    settings.database = QStringLiteral("Niro12345");
+    settings.loginTimeoutSeconds = 3;
+    probe.close();
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY_THROWS_EXCEPTION(Error, SchoolConnection::open(settings));
+    QVERIFY_THROWS_EXCEPTION(Error, listDatabases(settings));
+    QVERIFY(timer.elapsed() < 15000);
 }
 
 SABT_TEST(SchoolConnectionTest)
