@@ -361,8 +361,10 @@ std::int64_t writeLowerCatalog(db::Connection &c, Family family)
     return majors.rows() + courses.rows() + majorCourses.rows();
 }
 
-std::int64_t writeSchools(db::Connection &c, Family family, int schoolCode, int schoolSex, DemoRandom &random,
-                          const QList<int> &regionCodes)
+// Writes the school's own row and those of other schools; returns the codes
+// of the other schools.
+QList<int> writeSchools(db::Connection &c, Family family, int schoolCode, int schoolSex, DemoRandom &random,
+                        const QList<int> &regionCodes)
 {
     const bool niro = family == Family::Niro || family == Family::Companion;
     const char *sexColumn = niro ? "Sex" : family == Family::Rahnamaee ? "SchoolSex" : "SchoolGender";
@@ -377,6 +379,7 @@ std::int64_t writeSchools(db::Connection &c, Family family, int schoolCode, int 
                                       : stored("دبستان ");
     const int stage = niro ? 3 : family == Family::Rahnamaee ? 2 : 1;
     std::set<int> codes{schoolCode};
+    QList<int> others;
     schools.insert(schoolCode, prefix + PersianNames::toArabicLetters(PersianNames::schoolName(random)), 0, stage, 1,
                    1, 1, 1, schoolSex, regionCodes.first());
     for (int i = 0; i < 19; ++i) {
@@ -385,11 +388,41 @@ std::int64_t writeSchools(db::Connection &c, Family family, int schoolCode, int 
         do {
             code = large ? random.between(10001, 99999) : random.between(100, 10000);
         } while (!codes.insert(code).second);
+        others.append(code);
         schools.insert(code, prefix + PersianNames::toArabicLetters(PersianNames::schoolName(random)),
                        random.chance(10) ? 95 : 0, stage, random.between(1, 3), random.between(1, 2),
                        random.between(1, 2), random.between(1, 4), random.between(1, 2), random.pick(regionCodes));
     }
-    return schools.rows();
+    return others;
+}
+
+// Course groups of the school and one other school: every upper secondary
+// course in the previous year's first period, a third of them in the current
+// period.
+std::int64_t writeCourseGroups(db::Connection &c, int schoolCode, int otherSchool, DemoRandom &random)
+{
+    DemoRowWriter groups(c, QStringLiteral("CourseGroups"),
+                         columns("SchoolCode,TimeYear,TimeDore,CourseCode,GroupCode,TeacherName,Capacity,MajorCode"));
+    QList<MajorCourse> offered;
+    for (const MajorCourse &mc : niroMajorCourses()) {
+        if (mc.major == 1 || mc.major == 6 || mc.major == 20)
+            offered.append(mc);
+    }
+    const int year = DemoReference::currentYear();
+    const int period = DemoReference::currentPeriod();
+    for (int i = 0; i < offered.size(); ++i) {
+        const MajorCourse &mc = offered.at(i);
+        auto teacher = [&random] {
+            return PersianNames::toArabicLetters(PersianNames::boyName(random) + QLatin1Char(' ')
+                                                 + PersianNames::lastName(random));
+        };
+        for (int group = 1; group <= 2; ++group)
+            groups.insert(schoolCode, year - 1, period, mc.course, group, teacher(), random.between(25, 40), mc.major);
+        groups.insert(otherSchool, year - 1, period, mc.course, 1, teacher(), random.between(25, 40), mc.major);
+        if (i % 3 == 0)
+            groups.insert(schoolCode, year, period, mc.course, 1, teacher(), random.between(25, 40), mc.major);
+    }
+    return groups.rows();
 }
 
 } // namespace
@@ -443,7 +476,8 @@ std::int64_t DemoReference::write(db::Connection &c, Family family, int schoolCo
         }
     }
     rows += ostans.rows() + regions.rows();
-    rows += writeSchools(c, family, schoolCode, schoolSex, random, regionCodes);
+    const QList<int> otherSchools = writeSchools(c, family, schoolCode, schoolSex, random, regionCodes);
+    rows += otherSchools.size() + 1;
 
     DemoRowWriter times(c, QStringLiteral("times"), columns("timeyear,timedore,StartDate,EndDate,Title"));
     for (int year : years()) {
@@ -469,7 +503,9 @@ std::int64_t DemoReference::write(db::Connection &c, Family family, int schoolCo
         }
     }
     rows += status.rows();
-    return rows + (family == Family::Niro ? writeNiroCatalog(c) : writeLowerCatalog(c, family));
+    if (family == Family::Niro)
+        return rows + writeNiroCatalog(c) + writeCourseGroups(c, schoolCode, otherSchools.first(), random);
+    return rows + writeLowerCatalog(c, family);
 }
 
 } // namespace sabt

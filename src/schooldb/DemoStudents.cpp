@@ -6,6 +6,7 @@
 #include "NationalCode.h"
 #include "PersianNames.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -110,7 +111,6 @@ Career plan(Family family, DemoRandom &random)
     const QList<int> &years = DemoReference::years();
     const int current = DemoReference::currentYear();
     career.entranceYear = random.pick(years);
-    const int y0 = career.entranceYear;
     const bool niro = family == Family::Niro;
     const bool adult = niro && random.chance(5);
     const int track = random.pick(QList<int>{1, 1, 1, 2, 2, 2, 3, 3, 4, 31, 32});
@@ -120,18 +120,21 @@ Career plan(Family family, DemoRandom &random)
     if (niro) {
         if (adult)
             grades = {4, 4, 4, 4};
-        else if (y0 <= 94)
+        else if (career.entranceYear <= 94)
             grades = track >= 31 ? QList<int>{1, 2, 3} : QList<int>{1, 2, 3, 5};
         else
             grades = {10, 11, 12};
-        skip = !adult && y0 == 93 && random.chance(20) ? 1 : 0;
-    } else if (family == Family::Rahnamaee) {
-        grades = {1, 2, 3};
-        skip = random.between(0, 2);
+        skip = !adult && career.entranceYear == 93 && random.chance(20) ? 1 : 0;
     } else {
-        grades = {1, 2, 3, 4, 5, 6};
-        skip = random.between(0, 5);
+        // Grades spread evenly over the current year; a tenth of the students
+        // finished school a year or two ago.
+        grades = family == Family::Rahnamaee ? QList<int>{1, 2, 3} : QList<int>{1, 2, 3, 4, 5, 6};
+        const int size = static_cast<int>(grades.size());
+        const int nowIndex = random.chance(10) ? size + random.below(2) : random.below(size);
+        career.entranceYear = std::clamp(career.entranceYear, current - nowIndex, current - nowIndex + size - 1);
+        skip = nowIndex - (current - career.entranceYear);
     }
+    const int y0 = career.entranceYear;
     const int leaveYear = random.chance(8) ? random.between(y0, current) : 0;
 
     for (int year = y0; year <= current; ++year) {
