@@ -14,8 +14,7 @@ void showError(QWidget *parent, const std::exception &error);
 // The program's error display: every widget handler runs inside guard(). An
 // exception ends the handler where it was thrown and its text is shown in a
 // message box over parent. Returns whether the handler ran to its end.
-template <typename Handler>
-bool guard(QWidget *parent, Handler &&handler)
+template <typename Handler> bool guard(QWidget *parent, Handler &&handler)
 {
     try {
         std::forward<Handler>(handler)();

@@ -28,8 +28,9 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
                 throw UsageError(QStringLiteral("--tab needs a number from 1 to 4"));
             tabGiven = true;
         } else {
-            throw UsageError(QStringLiteral("unknown argument '%1'; usage: sabt gui [DB] [--screenshot FILE [--tab N]]")
-                                 .arg(argument));
+            throw UsageError(
+                QStringLiteral("unknown argument '%1'; usage: sabt gui [DB] [--screenshot FILE [--tab N]]")
+                    .arg(argument));
         }
     }
     if (tabGiven && options.screenshot.isEmpty())

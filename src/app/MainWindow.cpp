@@ -26,7 +26,7 @@ namespace {
 QFont titrFont(int pixels, bool bold = false)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("B Titr"), QStringLiteral("Titr")});
+    font.setFamilies({ QStringLiteral("B Titr"), QStringLiteral("Titr") });
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
@@ -38,17 +38,18 @@ struct TabPage {
 };
 
 const TabPage tabPages[MainWindow::tabCount] = {
-    {"TabSheet1", "ثبت نام و ويرايش دانش آموزان"},
-    {"TabSheet2", "ساير امكانات"},
-    {"TabSheet3", "اصلاحات"},
-    {"converter", "تبدیل گر پایگاه ها"},
+    { "TabSheet1", "ثبت نام و ويرايش دانش آموزان" },
+    { "TabSheet2", "ساير امكانات" },
+    { "TabSheet3", "اصلاحات" },
+    { "converter", "تبدیل گر پایگاه ها" },
 };
 
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QMainWindow(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_openConnection(&ConnectDialog::run)
 {
     setObjectName(QStringLiteral("Form5"));
@@ -154,9 +155,9 @@ QFrame *MainWindow::buildYearPanel()
 
     auto *row = new QHBoxLayout(m_salpanel);
     row->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *control : {static_cast<QWidget *>(lbl7), static_cast<QWidget *>(m_sallbl),
-                             static_cast<QWidget *>(m_SE1), static_cast<QWidget *>(label8),
-                             static_cast<QWidget *>(m_doreha)}) {
+    for (QWidget *control :
+        { static_cast<QWidget *>(lbl7), static_cast<QWidget *>(m_sallbl), static_cast<QWidget *>(m_SE1),
+            static_cast<QWidget *>(label8), static_cast<QWidget *>(m_doreha) }) {
         control->setFont(font);
         control->setEnabled(false);
         row->addWidget(control);
@@ -221,7 +222,7 @@ void MainWindow::connectTo(std::unique_ptr<SchoolConnection> connection)
         if (!isCompanionDatabase(databaseName)) {
             const DetectedSchool school = readSchool(*m_connection, m_context);
             m_schlbl->setText(school.schoolLabel);
-            const YearPeriod current = school.current.value_or(YearPeriod{});
+            const YearPeriod current = school.current.value_or(YearPeriod {});
             showCurrentYearPeriod(current.year, current.period);
         }
     }

@@ -28,7 +28,7 @@ public:
     // Asks the user for a database and opens it; null when the user cancelled.
     using ConnectionOpener = std::function<std::unique_ptr<SchoolConnection>(QWidget *parent)>;
 
-    static constexpr QSize clientSize{621, 607};
+    static constexpr QSize clientSize { 621, 607 };
     static constexpr int tabCount = 4;
 
     explicit MainWindow(QWidget *parent = nullptr);

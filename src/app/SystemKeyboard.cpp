@@ -25,8 +25,7 @@ public:
     WindowsKeyboard()
         : m_us(LoadKeyboardLayoutW(L"00000409", 0))
         , m_persian(LoadKeyboardLayoutW(L"00000429", 0))
-    {
-    }
+    { }
 
     bool usable() const { return m_us != nullptr && m_persian != nullptr; }
 
@@ -65,10 +64,7 @@ public:
             dlclose(m_library);
     }
 
-    bool usable() const
-    {
-        return m_display && xkbGroupFor(KeyboardLayout::Persian, m_layouts).has_value();
-    }
+    bool usable() const { return m_display && xkbGroupFor(KeyboardLayout::Persian, m_layouts).has_value(); }
 
     void activate(KeyboardLayout layout) override
     {
@@ -85,8 +81,7 @@ private:
     using XWindow = unsigned long;
     using XAtom = unsigned long;
 
-    template <typename Function>
-    bool lookUp(Function &function, const char *name)
+    template <typename Function> bool lookUp(Function &function, const char *name)
     {
         function = reinterpret_cast<Function>(dlsym(m_library, name));
         return function != nullptr;
@@ -113,8 +108,7 @@ private:
         const XAtom anyPropertyType = 0;
         const int success = 0;
         const int status = m_getWindowProperty(m_display, m_defaultRootWindow(m_display), atom, 0, 1024, 0,
-                                               anyPropertyType, &actualType, &actualFormat, &items, &bytesAfter,
-                                               &data);
+            anyPropertyType, &actualType, &actualFormat, &items, &bytesAfter, &data);
         QByteArray property;
         if (status == success && data && actualFormat == 8)
             property = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(items));
@@ -131,8 +125,9 @@ private:
     int (*m_closeDisplay)(Display *) = nullptr;
     XWindow (*m_defaultRootWindow)(Display *) = nullptr;
     XAtom (*m_internAtom)(Display *, const char *, int) = nullptr;
-    int (*m_getWindowProperty)(Display *, XWindow, XAtom, long, long, int, XAtom, XAtom *, int *, unsigned long *,
-                               unsigned long *, unsigned char **) = nullptr;
+    int (*m_getWindowProperty)(Display *, XWindow, XAtom, long, long, int, XAtom, XAtom *, int *,
+        unsigned long *, unsigned long *, unsigned char **)
+        = nullptr;
     int (*m_free)(void *) = nullptr;
     int (*m_lockGroup)(Display *, unsigned int, unsigned int) = nullptr;
     int (*m_flush)(Display *) = nullptr;
@@ -160,8 +155,7 @@ std::unique_ptr<SystemKeyboard::Backend> platformBackend()
 
 SystemKeyboard::SystemKeyboard()
     : m_backend(platformBackend())
-{
-}
+{ }
 
 SystemKeyboard::~SystemKeyboard() = default;
 

@@ -45,7 +45,7 @@ ConnectDialog::ConnectDialog(QWidget *parent, ServerLister listServers)
     setObjectName(QStringLiteral("TfmMyConnect"));
     setWindowTitle(QStringLiteral("اتصال به پايگاه"));
     setLayoutDirection(Qt::RightToLeft);
-    setFont(pixelFont({QStringLiteral("B Titr"), QStringLiteral("Titr")}, 11, false));
+    setFont(pixelFont({ QStringLiteral("B Titr"), QStringLiteral("Titr") }, 11, false));
     buildControls();
     fillFromConnection(AppSettings::instance().lastConnection());
 }
@@ -72,8 +72,8 @@ ConnectDialog::ServerLister ConnectDialog::defaultServerLister()
 
 void ConnectDialog::buildControls()
 {
-    const QFont labelFont = pixelFont({QStringLiteral("Tahoma")}, 11, true, true);
-    const QFont boxFont = pixelFont({QStringLiteral("Tahoma")}, 11, true);
+    const QFont labelFont = pixelFont({ QStringLiteral("Tahoma") }, 11, true, true);
+    const QFont boxFont = pixelFont({ QStringLiteral("Tahoma") }, 11, true);
     QPalette navy = palette();
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
 
@@ -290,8 +290,8 @@ void ConnectDialog::btConnectClick()
 
 void ConnectDialog::btBrowseClick()
 {
-    const QString folder = MessageDialogs::chooseFolder(this, QStringLiteral("پوشه ای را انتخاب کنید"),
-                                                        m_edServer->currentText());
+    const QString folder = MessageDialogs::chooseFolder(
+        this, QStringLiteral("پوشه ای را انتخاب کنید"), m_edServer->currentText());
     if (!folder.isEmpty())
         m_edServer->setEditText(folder);
 }

@@ -31,8 +31,9 @@ void KeyboardLayoutsTest::layoutsFromRulesNames_data()
     QTest::addColumn<QByteArray>("property");
     QTest::addColumn<QStringList>("layouts");
     QTest::newRow("two layouts") << QByteArray("evdev\0pc105\0us,ir\0,\0grp:alt_shift_toggle\0", 41)
-                                 << QStringList{QStringLiteral("us"), QStringLiteral("ir")};
-    QTest::newRow("one layout") << QByteArray("evdev\0pc105\0us\0\0\0", 17) << QStringList{QStringLiteral("us")};
+                                 << QStringList { QStringLiteral("us"), QStringLiteral("ir") };
+    QTest::newRow("one layout") << QByteArray("evdev\0pc105\0us\0\0\0", 17)
+                                << QStringList { QStringLiteral("us") };
     QTest::newRow("no property") << QByteArray() << QStringList();
 }
 
@@ -54,8 +55,8 @@ void KeyboardLayoutsTest::xkbGroup_data()
     QTest::newRow("among others") << list("de,ir,fr,us") << std::optional<int>(1) << std::optional<int>(3);
     QTest::newRow("no Persian layout") << list("us,de") << std::optional<int>() << std::optional<int>();
     QTest::newRow("no US layout") << list("gb,ir") << std::optional<int>() << std::optional<int>();
-    QTest::newRow("beyond the fourth group") << list("de,fr,it,us,ir") << std::optional<int>()
-                                             << std::optional<int>();
+    QTest::newRow("beyond the fourth group")
+        << list("de,fr,it,us,ir") << std::optional<int>() << std::optional<int>();
 }
 
 void KeyboardLayoutsTest::xkbGroup()
@@ -74,13 +75,13 @@ void KeyboardLayoutsTest::controlsGetTheLayoutOfTheirDirection()
     MainWindow window;
     ConnectDialog dialog;
     QCOMPARE(KeyboardSwitcher::layoutFor(window.findChild<QComboBox *>(QStringLiteral("doreha"))),
-             KeyboardLayout::Persian);
+        KeyboardLayout::Persian);
     QCOMPARE(KeyboardSwitcher::layoutFor(window.findChild<QLabel *>(QStringLiteral("schlbl"))),
-             KeyboardLayout::UsEnglish);
+        KeyboardLayout::UsEnglish);
     QCOMPARE(KeyboardSwitcher::layoutFor(dialog.findChild<QComboBox *>(QStringLiteral("edServer"))),
-             KeyboardLayout::UsEnglish);
+        KeyboardLayout::UsEnglish);
     QCOMPARE(KeyboardSwitcher::layoutFor(dialog.findChild<QComboBox *>(QStringLiteral("edAuthentication"))),
-             KeyboardLayout::Persian);
+        KeyboardLayout::Persian);
     QCOMPARE(KeyboardSwitcher::layoutFor(nullptr), std::nullopt);
 }
 
@@ -99,7 +100,7 @@ void KeyboardLayoutsTest::focusSwitchesTheLayout()
     QTRY_COMPARE(activated.size(), 1);
     dialog.findChild<QComboBox *>(QStringLiteral("edAuthentication"))->setFocus();
     QTRY_COMPARE(activated.size(), 2);
-    QCOMPARE(activated, (QList<KeyboardLayout>{KeyboardLayout::UsEnglish, KeyboardLayout::Persian}));
+    QCOMPARE(activated, (QList<KeyboardLayout> { KeyboardLayout::UsEnglish, KeyboardLayout::Persian }));
 }
 
 SABT_TEST(KeyboardLayoutsTest)

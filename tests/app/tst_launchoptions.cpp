@@ -30,14 +30,15 @@ void LaunchOptionsTest::parse_data()
     QTest::newRow("nothing") << QStringList() << false << 0 << QString() << QString() << 1;
     QTest::newRow("a database file") << args("--db a.sqlite") << true << sqlite << QStringLiteral("a.sqlite")
                                      << QString() << 1;
-    QTest::newRow("a server database") << args("-S host -d Niro1") << true << sqlServer << QStringLiteral("Niro1")
-                                       << QString() << 1;
+    QTest::newRow("a server database")
+        << args("-S host -d Niro1") << true << sqlServer << QStringLiteral("Niro1") << QString() << 1;
     QTest::newRow("screenshot of a tab") << args("--db a.sqlite --screenshot x.png --tab 3") << true << sqlite
                                          << QStringLiteral("a.sqlite") << QStringLiteral("x.png") << 3;
-    QTest::newRow("screenshot before the database") << args("--screenshot x.png --db a.sqlite") << true << sqlite
-                                                    << QStringLiteral("a.sqlite") << QStringLiteral("x.png") << 1;
-    QTest::newRow("screenshot without a database") << args("--screenshot x.png") << false << 0 << QString()
-                                                   << QStringLiteral("x.png") << 1;
+    QTest::newRow("screenshot before the database")
+        << args("--screenshot x.png --db a.sqlite") << true << sqlite << QStringLiteral("a.sqlite")
+        << QStringLiteral("x.png") << 1;
+    QTest::newRow("screenshot without a database")
+        << args("--screenshot x.png") << false << 0 << QString() << QStringLiteral("x.png") << 1;
 }
 
 void LaunchOptionsTest::parse()

@@ -15,8 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -48,8 +48,7 @@ private slots:
     void failureAfterConnecting();
 
 private:
-    template <typename T>
-    T *control(const char *name) const
+    template <typename T> T *control(const char *name) const
     {
         T *found = m_window->findChild<T *>(QLatin1String(name));
         if (!found)
@@ -112,7 +111,7 @@ void MainWindowTest::startsNotConnected()
     QCOMPARE(control<QComboBox>("doreha")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>("doreha")->currentText(), codes::period().first().text);
     QVERIFY(onlyConnectButtonEnabled());
-    for (const char *name : {"lbl7", "sallbl", "SE1", "Label8", "doreha"})
+    for (const char *name : { "lbl7", "sallbl", "SE1", "Label8", "doreha" })
         QVERIFY2(!control<QWidget>(name)->isEnabledTo(control<QWidget>("salpanel")), name);
     QCOMPARE(m_window->context().timeyear, 0);
     QCOMPARE(m_window->context().timedore, 0);
@@ -123,10 +122,10 @@ void MainWindowTest::startsNotConnected()
 void MainWindowTest::tabsInOrder()
 {
     auto *pages = control<QTabWidget>("pagectrl");
-    const QStringList names{QStringLiteral("TabSheet1"), QStringLiteral("TabSheet2"), QStringLiteral("TabSheet3"),
-                            QStringLiteral("converter")};
-    const QStringList captions{QStringLiteral("ثبت نام و ويرايش دانش آموزان"), QStringLiteral("ساير امكانات"),
-                               QStringLiteral("اصلاحات"), QStringLiteral("تبدیل گر پایگاه ها")};
+    const QStringList names { QStringLiteral("TabSheet1"), QStringLiteral("TabSheet2"),
+        QStringLiteral("TabSheet3"), QStringLiteral("converter") };
+    const QStringList captions { QStringLiteral("ثبت نام و ويرايش دانش آموزان"),
+        QStringLiteral("ساير امكانات"), QStringLiteral("اصلاحات"), QStringLiteral("تبدیل گر پایگاه ها") };
     QCOMPARE(pages->count(), MainWindow::tabCount);
     for (int i = 0; i < pages->count(); ++i) {
         QCOMPARE(pages->widget(i)->objectName(), names.at(i));
@@ -192,26 +191,30 @@ void MainWindowTest::connectingFillsTheHeader_data()
     QTest::addColumn<int>("timeyear2");
     const QString name = QStringLiteral("دبيرستان پسرانه كوثر");
     const int niro = int(Family::Niro);
-    QTest::newRow("Niro, year 96 summer") << QStringLiteral("Niro12345") << niro << true << 96 << 2 << 1
-                                          << QStringLiteral("12345  ") + name << 96 << QStringLiteral("-97")
-                                          << codes::indexOfCode(codes::period(), 2) << 95;
-    QTest::newRow("niro up to 10000") << QStringLiteral("niro5000") << niro << true << 95 << 1 << 2
-                                      << QStringLiteral("5000  ") + name << 95 << QStringLiteral("-96") << 0 << 94;
-    QTest::newRow("Rahnamaee reads Statuse") << QStringLiteral("Rahnamaee10002") << int(Family::Rahnamaee) << true
-                                             << 94 << 3 << 3 << QStringLiteral("10002  ") + name << 94
-                                             << QStringLiteral("-95") << codes::indexOfCode(codes::period(), 3) << 93;
+    QTest::newRow("Niro, year 96 summer")
+        << QStringLiteral("Niro12345") << niro << true << 96 << 2 << 1 << QStringLiteral("12345  ") + name
+        << 96 << QStringLiteral("-97") << codes::indexOfCode(codes::period(), 2) << 95;
+    QTest::newRow("niro up to 10000")
+        << QStringLiteral("niro5000") << niro << true << 95 << 1 << 2 << QStringLiteral("5000  ") + name << 95
+        << QStringLiteral("-96") << 0 << 94;
+    QTest::newRow("Rahnamaee reads Statuse")
+        << QStringLiteral("Rahnamaee10002") << int(Family::Rahnamaee) << true << 94 << 3 << 3
+        << QStringLiteral("10002  ") + name << 94 << QStringLiteral("-95")
+        << codes::indexOfCode(codes::period(), 3) << 93;
     QTest::newRow("Tosifi") << QStringLiteral("Tosifi123") << int(Family::Tosifi) << true << 95 << 1 << 6
                             << QStringLiteral("123  ") + name << 95 << QStringLiteral("-96") << 0 << 94;
     QTest::newRow("year above 200") << QStringLiteral("Niro12345") << niro << true << 250 << 1 << 1
-                                    << QStringLiteral("12345  ") + name << 200 << QStringLiteral("-201") << 0 << 199;
-    QTest::newRow("year 200 while the box shows 200") << QStringLiteral("Niro12345") << niro << true << 200 << 1 << 1
-                                                      << QStringLiteral("12345  ") + name << 200
-                                                      << QStringLiteral("-201") << 0 << 199;
+                                    << QStringLiteral("12345  ") + name << 200 << QStringLiteral("-201") << 0
+                                    << 199;
+    QTest::newRow("year 200 while the box shows 200")
+        << QStringLiteral("Niro12345") << niro << true << 200 << 1 << 1 << QStringLiteral("12345  ") + name
+        << 200 << QStringLiteral("-201") << 0 << 199;
     QTest::newRow("no current year") << QStringLiteral("Niro12345") << niro << true << -1 << 0 << 1
-                                     << QStringLiteral("12345  ") + name << 0 << QStringLiteral("-1") << -1 << -1;
-    QTest::newRow("period no entry carries") << QStringLiteral("Niro12345") << niro << true << 95 << 9 << 1
-                                             << QStringLiteral("12345  ") + name << 95 << QStringLiteral("-96") << -1
-                                             << 94;
+                                     << QStringLiteral("12345  ") + name << 0 << QStringLiteral("-1") << -1
+                                     << -1;
+    QTest::newRow("period no entry carries")
+        << QStringLiteral("Niro12345") << niro << true << 95 << 9 << 1 << QStringLiteral("12345  ") + name
+        << 95 << QStringLiteral("-96") << -1 << 94;
     QTest::newRow("no school row") << QStringLiteral("Niro12345") << niro << false << 95 << 1 << 1
                                    << QStringLiteral("  ") << 95 << QStringLiteral("-96") << 0 << 94;
 }
@@ -234,8 +237,9 @@ void MainWindowTest::connectingFillsTheHeader()
     {
         test::HandMadeSchool school(folder.filePath(database + QStringLiteral(".sqlite")), Family(family));
         if (schoolRow)
-            school.school(database.mid(database.indexOf(QRegularExpression(QStringLiteral("[0-9]")))).toLongLong(),
-                          QStringLiteral("دبيرستان پسرانه كوثر"));
+            school.school(
+                database.mid(database.indexOf(QRegularExpression(QStringLiteral("[0-9]")))).toLongLong(),
+                QStringLiteral("دبيرستان پسرانه كوثر"));
         if (year >= 0)
             school.current(year, period);
     }
@@ -339,9 +343,9 @@ void MainWindowTest::failureAfterConnecting_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("code");
     QTest::newRow("no tables") << QStringLiteral("Niro777") << QString() << 2 << QStringLiteral("777");
-    QTest::newRow("code that is no number") << QStringLiteral("NiroTest")
-                                            << QStringLiteral("'Test' is not a valid integer value") << 0
-                                            << QStringLiteral("Test");
+    QTest::newRow("code that is no number")
+        << QStringLiteral("NiroTest") << QStringLiteral("'Test' is not a valid integer value") << 0
+        << QStringLiteral("Test");
 }
 
 void MainWindowTest::failureAfterConnecting()

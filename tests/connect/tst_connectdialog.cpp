@@ -39,8 +39,7 @@ private slots:
     void databaseListFailureRestoresTheCursor();
 
 private:
-    template <typename T>
-    static T *control(QWidget *dialog, const char *name)
+    template <typename T> static T *control(QWidget *dialog, const char *name)
     {
         T *found = dialog->findChild<T *>(QLatin1String(name));
         if (!found)
@@ -273,7 +272,8 @@ void ConnectDialogTest::savedServerAndDatabase()
 void ConnectDialogTest::serverListIsSortedWithoutDuplicates()
 {
     ConnectDialog dialog(nullptr, [] {
-        return QStringList{QStringLiteral("b\\X"), QStringLiteral("A\\y"), QStringLiteral("B\\x"), QStringLiteral("c")};
+        return QStringList { QStringLiteral("b\\X"), QStringLiteral("A\\y"), QStringLiteral("B\\x"),
+            QStringLiteral("c") };
     });
     dialog.show();
     auto *server = control<QComboBox>(&dialog, "edServer");
@@ -292,7 +292,7 @@ void ConnectDialogTest::serverListFailureKeepsEntries()
     ConnectDialog dialog(nullptr, [&calls]() -> QStringList {
         if (++calls > 1)
             throw Error(QStringLiteral("no answer"));
-        return {QStringLiteral("HOST\\ONE")};
+        return { QStringLiteral("HOST\\ONE") };
     });
     dialog.show();
     auto *server = control<QComboBox>(&dialog, "edServer");
@@ -317,11 +317,11 @@ void ConnectDialogTest::databaseListShowsTheFolderDatabases()
     for (int i = 0; i < database->count(); ++i)
         entries.append(database->itemText(i));
     QCOMPARE(entries, listDatabases([&] {
-                 ConnectionSettings settings;
-                 settings.provider = Provider::Sqlite;
-                 settings.server = m_schools.path();
-                 return settings;
-             }()));
+        ConnectionSettings settings;
+        settings.provider = Provider::Sqlite;
+        settings.server = m_schools.path();
+        return settings;
+    }()));
     QVERIFY(entries.contains(QStringLiteral("Niro12345")));
     QVERIFY(entries.contains(QStringLiteral("kelvaro_d12345")));
     QCOMPARE(database->currentText(), QStringLiteral("typed"));
