@@ -215,7 +215,7 @@ void MainWindow::connectTo(std::unique_ptr<SchoolConnection> connection)
 {
     setConnected(false);
     m_connection = std::move(connection);
-    {
+    try {
         const QScopedValueRollback<bool> connecting(m_connecting, true);
         const QString databaseName = m_connection->databaseName();
         detectKindAndCode(databaseName, m_context);
@@ -225,6 +225,10 @@ void MainWindow::connectTo(std::unique_ptr<SchoolConnection> connection)
             const YearPeriod current = school.current.value_or(YearPeriod {});
             showCurrentYearPeriod(current.year, current.period);
         }
+    } catch (...) {
+        // A database the program cannot work with is not kept open.
+        m_connection.reset();
+        throw;
     }
     setConnected(true);
     announceContext();

@@ -54,7 +54,8 @@ public:
     // Takes an opened school database: finds the school kind and code in its
     // name, reads the school and its current year and period, fills the
     // header and enables the tabs. Throws sabt::Error when that fails; the
-    // tabs then stay disabled.
+    // tabs then stay disabled and the database is closed, while the kind and
+    // code found in its name stay in the context.
     void connectTo(std::unique_ptr<SchoolConnection> connection);
 
 signals:

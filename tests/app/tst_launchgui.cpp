@@ -31,8 +31,6 @@ private:
 void LaunchGuiTest::initTestCase()
 {
     m_binary = qEnvironmentVariable("SABT_BINARY");
-    if (m_binary.isEmpty())
-        QSKIP("SABT_BINARY names no program");
     DemoOptions options;
     options.directory = m_demo.path();
     options.students = 5;
@@ -71,6 +69,10 @@ void LaunchGuiTest::screenshot()
     QFETCH(QString, database);
     QFETCH(QString, tab);
     QFETCH(int, status);
+    // A skip here rather than in initTestCase(): the test classes after this
+    // one share the process and would be skipped too.
+    if (m_binary.isEmpty())
+        QSKIP("SABT_BINARY names no program");
     const QString png = m_temp.filePath(QStringLiteral("window.png"));
     QFile::remove(png);
     QFile::remove(m_temp.filePath(QStringLiteral("regopts.txt")));

@@ -37,6 +37,7 @@ private slots:
     void startsNotConnected();
     void tabsInOrder();
     void yearShowsDigitsZeroToNine();
+    void hintsStayFiftySeconds();
     void yearSetsTheContext_data();
     void yearSetsTheContext();
     void connectingFillsTheHeader_data();
@@ -149,6 +150,13 @@ void MainWindowTest::yearShowsDigitsZeroToNine()
     QCOMPARE(year->findChild<QLineEdit *>()->text(), QStringLiteral("95"));
     year->setValue(1);
     QCOMPARE(year->findChild<QLineEdit *>()->text(), QStringLiteral("1"));
+}
+
+void MainWindowTest::hintsStayFiftySeconds()
+{
+    m_window->show();
+    QCOMPARE(control<QPushButton>("connectbtn")->toolTipDuration(), 50000);
+    QCOMPARE(control<QTabWidget>("pagectrl")->toolTipDuration(), 50000);
 }
 
 void MainWindowTest::yearSetsTheContext_data()
@@ -368,6 +376,7 @@ void MainWindowTest::failureAfterConnecting()
     QCOMPARE(m_window->context().madrese, kind);
     QCOMPARE(m_window->context().schCode, code);
     QCOMPARE(control<QLabel>("schlbl")->text(), QStringLiteral("----"));
+    QVERIFY(!m_window->connection());
 }
 
 SABT_TEST(MainWindowTest)

@@ -33,6 +33,7 @@ private slots:
     void passwordIsNeverWritten();
     void savedServerAndDatabase_data();
     void savedServerAndDatabase();
+    void chosenServerIsSaved();
     void serverListIsSortedWithoutDuplicates();
     void serverListFailureKeepsEntries();
     void databaseListShowsTheFolderDatabases();
@@ -267,6 +268,23 @@ void ConnectDialogTest::savedServerAndDatabase()
 
     QCOMPARE(AppSettings::instance().savedServer(), QString()); // the folder was typed
     QCOMPARE(AppSettings::instance().savedDatabase(), expected);
+}
+
+// A server chosen from the list is saved by name, even when connecting to it
+// then fails (a closed port on this machine).
+void ConnectDialogTest::chosenServerIsSaved()
+{
+    ConnectDialog dialog(nullptr, [] { return QStringList { QStringLiteral("127.0.0.1") }; });
+    dialog.show();
+    auto *server = control<QComboBox>(&dialog, "edServer");
+    server->showPopup();
+    server->hidePopup();
+    server->setCurrentIndex(0);
+    control<QLineEdit>(&dialog, "edPort")->setText(QStringLiteral("1"));
+    control<QPushButton>(&dialog, "btConnect")->click();
+    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QCOMPARE(AppSettings::instance().savedServer(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(AppSettings::instance().savedDatabase(), QString());
 }
 
 void ConnectDialogTest::serverListIsSortedWithoutDuplicates()
