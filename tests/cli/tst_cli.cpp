@@ -43,6 +43,9 @@ CliTest::Result CliTest::sabt(const QStringList &args)
 {
     QProcess process;
     process.setWorkingDirectory(m_dir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("SABT_PASSWORD"));
+    process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("SABT_BINARY"), args);
     Result result;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
@@ -141,6 +144,13 @@ void CliTest::failure_data()
     QTest::newRow("Niro alone") << info("Niro.sqlite") << QStringLiteral("'' is not a valid integer value");
     QTest::newRow("NiroTest") << info("NiroTest.sqlite")
                               << QStringLiteral("'Test' is not a valid integer value");
+    QTest::newRow("SQL Server that does not answer") << QStringList { QStringLiteral("info"),
+        QStringLiteral("-S"), QStringLiteral("127.0.0.1,1"), QStringLiteral("-d"),
+        QStringLiteral("Niro12345") } << QString();
+    QTest::newRow("SQL Server login without SABT_PASSWORD and no terminal")
+        << QStringList { QStringLiteral("info"), QStringLiteral("-S"), QStringLiteral("127.0.0.1,1"),
+               QStringLiteral("-d"), QStringLiteral("Niro12345"), QStringLiteral("-U"), QStringLiteral("sa") }
+        << QStringLiteral("SABT_PASSWORD");
     QTest::newRow("demo into a file")
         << QStringList { QStringLiteral("demo"), QStringLiteral("Niro12345.sqlite") }
         << QStringLiteral("Niro12345.sqlite");
