@@ -26,6 +26,7 @@ private slots:
     void cleanup();
 
     void firstUseShowsTheDefaultServer();
+    void escapeCancels();
     void providerEnablesTheBoxes();
     void thirdFailedAttemptCloses();
     void portThatIsNoNumberIsNotCounted();
@@ -111,6 +112,17 @@ void ConnectDialogTest::firstUseShowsTheDefaultServer()
     QCOMPARE(control<QPushButton>(&dialog, "btConnect")->text(), QStringLiteral("اتصال"));
     QVERIFY(control<QPushButton>(&dialog, "btConnect")->isDefault());
     QCOMPARE(control<QPushButton>(&dialog, "btCancel")->text(), QStringLiteral("انصراف"));
+}
+
+void ConnectDialogTest::escapeCancels()
+{
+    ConnectDialog dialog;
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(MessageDialogs::messages().isEmpty());
+    QCOMPARE(AppSettings::instance().savedServer(), QString());
 }
 
 void ConnectDialogTest::providerEnablesTheBoxes()
