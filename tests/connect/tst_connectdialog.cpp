@@ -116,13 +116,14 @@ void ConnectDialogTest::firstUseShowsTheDefaultServer()
 
 void ConnectDialogTest::escapeCancels()
 {
+    AppSettings::instance().saveServerAndDatabase(QStringLiteral("old"), QStringLiteral("old"));
     ConnectDialog dialog;
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(MessageDialogs::messages().isEmpty());
-    QCOMPARE(AppSettings::instance().savedServer(), QString());
+    QCOMPARE(AppSettings::instance().savedServer(), QStringLiteral("old"));
 }
 
 void ConnectDialogTest::providerEnablesTheBoxes()
