@@ -1,40 +1,58 @@
-// Runs every test class registered in this executable, one after another.
-// "--class NAME" as the first two arguments runs that class alone; the rest of
-// the arguments go to Qt Test as usual (test functions, -v2, ...).
+// Runs every test class registered in this executable, each in a process of
+// its own, so that no Qt Test state (a skipped initTestCase, a crash) carries
+// over from one class to the next. "--class NAME" as the first two arguments
+// runs that class alone, in this process; the rest of the arguments go to Qt
+// Test as usual (test functions, -v2, ...).
 #include "TestRegistry.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
 #include <memory>
+
+namespace {
+
+int runEachInItsOwnProcess(const char *program, const QStringList &qtTestArguments)
+{
+    int failed = 0;
+    for (const auto &test : sabt::test::registeredTests()) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QString::fromLocal8Bit(program),
+            QStringList { QStringLiteral("--class"), QString::fromLatin1(test.name) } + qtTestArguments);
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            std::fprintf(stderr, "FAILED: %s\n", test.name);
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     // Tests never need a display, also when run by hand outside CTest.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    std::vector<char *> args(argv, argv + argc);
+    if (args.size() < 3 || qstrcmp(args[1], "--class") != 0) {
+        QCoreApplication app(argc, argv);
+        return runEachInItsOwnProcess(argv[0], QCoreApplication::arguments().mid(1));
+    }
+    const QByteArray only = args[2];
+    args.erase(args.begin() + 1, args.begin() + 3);
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("sabt-tests"));
     QApplication::setApplicationName(QStringLiteral("sabt-tests"));
-
-    QByteArray only;
-    std::vector<char *> args(argv, argv + argc);
-    if (args.size() >= 3 && qstrcmp(args[1], "--class") == 0) {
-        only = args[2];
-        args.erase(args.begin() + 1, args.begin() + 3);
-    }
-
-    int failures = 0;
-    int ran = 0;
     for (const auto &test : sabt::test::registeredTests()) {
-        if (!only.isEmpty() && only != test.name)
-            continue;
-        std::unique_ptr<QObject> object(test.create());
-        failures += QTest::qExec(object.get(), static_cast<int>(args.size()), args.data());
-        ++ran;
+        if (only == test.name) {
+            std::unique_ptr<QObject> object(test.create());
+            return QTest::qExec(object.get(), static_cast<int>(args.size()), args.data()) == 0 ? 0 : 1;
+        }
     }
-    if (ran == 0) {
-        fprintf(stderr, "no test class matched\n");
-        return 1;
-    }
-    return failures == 0 ? 0 : 1;
+    std::fprintf(stderr, "no test class named %s\n", only.constData());
+    return 1;
 }
