@@ -1,0 +1,56 @@
+#pragma once
+
+#include "StudentRecord.h"
+#include "schooldb/WorkingContext.h"
+
+#include <QString>
+#include <optional>
+
+namespace sabt {
+
+class SchoolConnection;
+
+// The student's enrolment row of the current year and period.
+struct EnrolmentRow {
+    std::optional<int> grade;
+    QString majorCode;
+};
+
+// Everything the registration tab shows for one student.
+struct StudentView {
+    StudentRecord record;
+    std::optional<EnrolmentRow> enrolment; // kinds 1 and 2, when a row exists
+    QString majorName;                     // of the enrolment's major
+};
+
+// Looks a student up by the code typed into the registration tab. The steps
+// are separate so the tab can show what each one found as it goes; find()
+// runs them all.
+//
+// The code is bound as text, as typed but with its digits made ASCII. A text
+// that is not a code (empty, a blank, a letter, too long for a number) finds
+// no student without asking the database: SQL Server would refuse to compare
+// it with the number column, and a partly typed code must not raise an error
+// at every keystroke.
+class StudentLookup {
+public:
+    StudentLookup(SchoolConnection &connection, const WorkingContext &context);
+
+    bool exists(const QString &code);
+    // The dbo.Students row: the personal data, and for kinds 1 and 2 also the
+    // Niro code, telephone, address and serial. Call only when exists().
+    StudentRecord student(const QString &code);
+    // Kinds other than 1 and 2: the address data from dbo.StudentInfos into
+    // record; all empty when the student has no row there.
+    void readStudentInfos(const QString &code, StudentRecord &record);
+    // Kinds 1 and 2: the first enrolment row of the current year and period.
+    std::optional<EnrolmentRow> enrolment(const QString &code);
+
+    std::optional<StudentView> find(const QString &code);
+
+private:
+    SchoolConnection &m_connection;
+    const WorkingContext &m_context;
+};
+
+} // namespace sabt
