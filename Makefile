@@ -4,20 +4,24 @@ DEMO ?= demo-data
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test demo bench format clean
+.PHONY: all deps build test demo bench format clean
 
 all: build
 
-$(BUILD)/build.ninja:
+# Installs the Debian packages the build needs; does nothing when they are there.
+deps:
+	scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+demo: deps build
 	scripts/demo $(BUILD)/sabt $(DEMO)
 
 bench: $(BUILD)/build.ninja

@@ -19,7 +19,9 @@ struct DetectedSchool {
     bool companion = false;        // nothing more was read
     QString schoolLabel;           // "CODE  NAME" for the header; "  " when no row
     QString schoolName;            // the name alone
-    std::optional<YearPeriod> current; // empty when the year query found no row
+    // Empty when the year query found no row. detectContext() gives the year
+    // as the program works with it: within 0 to 200.
+    std::optional<YearPeriod> current;
 };
 
 // The school name and the current year and period of an open school database,

@@ -17,4 +17,9 @@ bool detectKindAndCode(const QString &databaseName, WorkingContext &context);
 // A companion database: its name begins with "kelvaro".
 bool isCompanionDatabase(const QString &databaseName);
 
+// A school code as a number: an optional sign and the decimal digits 0-9,
+// nothing else (no blanks, no hexadecimal), within the 32-bit signed range.
+// Throws sabt::Error "'CODE' is not a valid integer value" otherwise.
+int schoolCodeValue(const QString &code);
+
 } // namespace sabt

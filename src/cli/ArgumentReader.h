@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace sabt::cli {
+
+// Takes a command's options and positional arguments out of its argument
+// list. Read the options first ("--name VALUE" or "--name=VALUE", flags),
+// then the positional arguments in order, then call finish(). Every problem
+// throws UsageError.
+class ArgumentReader {
+public:
+    explicit ArgumentReader(QStringList args) : m_args(std::move(args)) {}
+
+    // The option's value; empty when the option is absent.
+    std::optional<QString> option(const QString &name);
+    // Whether the flag is present.
+    bool flag(const QString &name);
+    // A whole number option within [lowest, highest]; empty when absent.
+    std::optional<qint64> number(const QString &name, qint64 lowest, qint64 highest);
+    // The next positional argument; what names it in the error when missing.
+    QString positional(const QString &what);
+    // Fails on whatever is left.
+    void finish() const;
+
+private:
+    QStringList m_args;
+};
+
+} // namespace sabt::cli

@@ -1,0 +1,52 @@
+#include "Console.h"
+
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace sabt::cli {
+
+namespace {
+
+bool errorIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+void write(std::FILE *stream, const QString &text, bool newline)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    if (newline)
+        std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+void printOut(const QString &text)
+{
+    write(stdout, text, true);
+}
+
+void printError(const QString &text, bool newline)
+{
+    write(stderr, text, newline);
+}
+
+std::function<void(const QString &)> progressReporter()
+{
+    if (!errorIsTerminal())
+        return {};
+    return [](const QString &line) { printError(line); };
+}
+
+} // namespace sabt::cli

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace sabt::cli {
+
+// The command line's output: results on stdout, messages on stderr, as UTF-8.
+void printOut(const QString &text);
+void printError(const QString &text, bool newline = true);
+
+// One line per step on stderr when it is a terminal; an empty function
+// (nothing shown) otherwise.
+std::function<void(const QString &)> progressReporter();
+
+} // namespace sabt::cli

@@ -1,0 +1,119 @@
+#include "DatabaseArguments.h"
+
+#include "PasswordPrompt.h"
+#include "UsageError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace sabt::cli {
+
+namespace {
+
+const QString kFile = QStringLiteral("--db");
+const QString kServer = QStringLiteral("-S");
+const QString kDatabase = QStringLiteral("-d");
+const QString kUser = QStringLiteral("-U");
+
+// Takes "NAME VALUE" out of args; the last one counts.
+std::optional<QString> take(QStringList &args, const QString &name)
+{
+    std::optional<QString> value;
+    for (qsizetype i = 0; i < args.size();) {
+        if (args[i] != name) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            throw UsageError(QStringLiteral("%1 needs a value").arg(name));
+        value = args[i + 1];
+        args.remove(i, 2);
+    }
+    return value;
+}
+
+// "HOST", "HOST\INSTANCE" or "HOST,PORT".
+void setServer(ConnectionSettings &settings, const QString &server)
+{
+    const qsizetype comma = server.lastIndexOf(QLatin1Char(','));
+    if (comma < 0) {
+        settings.server = server;
+        return;
+    }
+    bool ok = false;
+    const int port = server.mid(comma + 1).toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        throw UsageError(QStringLiteral("-S takes SERVER or SERVER,PORT with a port from 1 to 65535, not '%1'").arg(server));
+    settings.server = server.left(comma);
+    settings.port = port;
+}
+
+} // namespace
+
+DatabaseArguments parseDatabaseArguments(const QStringList &args)
+{
+    DatabaseArguments result;
+    result.remaining = args;
+    QStringList &rest = result.remaining;
+    for (const QString &arg : rest) {
+        if (arg == QLatin1String("-P") || arg.startsWith(QLatin1String("--password")))
+            throw UsageError(QStringLiteral("a password is never taken as an argument: set SABT_PASSWORD or type it "
+                                            "when asked"));
+    }
+    const std::optional<QString> file = take(rest, kFile);
+    const std::optional<QString> server = take(rest, kServer);
+    const std::optional<QString> database = take(rest, kDatabase);
+    const std::optional<QString> user = take(rest, kUser);
+
+    if (file) {
+        if (server || database || user)
+            throw UsageError(QStringLiteral("--db FILE and -S/-d/-U cannot be used together"));
+        if (file->isEmpty())
+            throw UsageError(QStringLiteral("--db needs a file name"));
+        const QFileInfo info(*file);
+        ConnectionSettings settings;
+        settings.provider = Provider::Sqlite;
+        settings.server = info.absolutePath();
+        settings.database = info.fileName();
+        result.settings = settings;
+        return result;
+    }
+    if (!server && !database && !user)
+        return result;
+    if (!server || server->isEmpty() || !database || database->isEmpty())
+        throw UsageError(QStringLiteral("SQL Server needs both -S SERVER and -d DATABASE"));
+
+    ConnectionSettings settings;
+    settings.provider = Provider::SqlServer;
+    setServer(settings, *server);
+    settings.database = *database;
+    if (user) {
+        if (user->isEmpty())
+            throw UsageError(QStringLiteral("-U needs a user name"));
+        settings.integratedAuth = false;
+        settings.userName = *user;
+    }
+    result.settings = settings;
+    return result;
+}
+
+DatabaseArguments requireDatabaseArguments(const QStringList &args)
+{
+    DatabaseArguments result = parseDatabaseArguments(args);
+    if (!result.settings)
+        throw UsageError(QStringLiteral("missing the database: --db FILE or -S SERVER -d DATABASE"));
+    return result;
+}
+
+void askPassword(ConnectionSettings &settings)
+{
+    if (settings.provider != Provider::SqlServer || settings.integratedAuth)
+        return;
+    if (qEnvironmentVariableIsSet("SABT_PASSWORD")) {
+        settings.password = qEnvironmentVariable("SABT_PASSWORD");
+        return;
+    }
+    settings.password = readPasswordFromTerminal(QStringLiteral("گذرواژه %1 روي %2: ").arg(settings.userName, settings.server));
+}
+
+} // namespace sabt::cli

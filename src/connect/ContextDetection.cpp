@@ -1,0 +1,98 @@
+#include "ContextDetection.h"
+
+#include "db/Error.h"
+#include "schooldb/SchoolKind.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace sabt {
+
+namespace {
+
+// The year is shown in a field that holds 0 to 200, and the shown value is
+// the one the program works with: a larger year read from the database
+// becomes 200, a negative one 0.
+constexpr int kLowestYear = 0;
+constexpr int kHighestYear = 200;
+
+QString noSchoolCodeMessage(const QString &databaseName)
+{
+    return QStringLiteral("نام پايگاه داده «%1» با Niro، niro، Rahnamaee يا Tosifi آغاز نمي شود "
+                          "و هنوز هيچ مدرسه اي شناخته نشده است؛ كد مدرسه را نمي توان تعيين كرد.")
+        .arg(databaseName);
+}
+
+// The school row: code and name for the header.
+void readSchoolName(SchoolConnection &connection, const WorkingContext &context, DetectedSchool &school)
+{
+    const QString nameColumn = isNiroKind(context.madrese) ? QStringLiteral("Name") : QStringLiteral("SchoolName");
+    const QStringList lines = {
+        QStringLiteral(" select SchoolCode,"),
+        QLatin1Char(' ') + nameColumn + QLatin1Char(' '),
+        QStringLiteral(" from dbo.schools where SchoolCode = ?"),
+    };
+    auto query = connection.prepare(lines.join(QLatin1Char('\n')));
+    query->bind(1, schoolCodeValue(context.schCode));
+    if (query->next()) {
+        school.schoolName = query->text(nameColumn);
+        school.schoolLabel = query->text(QStringLiteral("SchoolCode")) + QStringLiteral("  ") + school.schoolName;
+    } else {
+        school.schoolLabel = QStringLiteral("  ");
+    }
+}
+
+// The latest year and period among the status rows that open a year. The
+// aggregate yields a single row by itself; on SQL Server the subquery keeps
+// its top(1) as well, on SQLite it has none.
+std::optional<YearPeriod> readCurrentYear(SchoolConnection &connection, const WorkingContext &context)
+{
+    const QString statusLine = isRahnamaeeKind(context.madrese)
+        ? QStringLiteral("  dbo.Statuse  s where s.State=1)")
+        : QStringLiteral("  dbo.Status  s where s.StartYear=1)");
+    const QStringList lines = {
+        QStringLiteral(" select timeyear,timedore from  dbo.times where (timeyear*10+timedore) in ( ")
+            + connection.dialect().selectTopOne() + QStringLiteral("max(timeyear*10+timedore) as tyd "),
+        QStringLiteral("  FROM   "),
+        statusLine,
+    };
+    auto query = connection.prepare(lines.join(QLatin1Char('\n')));
+    if (!query->next())
+        return std::nullopt;
+    return YearPeriod{static_cast<int>(query->int64(QStringLiteral("timeyear"))),
+                      static_cast<int>(query->int64(QStringLiteral("timedore")))};
+}
+
+} // namespace
+
+DetectedSchool readSchool(SchoolConnection &connection, const WorkingContext &context)
+{
+    if (context.schCode.isEmpty())
+        throw Error(noSchoolCodeMessage(connection.databaseName()));
+    DetectedSchool school;
+    readSchoolName(connection, context, school);
+    school.current = readCurrentYear(connection, context);
+    return school;
+}
+
+DetectedSchool detectContext(SchoolConnection &connection, WorkingContext &context)
+{
+    detectKindAndCode(connection.databaseName(), context);
+    if (isCompanionDatabase(connection.databaseName())) {
+        DetectedSchool school;
+        school.companion = true;
+        return school;
+    }
+    DetectedSchool school = readSchool(connection, context);
+    const YearPeriod found = school.current.value_or(YearPeriod{});
+    const int year = std::clamp(found.year, kLowestYear, kHighestYear);
+    if (school.current)
+        school.current->year = year;
+    context.timeyear = year;
+    context.timedore = found.period;
+    context.timeyear2 = year - 1;
+    context.timedore2 = found.period;
+    return school;
+}
+
+} // namespace sabt

@@ -1,0 +1,76 @@
+#include "SchoolConnection.h"
+
+#include "SchoolFileAttach.h"
+#include "SchoolFolder.h"
+#include "SortedNames.h"
+#include "SqlServerConnectionString.h"
+#include "db/OdbcConnection.h"
+#include "db/SqliteConnection.h"
+
+#include <QFileInfo>
+
+namespace sabt {
+
+namespace {
+
+std::unique_ptr<db::Connection> openSqlServer(const ConnectionSettings &settings)
+{
+    return std::make_unique<db::OdbcConnection>(
+        sqlServerConnectionString(settings), settings.loginTimeoutSeconds);
+}
+
+std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)
+{
+    const QString path = SchoolFolder(settings.server).findFile(settings.database);
+    auto connection = std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:"));
+    attachSchoolFile(*connection, path);
+    return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
+        SchoolFolder::databaseNameOf(QFileInfo(path).fileName()));
+}
+
+} // namespace
+
+SchoolConnection::SchoolConnection(
+    std::unique_ptr<db::Connection> connection, Dialect dialect, QString databaseName)
+    : m_connection(std::move(connection))
+    , m_dialect(dialect)
+    , m_databaseName(std::move(databaseName))
+{ }
+
+std::unique_ptr<SchoolConnection> SchoolConnection::open(const ConnectionSettings &settings)
+{
+    if (settings.provider == Provider::Sqlite)
+        return openSqlite(settings);
+    return std::make_unique<SchoolConnection>(
+        openSqlServer(settings), Dialect(Dialect::Kind::SqlServer), settings.database);
+}
+
+std::unique_ptr<SchoolConnection> SchoolConnection::openFile(const QString &path)
+{
+    const QFileInfo info(path);
+    ConnectionSettings settings;
+    settings.provider = Provider::Sqlite;
+    settings.server = info.absolutePath();
+    settings.database = info.fileName();
+    return open(settings);
+}
+
+QStringList listDatabases(const ConnectionSettings &settings)
+{
+    if (settings.provider == Provider::Sqlite)
+        return SchoolFolder(settings.server).databaseNames();
+
+    ConnectionSettings master = settings;
+    master.database = QStringLiteral("master");
+    auto connection = openSqlServer(master);
+    auto query
+        = connection->prepare(QStringLiteral("use master; Select name from Sys.Databases  order by name "));
+    QStringList names;
+    do {
+        while (query->next())
+            names << query->text(QStringLiteral("name"));
+    } while (query->nextResult());
+    return sortedUniqueIgnoringCase(names);
+}
+
+} // namespace sabt

@@ -1,0 +1,778 @@
+#include "OdbcConnection.h"
+
+#include "Error.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <utility>
+#include <deque>
+#include <vector>
+
+// clang-format off
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+// clang-format on
+
+namespace sabt::db {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16 code units");
+
+namespace {
+
+// Longest text and bytes bound as nvarchar(n) and varbinary(n); longer values
+// go as the long types, which SQL Server takes as nvarchar(max)/varbinary(max).
+constexpr qsizetype maxShortText = 4000;
+constexpr qsizetype maxShortBytes = 8000;
+
+bool succeeded(SQLRETURN rc)
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+SQLWCHAR *wide(const QString &text)
+{
+    return const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(text.utf16()));
+}
+
+QString fromWide(const SQLWCHAR *text, qsizetype length)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length);
+}
+
+// Every diagnostic record of the handle, one message a line.
+QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    QStringList messages;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6];
+        SQLINTEGER nativeError = 0;
+        std::vector<SQLWCHAR> message(1024);
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
+                                      static_cast<SQLSMALLINT>(message.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
+            message.resize(length + 1);
+            rc = SQLGetDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
+                                static_cast<SQLSMALLINT>(message.size()), &length);
+        }
+        if (!succeeded(rc))
+            break;
+        messages.append(fromWide(message.data(), std::min<qsizetype>(length, message.size() - 1)));
+    }
+    if (messages.isEmpty())
+        return QStringLiteral("The ODBC driver reported an error without a message");
+    return messages.join(QLatin1Char('\n'));
+}
+
+[[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    throw Error(diagnostics(handleType, handle));
+}
+
+// How a column is read: each as the C type that carries it whole.
+enum class ColumnKind { Integer, Real, Decimal, Text, Bytes };
+
+ColumnKind kindOf(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_BIGINT:
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIT:
+        return ColumnKind::Integer;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return ColumnKind::Real;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return ColumnKind::Decimal;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return ColumnKind::Bytes;
+    default:
+        return ColumnKind::Text;
+    }
+}
+
+struct Column {
+    QString name;
+    ColumnKind kind = ColumnKind::Text;
+    SQLSMALLINT scale = 0;
+};
+
+using Row = std::vector<QVariant>;
+
+// One result of a statement: its columns, and the rows affected when it has
+// none. rows holds the rows still to be read once the result was taken off
+// the driver to free the connection, and error the failure met while
+// reading them, which comes once they have been read.
+struct Result {
+    std::vector<Column> columns;
+    std::int64_t affected = 0;
+    std::deque<Row> rows;
+    QString error;
+};
+
+class OdbcStatement;
+
+// The connection's handles, shared with its statements. active is the
+// statement whose results are still open on the connection; statements lists
+// every statement alive, so that closing the connection can release them.
+struct OdbcLink {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    OdbcStatement *active = nullptr;
+    std::vector<OdbcStatement *> statements;
+
+    void settle();
+};
+
+class OdbcStatement : public Statement {
+public:
+    OdbcStatement(OdbcLink *link, const QString &sql) : m_link(link), m_sql(sql)
+    {
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, link->dbc, &m_stmt)))
+            fail(SQL_HANDLE_DBC, link->dbc);
+        link->statements.push_back(this);
+    }
+
+    ~OdbcStatement() override
+    {
+        if (OdbcLink *link = m_link) {
+            release();
+            std::erase(link->statements, this);
+        }
+    }
+
+    OdbcStatement(const OdbcStatement &) = delete;
+    OdbcStatement &operator=(const OdbcStatement &) = delete;
+
+    void bindInt64(int index, std::int64_t value) override { store(index, QVariant::fromValue<qint64>(value)); }
+    void bindText(int index, const QString &value) override
+    {
+        // A null QString would bind as SQL null; text is text, even empty.
+        store(index, value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value));
+    }
+    void bindBytes(int index, const QByteArray &value) override
+    {
+        store(index, value.isNull() ? QVariant(QByteArray("")) : QVariant(value));
+    }
+    void bindNull(int index) override { store(index, QVariant()); }
+
+    bool next() override
+    {
+        if (!m_started) {
+            m_started = true;
+            execute();
+        }
+        if (m_exhausted)
+            return false;
+        if (!m_live) {
+            if (m_current.rows.empty()) {
+                m_exhausted = true;
+                if (!m_current.error.isEmpty())
+                    throw Error(std::exchange(m_current.error, QString()));
+                return false;
+            }
+            m_row = std::move(m_current.rows.front());
+            m_current.rows.pop_front();
+            return true;
+        }
+        if (m_current.columns.empty() || !fetchRow(m_current.columns, m_row)) {
+            m_row.clear();
+            m_exhausted = true;
+            advance();
+            return false;
+        }
+        return true;
+    }
+
+    bool nextResult() override
+    {
+        if (!m_started) {
+            m_started = true;
+            execute();
+        }
+        if (m_live && !m_exhausted) {
+            // Moving on discards the rest of this result's rows.
+            m_exhausted = true;
+            advance();
+        }
+        m_row.clear();
+        if (m_live && m_more) {
+            m_more = false;
+            m_current = describe();
+            m_exhausted = false;
+            return true;
+        }
+        if (!m_queued.empty()) {
+            m_current = std::move(m_queued.front());
+            m_queued.pop_front();
+            m_live = false;
+            m_exhausted = false;
+            return true;
+        }
+        if (!m_pendingError.isEmpty())
+            throw Error(std::exchange(m_pendingError, QString()));
+        return false;
+    }
+
+    void reset() override
+    {
+        closeCursor();
+        m_started = false;
+        m_exhausted = false;
+        m_live = false;
+        m_more = false;
+        m_current = Result();
+        m_queued.clear();
+        m_pendingError.clear();
+        m_row.clear();
+    }
+
+    int columnCount() const override { return static_cast<int>(m_current.columns.size()); }
+    QString columnName(int column) const override
+    {
+        return column >= 0 && column < columnCount() ? m_current.columns[column].name : QString();
+    }
+    bool isNull(int column) const override { return cell(column).isNull(); }
+    std::int64_t int64(int column) const override
+    {
+        const QVariant &v = cell(column);
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            return v.toLongLong();
+        case QMetaType::Double:
+            return static_cast<std::int64_t>(v.toDouble());
+        case QMetaType::QString: {
+            const QString t = v.toString().trimmed();
+            bool ok = false;
+            const qint64 n = t.toLongLong(&ok);
+            return ok ? n : static_cast<std::int64_t>(t.toDouble());
+        }
+        default:
+            return 0;
+        }
+    }
+    QString text(int column) const override
+    {
+        const QVariant &v = cell(column);
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return v.toString();
+        case QMetaType::LongLong:
+            return QString::number(v.toLongLong());
+        case QMetaType::Double:
+            return QString::number(v.toDouble(), 'g', 15);
+        case QMetaType::QByteArray:
+            return QString::fromUtf8(v.toByteArray());
+        default:
+            return QString();
+        }
+    }
+    QByteArray bytes(int column) const override
+    {
+        const QVariant &v = cell(column);
+        if (v.isNull())
+            return QByteArray();
+        if (v.typeId() == QMetaType::QByteArray)
+            return v.toByteArray();
+        return text(column).toUtf8();
+    }
+    QVariant value(int column) const override
+    {
+        const QVariant &v = cell(column);
+        if (v.isNull() || m_current.columns[column].kind != ColumnKind::Decimal)
+            return v;
+        const QString t = v.toString().trimmed();
+        bool ok = false;
+        if (m_current.columns[column].scale == 0) {
+            const qint64 n = t.toLongLong(&ok);
+            if (ok)
+                return QVariant::fromValue<qint64>(n);
+        }
+        const double d = t.toDouble(&ok);
+        return ok ? QVariant(d) : v;
+    }
+    std::int64_t rowsAffected() const override { return m_current.affected; }
+
+    // Takes every result still open on the driver into memory and closes the
+    // cursor, so that another statement can run on the connection; this one
+    // goes on reading from memory.
+    void detach()
+    {
+        if (m_live) {
+            try {
+                if (!m_exhausted) {
+                    bufferRows(m_current);
+                    advance();
+                }
+                while (m_more) {
+                    m_more = false;
+                    Result result = describe();
+                    bufferRows(result);
+                    m_queued.push_back(std::move(result));
+                    advance();
+                }
+            } catch (const Error &error) {
+                m_pendingError = error.message();
+            }
+            m_live = false;
+            m_more = false;
+            m_exhausted = false;
+        }
+        closeCursor();
+    }
+
+    // The connection is closing: frees the handle; the statement can still
+    // read the row it holds, and fails when run again.
+    void release()
+    {
+        closeCursor();
+        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+        m_stmt = SQL_NULL_HSTMT;
+        m_link = nullptr;
+    }
+
+private:
+    void store(int index, QVariant value)
+    {
+        if (index < 1)
+            throw Error(QStringLiteral("Parameter index %1 out of range").arg(index));
+        if (static_cast<size_t>(index) > m_bindings.size())
+            m_bindings.resize(index);
+        m_bindings[index - 1] = std::move(value);
+    }
+
+    [[noreturn]] void failStatement()
+    {
+        const QString message = diagnostics(SQL_HANDLE_STMT, m_stmt);
+        closeCursor();
+        m_exhausted = true;
+        m_live = false;
+        m_more = false;
+        throw Error(message);
+    }
+
+    void execute()
+    {
+        if (!m_link)
+            throw Error(QStringLiteral("The database connection is closed"));
+        m_link->settle();
+        m_current = Result();
+        m_queued.clear();
+        m_pendingError.clear();
+        m_exhausted = true;
+        m_live = false;
+        m_more = false;
+
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+        SQLRETURN rc;
+        if (m_bindings.empty()) {
+            // Without parameters the text goes as it is, as a batch of its
+            // own: temporary tables it creates stay for the connection.
+            m_link->active = this;
+            m_open = true;
+            rc = SQLExecDirectW(m_stmt, wide(m_sql), SQL_NTS);
+        } else {
+            if (!m_prepared) {
+                if (!succeeded(SQLPrepareW(m_stmt, wide(m_sql), SQL_NTS)))
+                    failStatement();
+                m_prepared = true;
+            }
+            bindParameters();
+            m_link->active = this;
+            m_open = true;
+            rc = SQLExecute(m_stmt);
+        }
+        if (rc == SQL_NO_DATA) {
+            // A change that touched no row.
+            m_live = true;
+            m_exhausted = false;
+            return;
+        }
+        if (!succeeded(rc))
+            failStatement();
+        m_live = true;
+        m_exhausted = false;
+        m_current = describe();
+    }
+
+    struct Parameter {
+        QString text;
+        QByteArray bytes;
+        SQLBIGINT integer = 0;
+        SQLLEN indicator = 0;
+    };
+
+    void bindParameters()
+    {
+        SQLSMALLINT expected = 0;
+        if (!succeeded(SQLNumParams(m_stmt, &expected)))
+            failStatement();
+        if (static_cast<size_t>(expected) > m_bindings.size())
+            throw Error(QStringLiteral("Statement expects %1 parameters, %2 bound")
+                            .arg(expected)
+                            .arg(m_bindings.size()));
+        m_parameters.assign(expected, Parameter());
+        static char empty[1] = {0};
+        for (SQLUSMALLINT i = 0; i < static_cast<SQLUSMALLINT>(expected); ++i) {
+            const QVariant &v = m_bindings[i];
+            Parameter &p = m_parameters[i];
+            SQLRETURN rc;
+            if (v.isNull()) {
+                p.indicator = SQL_NULL_DATA;
+                SQLSMALLINT type = SQL_VARBINARY;
+                SQLULEN size = 1;
+                SQLSMALLINT digits = 0;
+                SQLSMALLINT nullable = 0;
+                // Null takes the parameter's own type where the driver can
+                // tell it (SQL Server converts no null text to varbinary).
+                if (!succeeded(SQLDescribeParam(m_stmt, i + 1, &type, &size, &digits, &nullable))) {
+                    type = SQL_VARBINARY;
+                    size = 1;
+                    digits = 0;
+                }
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_BINARY, type, std::max<SQLULEN>(size, 1),
+                                      digits, empty, 0, &p.indicator);
+            } else if (v.typeId() == QMetaType::LongLong) {
+                p.integer = v.toLongLong();
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.integer, 0,
+                                      &p.indicator);
+            } else if (v.typeId() == QMetaType::QByteArray) {
+                p.bytes = v.toByteArray();
+                p.indicator = p.bytes.size();
+                const SQLSMALLINT type = p.bytes.size() > maxShortBytes ? SQL_LONGVARBINARY : SQL_VARBINARY;
+                void *data = p.bytes.isEmpty() ? static_cast<void *>(empty) : p.bytes.data();
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_BINARY, type,
+                                      std::max<SQLULEN>(p.bytes.size(), 1), 0, data, p.bytes.size(), &p.indicator);
+            } else {
+                p.text = v.toString();
+                const qsizetype length = p.text.size();
+                p.indicator = length * static_cast<SQLLEN>(sizeof(SQLWCHAR));
+                const SQLSMALLINT type = length > maxShortText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_WCHAR, type, std::max<SQLULEN>(length, 1),
+                                      0, wide(p.text), p.indicator, &p.indicator);
+            }
+            if (!succeeded(rc))
+                failStatement();
+        }
+    }
+
+    // The current result of the driver: its columns, or the rows it changed.
+    Result describe()
+    {
+        Result result;
+        SQLSMALLINT count = 0;
+        if (!succeeded(SQLNumResultCols(m_stmt, &count)))
+            failStatement();
+        if (count == 0) {
+            SQLLEN rows = 0;
+            if (succeeded(SQLRowCount(m_stmt, &rows)) && rows > 0)
+                result.affected = rows;
+            return result;
+        }
+        result.columns.resize(count);
+        for (SQLUSMALLINT i = 0; i < static_cast<SQLUSMALLINT>(count); ++i) {
+            std::vector<SQLWCHAR> name(256);
+            SQLSMALLINT nameLength = 0;
+            SQLSMALLINT type = 0;
+            SQLULEN size = 0;
+            SQLSMALLINT scale = 0;
+            SQLSMALLINT nullable = 0;
+            SQLRETURN rc = SQLDescribeColW(m_stmt, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                           &nameLength, &type, &size, &scale, &nullable);
+            if (succeeded(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
+                name.resize(nameLength + 1);
+                rc = SQLDescribeColW(m_stmt, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
+                                     &type, &size, &scale, &nullable);
+            }
+            if (!succeeded(rc))
+                failStatement();
+            Column &column = result.columns[i];
+            column.name = fromWide(name.data(), std::min<qsizetype>(nameLength, name.size() - 1));
+            column.kind = kindOf(type);
+            column.scale = scale;
+        }
+        return result;
+    }
+
+    // Fetches the next row of the driver's current result and reads it whole.
+    bool fetchRow(const std::vector<Column> &columns, Row &row)
+    {
+        const SQLRETURN rc = SQLFetch(m_stmt);
+        if (rc == SQL_NO_DATA)
+            return false;
+        if (!succeeded(rc))
+            failStatement();
+        row.assign(columns.size(), QVariant());
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = readColumn(static_cast<SQLUSMALLINT>(i + 1), columns[i].kind);
+        return true;
+    }
+
+    QVariant readColumn(SQLUSMALLINT column, ColumnKind kind)
+    {
+        SQLLEN indicator = 0;
+        switch (kind) {
+        case ColumnKind::Integer: {
+            SQLBIGINT value = 0;
+            if (!succeeded(SQLGetData(m_stmt, column, SQL_C_SBIGINT, &value, 0, &indicator)))
+                failStatement();
+            return indicator == SQL_NULL_DATA ? QVariant() : QVariant::fromValue<qint64>(value);
+        }
+        case ColumnKind::Real: {
+            double value = 0;
+            if (!succeeded(SQLGetData(m_stmt, column, SQL_C_DOUBLE, &value, 0, &indicator)))
+                failStatement();
+            return indicator == SQL_NULL_DATA ? QVariant() : QVariant(value);
+        }
+        case ColumnKind::Bytes:
+            return readBytes(column);
+        case ColumnKind::Decimal:
+        case ColumnKind::Text:
+            break;
+        }
+        return readText(column);
+    }
+
+    // Long values come in pieces: each call returns the next part.
+    QVariant readText(SQLUSMALLINT column)
+    {
+        QString text;
+        std::vector<SQLWCHAR> buffer(4096);
+        const SQLLEN bufferBytes = static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR));
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc = SQLGetData(m_stmt, column, SQL_C_WCHAR, buffer.data(), bufferBytes, &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!succeeded(rc))
+                failStatement();
+            if (indicator == SQL_NULL_DATA)
+                return QVariant();
+            // The buffer ends with a terminating zero when the value goes on.
+            const qsizetype fits = static_cast<qsizetype>(buffer.size()) - 1;
+            const bool more = indicator == SQL_NO_TOTAL || indicator > fits * static_cast<SQLLEN>(sizeof(SQLWCHAR));
+            const qsizetype chars = more ? fits : indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR));
+            text.append(fromWide(buffer.data(), chars));
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        return QVariant(text.isNull() ? QStringLiteral("") : text);
+    }
+
+    QVariant readBytes(SQLUSMALLINT column)
+    {
+        QByteArray bytes("");
+        std::vector<char> buffer(32768);
+        const SQLLEN bufferSize = static_cast<SQLLEN>(buffer.size());
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc = SQLGetData(m_stmt, column, SQL_C_BINARY, buffer.data(), bufferSize, &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!succeeded(rc))
+                failStatement();
+            if (indicator == SQL_NULL_DATA)
+                return QVariant();
+            const bool more = indicator == SQL_NO_TOTAL || indicator > bufferSize;
+            bytes.append(buffer.data(), more ? bufferSize : indicator);
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        return QVariant(bytes);
+    }
+
+    // The driver's current result is read or dropped: moves the driver to its
+    // next result, and frees the connection when there is none. An error of a
+    // later statement of the batch waits for nextResult().
+    void advance()
+    {
+        m_more = false;
+        if (!m_open)
+            return;
+        const SQLRETURN rc = SQLMoreResults(m_stmt);
+        if (succeeded(rc)) {
+            m_more = true;
+            return;
+        }
+        if (rc != SQL_NO_DATA)
+            m_pendingError = diagnostics(SQL_HANDLE_STMT, m_stmt);
+        closeCursor();
+    }
+
+    void bufferRows(Result &result)
+    {
+        try {
+            Row row;
+            while (fetchRow(result.columns, row))
+                result.rows.push_back(std::move(row));
+        } catch (const Error &error) {
+            result.error = error.message();
+        }
+    }
+
+    void closeCursor()
+    {
+        if (m_open) {
+            SQLFreeStmt(m_stmt, SQL_CLOSE);
+            m_open = false;
+        }
+        if (m_link && m_link->active == this)
+            m_link->active = nullptr;
+    }
+
+    const QVariant &cell(int column) const
+    {
+        static const QVariant none;
+        return column >= 0 && static_cast<size_t>(column) < m_row.size() ? m_row[column] : none;
+    }
+
+    OdbcLink *m_link;
+    QString m_sql;
+    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
+    bool m_prepared = false;
+    std::vector<QVariant> m_bindings;
+    std::vector<Parameter> m_parameters;
+
+    bool m_started = false;   // run since the last reset
+    bool m_open = false;      // results open on the driver
+    bool m_live = false;      // the current result is read from the driver
+    bool m_exhausted = false; // the current result has no more rows
+    bool m_more = false;      // the driver stands on a further result
+    Result m_current;
+    std::deque<Result> m_queued; // further results taken into memory
+    QString m_pendingError;
+    Row m_row;
+};
+
+void OdbcLink::settle()
+{
+    if (active)
+        active->detach();
+}
+
+} // namespace
+
+struct OdbcConnection::Handles {
+    OdbcLink link;
+
+    ~Handles()
+    {
+        while (!link.statements.empty()) {
+            link.statements.back()->release();
+            link.statements.pop_back();
+        }
+        if (link.connected)
+            SQLDisconnect(link.dbc);
+        if (link.dbc != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, link.dbc);
+        if (link.env != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, link.env);
+    }
+};
+
+OdbcConnection::OdbcConnection(const QString &connectionString, int loginTimeoutSeconds)
+    : m_handles(std::make_unique<Handles>())
+{
+    OdbcLink &link = m_handles->link;
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link.env)))
+        throw Error(QStringLiteral("The ODBC driver manager could not be loaded"));
+    if (!succeeded(SQLSetEnvAttr(link.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+        fail(SQL_HANDLE_ENV, link.env);
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, link.env, &link.dbc)))
+        fail(SQL_HANDLE_ENV, link.env);
+    if (loginTimeoutSeconds > 0) {
+        const auto timeout = reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds));
+        if (!succeeded(SQLSetConnectAttr(link.dbc, SQL_ATTR_LOGIN_TIMEOUT, timeout, SQL_IS_UINTEGER)))
+            fail(SQL_HANDLE_DBC, link.dbc);
+        // Not every driver takes it; the login timeout is the one that matters.
+        SQLSetConnectAttr(link.dbc, SQL_ATTR_CONNECTION_TIMEOUT, timeout, SQL_IS_UINTEGER);
+    }
+    const SQLRETURN rc = SQLDriverConnectW(link.dbc, nullptr, wide(connectionString), SQL_NTS, nullptr, 0, nullptr,
+                                           SQL_DRIVER_NOPROMPT);
+    if (!succeeded(rc))
+        fail(SQL_HANDLE_DBC, link.dbc);
+    link.connected = true;
+}
+
+OdbcConnection::~OdbcConnection()
+{
+    if (m_inTransaction) {
+        m_handles->link.settle();
+        SQLEndTran(SQL_HANDLE_DBC, m_handles->link.dbc, SQL_ROLLBACK);
+    }
+}
+
+std::unique_ptr<Statement> OdbcConnection::prepare(const QString &sql)
+{
+    return std::make_unique<OdbcStatement>(&m_handles->link, sql);
+}
+
+void OdbcConnection::begin()
+{
+    if (m_inTransaction)
+        throw Error(QStringLiteral("A transaction is already open on this connection"));
+    OdbcLink &link = m_handles->link;
+    link.settle();
+    if (!succeeded(SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                     SQL_IS_UINTEGER)))
+        fail(SQL_HANDLE_DBC, link.dbc);
+    m_inTransaction = true;
+}
+
+void OdbcConnection::commit()
+{
+    if (!m_inTransaction)
+        throw Error(QStringLiteral("No transaction is open on this connection"));
+    OdbcLink &link = m_handles->link;
+    link.settle();
+    // A failed commit leaves the transaction open for the rollback to end.
+    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, link.dbc, SQL_COMMIT)))
+        fail(SQL_HANDLE_DBC, link.dbc);
+    m_inTransaction = false;
+    if (!succeeded(SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                                     SQL_IS_UINTEGER)))
+        fail(SQL_HANDLE_DBC, link.dbc);
+}
+
+void OdbcConnection::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    OdbcLink &link = m_handles->link;
+    link.settle();
+    // Autocommit stays off after a failed rollback: turning it on would
+    // commit what the rollback could not undo.
+    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, link.dbc, SQL_ROLLBACK)))
+        fail(SQL_HANDLE_DBC, link.dbc);
+    m_inTransaction = false;
+    if (!succeeded(SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                                     SQL_IS_UINTEGER)))
+        fail(SQL_HANDLE_DBC, link.dbc);
+}
+
+bool OdbcConnection::inTransaction() const
+{
+    return m_inTransaction;
+}
+
+QString OdbcConnection::escapeValue(const QString &value)
+{
+    static const QString special = QStringLiteral(";{}=");
+    const bool needsBraces = value != value.trimmed()
+        || std::any_of(value.cbegin(), value.cend(), [](QChar c) { return special.contains(c); });
+    if (!needsBraces)
+        return value;
+    QString escaped = value;
+    escaped.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+} // namespace sabt::db

@@ -1,0 +1,140 @@
+#include "support/TestRegistry.h"
+
+#include "connect/AppSettings.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace sabt;
+
+Q_DECLARE_METATYPE(sabt::ConnectionSettings)
+
+class AppSettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void firstUseValues();
+    void remembersTheLastConnection_data();
+    void remembersTheLastConnection();
+    void neverStoresThePassword();
+    void savesServerAndDatabase();
+    void unwritableSystemStoreIsSilentlySkipped();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void AppSettingsTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    AppSettings::useTestStore(m_dir->path());
+}
+
+void AppSettingsTest::firstUseValues()
+{
+    const AppSettings &settings = AppSettings::instance();
+    const ConnectionSettings last = settings.lastConnection();
+    QCOMPARE(last.provider, Provider::SqlServer);
+    QCOMPARE(last.server, QStringLiteral(".\\sqlexpress"));
+    QCOMPARE(last.database, QStringLiteral("master"));
+    QCOMPARE(last.port, 0);
+    QVERIFY(last.integratedAuth);
+    QVERIFY(last.userName.isEmpty());
+    QCOMPARE(settings.serverBrowserAddress(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(settings.odbcDriver(), QString());
+    QCOMPARE(settings.savedServer(), QString());
+    QCOMPARE(settings.savedDatabase(), QString());
+}
+
+void AppSettingsTest::remembersTheLastConnection_data()
+{
+    QTest::addColumn<ConnectionSettings>("remembered");
+
+    ConnectionSettings login;
+    login.server = QStringLiteral("SCHOOL1\\SQLEXPRESS");
+    login.port = 1444;
+    login.database = QStringLiteral("Niro12345");
+    login.integratedAuth = false;
+    login.userName = QStringLiteral("staff");
+    QTest::newRow("sql server login on a port") << login;
+
+    ConnectionSettings folder;
+    folder.provider = Provider::Sqlite;
+    folder.server = QStringLiteral("/home/مدرسه/پایگاه‌ها");
+    folder.database = QStringLiteral("Niro12345");
+    QTest::newRow("sqlite folder with a persian name") << folder;
+}
+
+void AppSettingsTest::remembersTheLastConnection()
+{
+    QFETCH(ConnectionSettings, remembered);
+    AppSettings::instance().rememberConnection(remembered);
+
+    const ConnectionSettings read = AppSettings::instance().lastConnection();
+    QCOMPARE(read.provider, remembered.provider);
+    QCOMPARE(read.server, remembered.server);
+    QCOMPARE(read.port, remembered.port);
+    QCOMPARE(read.database, remembered.database);
+    QCOMPARE(read.integratedAuth, remembered.integratedAuth);
+    QCOMPARE(read.userName, remembered.userName);
+}
+
+void AppSettingsTest::neverStoresThePassword()
+{
+    const QByteArray password("Pw-7391-hidden");
+    ConnectionSettings settings;
+    settings.integratedAuth = false;
+    settings.userName = QStringLiteral("staff");
+    settings.password = QString::fromLatin1(password);
+    AppSettings::instance().rememberConnection(settings);
+    AppSettings::instance().saveServerAndDatabase(QStringLiteral("SCHOOL1"), QStringLiteral("Niro12345"));
+
+    int files = 0;
+    QDirIterator it(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY2(!bytes.contains(password), qPrintable(file.fileName()));
+        ++files;
+    }
+    QVERIFY(files > 0);
+    QVERIFY(AppSettings::instance().lastConnection().password.isEmpty());
+}
+
+void AppSettingsTest::savesServerAndDatabase()
+{
+    AppSettings &settings = AppSettings::instance();
+    settings.saveServerAndDatabase(QStringLiteral("SCHOOL1\\SQLEXPRESS"), QStringLiteral("Niro12345"));
+    QCOMPARE(settings.savedServer(), QStringLiteral("SCHOOL1\\SQLEXPRESS"));
+    QCOMPARE(settings.savedDatabase(), QStringLiteral("Niro12345"));
+
+    // A typed server name is saved as empty text, replacing the earlier one.
+    settings.saveServerAndDatabase(QString(), QStringLiteral("Niro12345"));
+    QCOMPARE(settings.savedServer(), QString());
+}
+
+void AppSettingsTest::unwritableSystemStoreIsSilentlySkipped()
+{
+    // The system store's folder cannot be made: a regular file has its name.
+    QFile blocker(m_dir->filePath(QStringLiteral("system")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    AppSettings &settings = AppSettings::instance();
+    settings.saveServerAndDatabase(QStringLiteral("SCHOOL1"), QStringLiteral("Niro12345"));
+    QCOMPARE(settings.savedServer(), QString());
+    QCOMPARE(settings.savedDatabase(), QString());
+
+    ConnectionSettings connection;
+    connection.server = QStringLiteral("SCHOOL1");
+    settings.rememberConnection(connection);
+    QCOMPARE(settings.lastConnection().server, QStringLiteral("SCHOOL1"));
+}
+
+SABT_TEST(AppSettingsTest)
+#include "tst_appsettings.moc"

@@ -1,0 +1,237 @@
+#include "support/TestRegistry.h"
+
+#include "connect/SqlServerConnectionString.h"
+#include "db/Error.h"
+#include "db/OdbcConnection.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace sabt;
+
+namespace {
+
+const QString freeTds = QStringLiteral("FreeTDS");
+const QString microsoft = QStringLiteral("ODBC Driver 17 for SQL Server");
+
+ConnectionSettings sqlLogin(const QString &driver, const QString &user, const QString &password)
+{
+    ConnectionSettings s;
+    s.odbcDriver = driver;
+    s.server = QStringLiteral("db1");
+    s.database = QStringLiteral("Niro");
+    s.integratedAuth = false;
+    s.userName = user;
+    s.password = password;
+    return s;
+}
+
+ConnectionSettings integrated(const QString &driver, const QString &server, const QString &database, int port = 0)
+{
+    ConnectionSettings s;
+    s.odbcDriver = driver;
+    s.server = server;
+    s.database = database;
+    s.port = port;
+    return s;
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+quint16 closedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+ConnectionSettings localServer(quint16 port)
+{
+    ConnectionSettings s = sqlLogin(freeTds, QStringLiteral("sabt"), QStringLiteral("Secret-پ-Pass"));
+    s.server = QStringLiteral("127.0.0.1");
+    s.port = port;
+    s.loginTimeoutSeconds = 3;
+    return s;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(sabt::ConnectionSettings)
+
+class SqlServerConnectionStringTest : public QObject {
+    Q_OBJECT
+private slots:
+    void build_data();
+    void build();
+    void freeTdsRefusesWhatItCannotRead();
+    void escapeValue_data();
+    void escapeValue();
+    void closedPortFailsWithTheDriverMessage();
+    void silentServerFailsWithinTheLoginTimeout();
+};
+
+void SqlServerConnectionStringTest::build_data()
+{
+    QTest::addColumn<ConnectionSettings>("settings");
+    QTest::addColumn<QString>("expected");
+    const QString tds = QStringLiteral(";ClientCharset=UTF-8;TDS_Version=7.4;");
+
+    QTest::newRow("freetds: host, database, integrated")
+        << integrated(freeTds, QStringLiteral("db1"), QStringLiteral("Niro12345"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro12345;Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: .\\NAME is this machine's instance")
+        << integrated(freeTds, QStringLiteral(".\\SQLEXPRESS"), QStringLiteral("Niro"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1\\SQLEXPRESS;Database=Niro;Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: (local)")
+        << integrated(freeTds, QStringLiteral("(local)"), QStringLiteral("Niro"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1;Database=Niro;Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: (LOCAL)\\NAME, blanks around")
+        << integrated(freeTds, QStringLiteral(" (LOCAL)\\SqlExpress "), QStringLiteral("Niro"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1\\SqlExpress;Database=Niro;Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: . alone")
+        << integrated(freeTds, QStringLiteral("."), QStringLiteral("Niro"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1;Database=Niro;Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: port as its own attribute")
+        << integrated(freeTds, QStringLiteral("db1"), QStringLiteral("Niro"), 1500)
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1500;Database=Niro;Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: instance and port")
+        << integrated(freeTds, QStringLiteral("db1\\INST"), QStringLiteral("Niro"), 1500)
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1\\INST;Port=1500;Database=Niro;Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: persian database name stays plain")
+        << integrated(freeTds, QStringLiteral("db1"), QStringLiteral("مدرسه_۱۲"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=مدرسه_۱۲;Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: database with blanks around and =")
+        << integrated(freeTds, QStringLiteral("db1"), QStringLiteral(" a=b "))
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database={ a=b };Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: no database")
+        << integrated(freeTds, QStringLiteral("db1"), QString())
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: sql login, plain values")
+        << sqlLogin(freeTds, QStringLiteral("sa"), QStringLiteral("pass"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD=pass") + tds;
+    QTest::newRow("freetds: password with ; { } = braced, braces kept single")
+        << sqlLogin(freeTds, QStringLiteral("sa"), QStringLiteral("p;w{d}=x"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD={p;w{d}=x}") + tds;
+    QTest::newRow("freetds: password ending in }")
+        << sqlLogin(freeTds, QStringLiteral("sa"), QStringLiteral("abc}"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD={abc}}") + tds;
+    QTest::newRow("freetds: domain user, persian password, blank inside")
+        << sqlLogin(freeTds, QStringLiteral("SCHOOL\\kaveh"), QStringLiteral("رمز عبور"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=SCHOOL\\kaveh;PWD=رمز عبور") + tds;
+    QTest::newRow("freetds: empty password")
+        << sqlLogin(freeTds, QStringLiteral("sa"), QString())
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD=") + tds;
+    QTest::newRow("freetds by library path")
+        << integrated(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"), QStringLiteral("."),
+                      QStringLiteral("Niro"))
+        << QStringLiteral("DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=127.0.0.1;Database=Niro;"
+                          "Trusted_Connection=Yes")
+            + tds;
+#ifndef Q_OS_WIN
+    QTest::newRow("default driver is FreeTDS")
+        << integrated(QString(), QStringLiteral("db1"), QStringLiteral("Niro"))
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;Trusted_Connection=Yes") + tds;
+#endif
+
+    QTest::newRow("microsoft: .\\NAME kept as it is")
+        << integrated(microsoft, QStringLiteral(".\\SQLEXPRESS"), QStringLiteral("Niro"))
+        << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};Server=.\\SQLEXPRESS;Database=Niro;"
+                          "Trusted_Connection=Yes;");
+    QTest::newRow("microsoft: (local) kept as it is")
+        << integrated(microsoft, QStringLiteral("(local)"), QStringLiteral("Niro"))
+        << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};Server=(local);Database=Niro;"
+                          "Trusted_Connection=Yes;");
+    QTest::newRow("microsoft: port after a comma")
+        << integrated(microsoft, QStringLiteral("db1"), QStringLiteral("Niro"), 1500)
+        << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};Server=db1,1500;Database=Niro;"
+                          "Trusted_Connection=Yes;");
+    QTest::newRow("microsoft: password with }; doubled inside braces")
+        << sqlLogin(microsoft, QStringLiteral("sa"), QStringLiteral("a};b"))
+        << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};Server=db1;Database=Niro;UID=sa;PWD={a}};b};");
+    QTest::newRow("microsoft: user with a leading blank")
+        << sqlLogin(microsoft, QStringLiteral(" sa"), QStringLiteral("x"))
+        << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};Server=db1;Database=Niro;UID={ sa};PWD=x;");
+}
+
+void SqlServerConnectionStringTest::build()
+{
+    QFETCH(ConnectionSettings, settings);
+    QFETCH(QString, expected);
+    QCOMPARE(sqlServerConnectionString(settings), expected);
+}
+
+void SqlServerConnectionStringTest::freeTdsRefusesWhatItCannotRead()
+{
+    // FreeTDS ends a braced value at the first "};": such a password would
+    // reach the server cut short.
+    const QString password = QStringLiteral("a};Server=elsewhere");
+    try {
+        sqlServerConnectionString(sqlLogin(freeTds, QStringLiteral("sa"), password));
+        QFAIL("no error");
+    } catch (const Error &error) {
+        QVERIFY(error.message().contains(QLatin1String("PWD")));
+        QVERIFY(!error.message().contains(password));
+    }
+}
+
+void SqlServerConnectionStringTest::escapeValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << QStringLiteral("Niro12345") << QStringLiteral("Niro12345");
+    QTest::newRow("persian") << QStringLiteral("پیک کیان") << QStringLiteral("پیک کیان");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("semicolon") << QStringLiteral("a;b") << QStringLiteral("{a;b}");
+    QTest::newRow("closing brace doubled") << QStringLiteral("x}y") << QStringLiteral("{x}}y}");
+    QTest::newRow("opening brace") << QStringLiteral("{x") << QStringLiteral("{{x}");
+    QTest::newRow("equals") << QStringLiteral("a=b") << QStringLiteral("{a=b}");
+    QTest::newRow("leading blank") << QStringLiteral(" a") << QStringLiteral("{ a}");
+    QTest::newRow("trailing blank") << QStringLiteral("a ") << QStringLiteral("{a }");
+}
+
+void SqlServerConnectionStringTest::escapeValue()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QCOMPARE(db::OdbcConnection::escapeValue(value), expected);
+}
+
+void SqlServerConnectionStringTest::closedPortFailsWithTheDriverMessage()
+{
+    const quint16 port = closedPort();
+    QVERIFY(port != 0);
+    const ConnectionSettings settings = localServer(port);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        db::OdbcConnection connection(sqlServerConnectionString(settings), settings.loginTimeoutSeconds);
+        QFAIL("connected to a closed port");
+    } catch (const Error &error) {
+        QVERIFY2(error.message().contains(QLatin1String("FreeTDS")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QLatin1String("Unable to connect")), qPrintable(error.message()));
+        QVERIFY(!error.message().contains(settings.password));
+    }
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void SqlServerConnectionStringTest::silentServerFailsWithinTheLoginTimeout()
+{
+    // The listener's queue takes the connection; nobody ever answers it.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    const ConnectionSettings settings = localServer(silent.serverPort());
+    QElapsedTimer timer;
+    timer.start();
+    const auto attempt = [&] {
+        db::OdbcConnection connection(sqlServerConnectionString(settings), settings.loginTimeoutSeconds);
+    };
+    QVERIFY_THROWS_EXCEPTION(Error, attempt());
+    QVERIFY2(timer.elapsed() >= 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+}
+
+SABT_TEST(SqlServerConnectionStringTest)
+#include "tst_sqlserverconnectionstring.moc"

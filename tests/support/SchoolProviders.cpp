@@ -1,0 +1,40 @@
+#include "SchoolProviders.h"
+
+#include "connect/SchoolFileAttach.h"
+#include "connect/SchoolFolder.h"
+#include "db/Error.h"
+#include "db/OdbcConnection.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+namespace sabt::test {
+
+QStringList schoolProviders()
+{
+    return { QStringLiteral("sqlite"), QStringLiteral("odbc-sqlite") };
+}
+
+std::unique_ptr<SchoolConnection> openSchoolFile(const QString &provider, const QString &path)
+{
+    if (provider == QLatin1String("sqlite"))
+        return SchoolConnection::openFile(path);
+    if (provider != QLatin1String("odbc-sqlite"))
+        throw Error(QStringLiteral("Unknown school provider: %1").arg(provider));
+
+    const QFileInfo info(path);
+    auto connection
+        = std::make_unique<db::OdbcConnection>(QStringLiteral("DRIVER={SQLite3};Database=:memory:"), 10);
+    attachSchoolFile(*connection, info.absoluteFilePath());
+    return std::make_unique<SchoolConnection>(
+        std::move(connection), Dialect(Dialect::Kind::Sqlite), SchoolFolder::databaseNameOf(info.fileName()));
+}
+
+void addSchoolProviderRows()
+{
+    QTest::addColumn<QString>("provider");
+    for (const QString &provider : schoolProviders())
+        QTest::newRow(provider.toUtf8().constData()) << provider;
+}
+
+} // namespace sabt::test
