@@ -45,7 +45,9 @@ std::optional<std::int64_t> codeValue(const QString &text)
 QString requireStudentCode(const QString &text)
 {
     if (!codeValue(text))
-        throw Error(QStringLiteral("كد دانش آموزي \u00AB%1\u00BB معتبر نيست: كد فقط بايد از ارقام تشكيل شده باشد.").arg(text));
+        throw Error(
+            QStringLiteral("كد دانش آموزي \u00AB%1\u00BB معتبر نيست: كد فقط بايد از ارقام تشكيل شده باشد.")
+                .arg(text));
     return toAsciiDigits(text);
 }
 

@@ -11,14 +11,15 @@ namespace {
 QString requireMajorCode(const QString &text)
 {
     if (!codeValue(text))
-        throw Error(QStringLiteral("كد رشته \u00AB%1\u00BB معتبر نيست: كد فقط بايد از ارقام تشكيل شده باشد.").arg(text));
+        throw Error(QStringLiteral("كد رشته \u00AB%1\u00BB معتبر نيست: كد فقط بايد از ارقام تشكيل شده باشد.")
+                        .arg(text));
     return toAsciiDigits(text);
 }
 
 } // namespace
 
-EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContext &context,
-                               const EnrolmentInput &input)
+EnrolmentOutcome saveEnrolment(
+    SchoolConnection &connection, const WorkingContext &context, const EnrolmentInput &input)
 {
     if (!isFilled(input.studentCode) || !input.grade || !isFilled(input.majorCode) || !input.studentState
         || !input.studentType || !isFilled(input.schoolCode))
@@ -33,8 +34,9 @@ EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContex
     const QString type = QString::number(*input.studentType);
 
     db::Transaction transaction(connection.db());
-    auto exists = connection.prepare(QStringLiteral(
-        "SELECT DISTINCT * from dbo.Histories h where h.StudentCode = ? and h.Timeyear = ? and h.TimeDore = ?"));
+    auto exists
+        = connection.prepare(QStringLiteral("SELECT DISTINCT * from dbo.Histories h where h.StudentCode = ? "
+                                            "and h.Timeyear = ? and h.TimeDore = ?"));
     exists->bindAll(code, year, period);
     const bool found = exists->next();
     exists.reset();
@@ -57,23 +59,23 @@ EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContex
         insert->exec();
     }
 
-    auto close = connection.prepare(
-        QStringLiteral("update dbo.Histories set Type = 1 where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
+    auto close = connection.prepare(QStringLiteral(
+        "update dbo.Histories set Type = 1 where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
     close->bindAll(code, year, period);
     close->exec();
     transaction.commit();
     return EnrolmentOutcome::Saved;
 }
 
-EnrolmentOutcome cancelEnrolment(SchoolConnection &connection, const WorkingContext &context,
-                                 const QString &studentCode)
+EnrolmentOutcome cancelEnrolment(
+    SchoolConnection &connection, const WorkingContext &context, const QString &studentCode)
 {
     if (!isFilled(studentCode))
         return EnrolmentOutcome::NothingDone;
     auto remove = connection.prepare(
         QStringLiteral("delete from dbo.Histories where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
     remove->bindAll(requireStudentCode(studentCode), QString::number(context.timeyear),
-                    QString::number(context.timedore));
+        QString::number(context.timedore));
     remove->exec();
     return EnrolmentOutcome::Saved;
 }
@@ -83,8 +85,8 @@ QString majorName(SchoolConnection &connection, const QString &majorCode)
     if (!codeValue(majorCode))
         return QString();
     auto q = connection.prepare(QStringLiteral("SELECT  DISTINCT   ")
-                                + connection.dialect().toText(QStringLiteral(" m.Name"), 100)
-                                + QStringLiteral(" as  majorname from dbo.Majors m where m.MajorCode = ?"));
+        + connection.dialect().toText(QStringLiteral(" m.Name"), 100)
+        + QStringLiteral(" as  majorname from dbo.Majors m where m.MajorCode = ?"));
     q->bindAll(toAsciiDigits(majorCode));
     return q->next() ? q->text(QStringLiteral("majorname")) : QString();
 }

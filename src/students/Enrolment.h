@@ -28,13 +28,13 @@ enum class EnrolmentOutcome { NothingDone, Saved };
 
 // Inserts or updates the row and marks it Type 1, in one transaction.
 // NothingDone, without a statement, when a required box is empty.
-EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContext &context,
-                               const EnrolmentInput &input);
+EnrolmentOutcome saveEnrolment(
+    SchoolConnection &connection, const WorkingContext &context, const EnrolmentInput &input);
 
 // Deletes the row; NothingDone when the code box is empty. Returns Saved also
 // when there was no row to delete.
-EnrolmentOutcome cancelEnrolment(SchoolConnection &connection, const WorkingContext &context,
-                                 const QString &studentCode);
+EnrolmentOutcome cancelEnrolment(
+    SchoolConnection &connection, const WorkingContext &context, const QString &studentCode);
 
 // The name of a major, empty when there is none (or the code is no number).
 QString majorName(SchoolConnection &connection, const QString &majorCode);

@@ -35,10 +35,11 @@ QString studentSelectList(const Dialect &d, bool niroKind)
     };
     if (niroKind) {
         items << d.toText(QStringLiteral("s.Address"), 300) + QStringLiteral(" as Address")
-              << QStringLiteral("s.Telephone") << QStringLiteral("s.IsTransfered") << QStringLiteral("s.EditDate")
-              << QStringLiteral("s.GraduateConfirmed") << QStringLiteral("s.JaheshiRahnamaee")
-              << QStringLiteral("s.PostCode") << QStringLiteral("s.SeriID") << QStringLiteral("s.SerialID")
-              << QStringLiteral("s.RadifID") << QStringLiteral("s.NiroStudentCode");
+              << QStringLiteral("s.Telephone") << QStringLiteral("s.IsTransfered")
+              << QStringLiteral("s.EditDate") << QStringLiteral("s.GraduateConfirmed")
+              << QStringLiteral("s.JaheshiRahnamaee") << QStringLiteral("s.PostCode")
+              << QStringLiteral("s.SeriID") << QStringLiteral("s.SerialID") << QStringLiteral("s.RadifID")
+              << QStringLiteral("s.NiroStudentCode");
     } else {
         items << QStringLiteral("s.SabtPlaceCode") << QStringLiteral("s.LastTimeYear")
               << QStringLiteral("s.LastTimeDore") << QStringLiteral("s.LastGrade")
@@ -50,15 +51,16 @@ QString studentSelectList(const Dialect &d, bool niroKind)
 } // namespace
 
 StudentLookup::StudentLookup(SchoolConnection &connection, const WorkingContext &context)
-    : m_connection(connection), m_context(context)
-{
-}
+    : m_connection(connection)
+    , m_context(context)
+{ }
 
 bool StudentLookup::exists(const QString &code)
 {
     if (!codeValue(code))
         return false;
-    auto q = m_connection.prepare(QStringLiteral("select s.StudentCode from dbo.Students s where s.StudentCode = ?"));
+    auto q = m_connection.prepare(
+        QStringLiteral("select s.StudentCode from dbo.Students s where s.StudentCode = ?"));
     q->bindAll(toAsciiDigits(code));
     return q->next();
 }
@@ -66,8 +68,9 @@ bool StudentLookup::exists(const QString &code)
 StudentRecord StudentLookup::student(const QString &code)
 {
     const bool niroKind = isNiroKind(m_context.madrese);
-    auto q = m_connection.prepare(QStringLiteral("select ") + studentSelectList(m_connection.dialect(), niroKind)
-                                  + QStringLiteral(" from dbo.Students s where s.StudentCode = ?"));
+    auto q
+        = m_connection.prepare(QStringLiteral("select ") + studentSelectList(m_connection.dialect(), niroKind)
+            + QStringLiteral(" from dbo.Students s where s.StudentCode = ?"));
     q->bindAll(requireStudentCode(code));
     StudentRecord r;
     if (!q->next())
@@ -115,13 +118,15 @@ void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record)
 
 std::optional<EnrolmentRow> StudentLookup::enrolment(const QString &code)
 {
-    auto q = m_connection.prepare(QStringLiteral(
-        "SELECT  DISTINCT   h.Grade,  h.MajorCode from dbo.Histories h"
-        " where h.StudentCode = ? and h.Timeyear = ? and h.TimeDore = ?"));
-    q->bindAll(requireStudentCode(code), QString::number(m_context.timeyear), QString::number(m_context.timedore));
+    auto q = m_connection.prepare(
+        QStringLiteral("SELECT  DISTINCT   h.Grade,  h.MajorCode from dbo.Histories h"
+                       " where h.StudentCode = ? and h.Timeyear = ? and h.TimeDore = ?"));
+    q->bindAll(
+        requireStudentCode(code), QString::number(m_context.timeyear), QString::number(m_context.timedore));
     if (!q->next())
         return std::nullopt;
-    return EnrolmentRow{codeFromText(q->text(QStringLiteral("Grade"))), q->text(QStringLiteral("majorcode"))};
+    return EnrolmentRow { codeFromText(q->text(QStringLiteral("Grade"))),
+        q->text(QStringLiteral("majorcode")) };
 }
 
 std::optional<StudentView> StudentLookup::find(const QString &code)

@@ -20,7 +20,7 @@ struct EnrolmentRow {
 struct StudentView {
     StudentRecord record;
     std::optional<EnrolmentRow> enrolment; // kinds 1 and 2, when a row exists
-    QString majorName;                     // of the enrolment's major
+    QString majorName; // of the enrolment's major
 };
 
 // Looks a student up by the code typed into the registration tab. The steps

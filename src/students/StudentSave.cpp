@@ -21,7 +21,7 @@ bool requiredBoxesFilled(const StudentRecord &r)
 
 QStringList initialValues(int kind)
 {
-    QStringList values = {QStringLiteral("FamilyState = 0")};
+    QStringList values = { QStringLiteral("FamilyState = 0") };
     if (isNiroKind(kind)) {
         values << QStringLiteral("IsTransfered = 1") << QStringLiteral("EditDate = 0")
                << QStringLiteral("GraduateConfirmed = 0") << QStringLiteral("JaheshiRahnamaee = 0")
@@ -49,8 +49,8 @@ std::int64_t studentCodeValue(const QString &studentCode)
 
 } // namespace
 
-SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context, const QString &studentCode,
-                        const StudentRecord &r, bool registration)
+SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
+    const QString &studentCode, const StudentRecord &r, bool registration)
 {
     if (!requiredBoxesFilled(r))
         return SaveOutcome::NothingDone;
@@ -58,31 +58,31 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     const bool niroKind = isNiroKind(context.madrese);
     const QString year = QString::number(context.timeyear);
 
-    QStringList sets = {QStringLiteral("FirstName = ?"),   QStringLiteral("LastName = ?"),
-                        QStringLiteral("NationalCode = ?"), QStringLiteral("FatherName = ?"),
-                        QStringLiteral("IDno = ?"),         QStringLiteral("IssuePlace = ?"),
-                        QStringLiteral("BirthDate = ?"),    QStringLiteral("Nationality = ?"),
-                        QStringLiteral("Religion = ?"),     QStringLiteral("BirthPlace = ?"),
-                        QStringLiteral("Sex = ?"),          QStringLiteral("StudentType = ?"),
-                        QStringLiteral("StudentState = ?"), QStringLiteral("SchoolCode = ?")};
+    QStringList sets = { QStringLiteral("FirstName = ?"), QStringLiteral("LastName = ?"),
+        QStringLiteral("NationalCode = ?"), QStringLiteral("FatherName = ?"), QStringLiteral("IDno = ?"),
+        QStringLiteral("IssuePlace = ?"), QStringLiteral("BirthDate = ?"), QStringLiteral("Nationality = ?"),
+        QStringLiteral("Religion = ?"), QStringLiteral("BirthPlace = ?"), QStringLiteral("Sex = ?"),
+        QStringLiteral("StudentType = ?"), QStringLiteral("StudentState = ?"),
+        QStringLiteral("SchoolCode = ?") };
     if (registration)
         sets << initialValues(context.madrese);
     sets << QStringLiteral("EntranceTimeYear = ?");
     if (niroKind) {
-        sets << QStringLiteral("Address = ?") << QStringLiteral("Telephone = ?") << QStringLiteral("SeriID = ?")
-             << QStringLiteral("SerialID = ?") << QStringLiteral("RadifID = ?") << QStringLiteral("NiroStudentCode = ?");
+        sets << QStringLiteral("Address = ?") << QStringLiteral("Telephone = ?")
+             << QStringLiteral("SeriID = ?") << QStringLiteral("SerialID = ?")
+             << QStringLiteral("RadifID = ?") << QStringLiteral("NiroStudentCode = ?");
     } else {
         sets << QStringLiteral("LastTimeYear = ?");
     }
     sets << QStringLiteral("HashCode = 0");
 
     db::Transaction transaction(connection.db());
-    auto students = connection.prepare(QStringLiteral("update dbo.Students set ") + sets.join(QStringLiteral(", "))
-                                       + QStringLiteral(" where StudentCode = ?"));
-    students->bindAll(r.firstName, r.lastName, toAsciiDigits(r.nationalCode), r.fatherName, toAsciiDigits(r.idno),
-                      r.issuePlace, toAsciiDigits(r.sal + r.mah + r.ruz), code(r.nationality), code(r.religion),
-                      r.birthPlace, code(r.sex), code(r.studentType), code(r.studentState),
-                      toAsciiDigits(r.schoolCode));
+    auto students = connection.prepare(QStringLiteral("update dbo.Students set ")
+        + sets.join(QStringLiteral(", ")) + QStringLiteral(" where StudentCode = ?"));
+    students->bindAll(r.firstName, r.lastName, toAsciiDigits(r.nationalCode), r.fatherName,
+        toAsciiDigits(r.idno), r.issuePlace, toAsciiDigits(r.sal + r.mah + r.ruz), code(r.nationality),
+        code(r.religion), r.birthPlace, code(r.sex), code(r.studentType), code(r.studentState),
+        toAsciiDigits(r.schoolCode));
     int next = 15;
     students->bind(next++, year);
     if (niroKind) {
@@ -97,16 +97,18 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     }
     students->bind(next, codeNumber);
     if (students->exec() == 0)
-        throw Error(QStringLiteral("دانش آموزي با كد %1 ثبت نشده است؛ ابتدا رديف جديد را ايجاد كنيد. تغييرات ثبت نشد.")
+        throw Error(QStringLiteral(
+            "دانش آموزي با كد %1 ثبت نشده است؛ ابتدا رديف جديد را ايجاد كنيد. تغييرات ثبت نشد.")
                         .arg(toAsciiDigits(studentCode)));
     students.reset();
 
     if (!niroKind) {
-        auto infos = connection.prepare(QStringLiteral(
-            "update dbo.StudentInfos set Address = ?, HomeTelephone = ?, SeriID = ?, SerialID = ?, RadifID = ?"
-            " where StudentCode = ?"));
+        auto infos
+            = connection.prepare(QStringLiteral("update dbo.StudentInfos set Address = ?, HomeTelephone = ?, "
+                                                "SeriID = ?, SerialID = ?, RadifID = ?"
+                                                " where StudentCode = ?"));
         infos->bindAll(r.address, toAsciiDigits(r.telephone), code(r.seriId), toAsciiDigits(r.serialId),
-                       toAsciiDigits(r.radifId), codeNumber);
+            toAsciiDigits(r.radifId), codeNumber);
         infos->exec();
     }
     transaction.commit();

@@ -22,8 +22,8 @@ enum class SaveOutcome { NothingDone, Saved };
 // serial, telephone) are made ASCII. Throws sabt::Error, with nothing
 // written, when the code is not all digits, when the student has no row, or
 // when a statement fails.
-SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context, const QString &studentCode,
-                        const StudentRecord &record, bool registration);
+SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
+    const QString &studentCode, const StudentRecord &record, bool registration);
 
 // Inserts a dbo.Students row holding only the student code.
 void createStudentRow(SchoolConnection &connection, const QString &studentCode);

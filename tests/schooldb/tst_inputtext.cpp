@@ -28,10 +28,10 @@ void InputTextTest::asciiDigits_data()
     QTest::newRow("ascii kept") << QStringLiteral("0123456789") << QStringLiteral("0123456789");
     QTest::newRow("persian digits") << QStringLiteral("۰۱۲۳۴۵۶۷۸۹") << QStringLiteral("0123456789");
     QTest::newRow("arabic-indic digits") << QStringLiteral("٠١٢٣٤٥٦٧٨٩") << QStringLiteral("0123456789");
-    QTest::newRow("mixed with letters and blanks") << QStringLiteral(" ۱2٣ پلاک ")
-                                                   << QStringLiteral(" 123 پلاک ");
-    QTest::newRow("neighbours untouched") << QStringLiteral("\u06EF\u06FA\u065F\u066A")
-                                          << QStringLiteral("\u06EF\u06FA\u065F\u066A");
+    QTest::newRow("mixed with letters and blanks")
+        << QStringLiteral(" ۱2٣ پلاک ") << QStringLiteral(" 123 پلاک ");
+    QTest::newRow("neighbours untouched")
+        << QStringLiteral("\u06EF\u06FA\u065F\u066A") << QStringLiteral("\u06EF\u06FA\u065F\u066A");
 }
 
 void InputTextTest::asciiDigits()
@@ -100,10 +100,10 @@ void InputTextTest::birthDateParts()
 {
     const Dialect server(Dialect::Kind::SqlServer);
     QCOMPARE(server.substringOfText(QStringLiteral("s.BirthDate"), 6, 3, 2),
-             QStringLiteral("SUBSTRING(CONVERT(varchar(6),s.BirthDate),3,2)"));
+        QStringLiteral("SUBSTRING(CONVERT(varchar(6),s.BirthDate),3,2)"));
     const Dialect lite(Dialect::Kind::Sqlite);
     QCOMPARE(lite.substringOfText(QStringLiteral("s.BirthDate"), 6, 5, 2),
-             QStringLiteral("substr(substr(CAST(s.BirthDate AS TEXT),1,6),5,2)"));
+        QStringLiteral("substr(substr(CAST(s.BirthDate AS TEXT),1,6),5,2)"));
 }
 
 SABT_TEST(InputTextTest)
