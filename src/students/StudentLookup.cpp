@@ -48,6 +48,14 @@ QString studentSelectList(const Dialect &d, bool niroKind)
     return items.join(QStringLiteral(", "));
 }
 
+void readColumns(const db::Statement &q, RowColumns *columns)
+{
+    if (!columns)
+        return;
+    for (int i = 0; i < q.columnCount(); ++i)
+        columns->append({ q.columnName(i), q.value(i) });
+}
+
 } // namespace
 
 StudentLookup::StudentLookup(SchoolConnection &connection, const WorkingContext &context)
@@ -65,7 +73,7 @@ bool StudentLookup::exists(const QString &code)
     return q->next();
 }
 
-StudentRecord StudentLookup::student(const QString &code)
+StudentRecord StudentLookup::student(const QString &code, RowColumns *columns)
 {
     const bool niroKind = isNiroKind(m_context.madrese);
     auto q
@@ -75,6 +83,7 @@ StudentRecord StudentLookup::student(const QString &code)
     StudentRecord r;
     if (!q->next())
         return r;
+    readColumns(*q, columns);
     r.firstName = q->text(QStringLiteral("FirstName"));
     r.lastName = q->text(QStringLiteral("LastName"));
     r.fatherName = q->text(QStringLiteral("FatherName"));
@@ -102,13 +111,19 @@ StudentRecord StudentLookup::student(const QString &code)
     return r;
 }
 
-void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record)
+void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record, RowColumns *columns)
 {
     auto q = m_connection.prepare(QStringLiteral(
         "select si.Address,  si.HomeTelephone as Telephone,  si.SeriID,  si.RadifID,  si.SerialID"
         " from dbo.StudentInfos si where si.StudentCode = ?"));
     q->bindAll(requireStudentCode(code));
     const bool found = q->next();
+    if (found) {
+        readColumns(*q, columns);
+    } else if (columns) {
+        for (const char *name : { "Address", "Telephone", "SeriID", "RadifID", "SerialID" })
+            columns->append({ QString::fromLatin1(name), QVariant() });
+    }
     record.telephone = found ? q->text(QStringLiteral("Telephone")) : QString();
     record.address = found ? q->text(QStringLiteral("Address")) : QString();
     record.seriId = found ? codeFromText(q->text(QStringLiteral("SeriID"))) : std::nullopt;
@@ -134,13 +149,13 @@ std::optional<StudentView> StudentLookup::find(const QString &code)
     if (!exists(code))
         return std::nullopt;
     StudentView view;
-    view.record = student(code);
+    view.record = student(code, &view.columns);
     if (isNiroKind(m_context.madrese)) {
         view.enrolment = enrolment(code);
         if (view.enrolment)
             view.majorName = majorName(m_connection, view.enrolment->majorCode);
     } else {
-        readStudentInfos(code, view.record);
+        readStudentInfos(code, view.record, &view.columns);
     }
     return view;
 }

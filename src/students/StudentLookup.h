@@ -3,7 +3,10 @@
 #include "StudentRecord.h"
 #include "schooldb/WorkingContext.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace sabt {
@@ -16,9 +19,13 @@ struct EnrolmentRow {
     QString majorCode;
 };
 
+// Columns of a row as read, in the order of the select list.
+using RowColumns = QList<QPair<QString, QVariant>>;
+
 // Everything the registration tab shows for one student.
 struct StudentView {
     StudentRecord record;
+    RowColumns columns; // the dbo.Students row, then for kinds 3 to 6 the dbo.StudentInfos row
     std::optional<EnrolmentRow> enrolment; // kinds 1 and 2, when a row exists
     QString majorName; // of the enrolment's major
 };
@@ -39,10 +46,11 @@ public:
     bool exists(const QString &code);
     // The dbo.Students row: the personal data, and for kinds 1 and 2 also the
     // Niro code, telephone, address and serial. Call only when exists().
-    StudentRecord student(const QString &code);
+    // columns, when given, receives the row's columns.
+    StudentRecord student(const QString &code, RowColumns *columns = nullptr);
     // Kinds other than 1 and 2: the address data from dbo.StudentInfos into
     // record; all empty when the student has no row there.
-    void readStudentInfos(const QString &code, StudentRecord &record);
+    void readStudentInfos(const QString &code, StudentRecord &record, RowColumns *columns = nullptr);
     // Kinds 1 and 2: the first enrolment row of the current year and period.
     std::optional<EnrolmentRow> enrolment(const QString &code);
 
