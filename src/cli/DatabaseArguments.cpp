@@ -15,19 +15,25 @@ const QString kServer = QStringLiteral("-S");
 const QString kDatabase = QStringLiteral("-d");
 const QString kUser = QStringLiteral("-U");
 
-// Takes "NAME VALUE" out of args; the last one counts.
+// Takes "NAME VALUE" (and for a long name "NAME=VALUE") out of args; the
+// last one counts.
 std::optional<QString> take(QStringList &args, const QString &name)
 {
     std::optional<QString> value;
+    const QString withValue = name + QLatin1Char('=');
+    const bool longName = name.startsWith(QLatin1String("--"));
     for (qsizetype i = 0; i < args.size();) {
-        if (args[i] != name) {
+        if (longName && args[i].startsWith(withValue)) {
+            value = args[i].mid(withValue.size());
+            args.remove(i);
+        } else if (args[i] == name) {
+            if (i + 1 >= args.size())
+                throw UsageError(QStringLiteral("%1 needs a value").arg(name));
+            value = args[i + 1];
+            args.remove(i, 2);
+        } else {
             ++i;
-            continue;
         }
-        if (i + 1 >= args.size())
-            throw UsageError(QStringLiteral("%1 needs a value").arg(name));
-        value = args[i + 1];
-        args.remove(i, 2);
     }
     return value;
 }

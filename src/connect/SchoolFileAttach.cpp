@@ -27,10 +27,10 @@ void attachSchoolFile(db::Connection &connection, const QString &path)
 {
     if (!looksLikeSqliteFile(path))
         throw Error(QStringLiteral("فایل «%1» پایگاه داده SQLite نیست.").arg(path));
-    auto attach = connection.prepare(QStringLiteral("ATTACH ? AS dbo"));
-    attach->bind(1, path);
-    attach->exec();
     try {
+        auto attach = connection.prepare(QStringLiteral("ATTACH ? AS dbo"));
+        attach->bind(1, path);
+        attach->exec();
         connection.execute(QStringLiteral("select count(*) from dbo.sqlite_master"));
     } catch (const Error &error) {
         throw Error(QStringLiteral(

@@ -58,8 +58,8 @@ QString sqlServerConnectionString(const ConnectionSettings &settings)
     // The driver's name goes in braces, as driver managers expect it.
     const QString escapedDriver = escapedValue(QStringLiteral("DRIVER"), driver, freeTds);
     parts.append(QStringLiteral("DRIVER=")
-                 + (escapedDriver.startsWith(QLatin1Char('{')) ? escapedDriver
-                                                                : QLatin1Char('{') + escapedDriver + QLatin1Char('}')));
+        + (escapedDriver.startsWith(QLatin1Char('{')) ? escapedDriver
+                                                      : QLatin1Char('{') + escapedDriver + QLatin1Char('}')));
 
     const QString server = settings.server.trimmed();
     const qsizetype slash = server.indexOf(QLatin1Char('\\'));

@@ -4,15 +4,12 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <utility>
 #include <deque>
+#include <utility>
 #include <vector>
 
-// clang-format off
 #include <sql.h>
 #include <sqlext.h>
-#include <sqlucode.h>
-// clang-format on
 
 namespace sabt::db {
 
@@ -50,11 +47,11 @@ QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         std::vector<SQLWCHAR> message(1024);
         SQLSMALLINT length = 0;
         SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
-                                      static_cast<SQLSMALLINT>(message.size()), &length);
+            static_cast<SQLSMALLINT>(message.size()), &length);
         if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
             message.resize(length + 1);
             rc = SQLGetDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
-                                static_cast<SQLSMALLINT>(message.size()), &length);
+                static_cast<SQLSMALLINT>(message.size()), &length);
         }
         if (!succeeded(rc))
             break;
@@ -134,7 +131,9 @@ struct OdbcLink {
 
 class OdbcStatement : public Statement {
 public:
-    OdbcStatement(OdbcLink *link, const QString &sql) : m_link(link), m_sql(sql)
+    OdbcStatement(OdbcLink *link, const QString &sql)
+        : m_link(link)
+        , m_sql(sql)
     {
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, link->dbc, &m_stmt)))
             fail(SQL_HANDLE_DBC, link->dbc);
@@ -152,7 +151,10 @@ public:
     OdbcStatement(const OdbcStatement &) = delete;
     OdbcStatement &operator=(const OdbcStatement &) = delete;
 
-    void bindInt64(int index, std::int64_t value) override { store(index, QVariant::fromValue<qint64>(value)); }
+    void bindInt64(int index, std::int64_t value) override
+    {
+        store(index, QVariant::fromValue<qint64>(value));
+    }
     void bindText(int index, const QString &value) override
     {
         // A null QString would bind as SQL null; text is text, even empty.
@@ -337,6 +339,9 @@ public:
         SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
         m_stmt = SQL_NULL_HSTMT;
         m_link = nullptr;
+        m_live = false;
+        m_more = false;
+        m_exhausted = true;
     }
 
 private:
@@ -420,7 +425,7 @@ private:
                             .arg(expected)
                             .arg(m_bindings.size()));
         m_parameters.assign(expected, Parameter());
-        static char empty[1] = {0};
+        static char empty[1] = { 0 };
         for (SQLUSMALLINT i = 0; i < static_cast<SQLUSMALLINT>(expected); ++i) {
             const QVariant &v = m_bindings[i];
             Parameter &p = m_parameters[i];
@@ -438,26 +443,26 @@ private:
                     size = 1;
                     digits = 0;
                 }
-                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_BINARY, type, std::max<SQLULEN>(size, 1),
-                                      digits, empty, 0, &p.indicator);
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_BINARY, type,
+                    std::max<SQLULEN>(size, 1), digits, empty, 0, &p.indicator);
             } else if (v.typeId() == QMetaType::LongLong) {
                 p.integer = v.toLongLong();
-                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.integer, 0,
-                                      &p.indicator);
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0,
+                    &p.integer, 0, &p.indicator);
             } else if (v.typeId() == QMetaType::QByteArray) {
                 p.bytes = v.toByteArray();
                 p.indicator = p.bytes.size();
                 const SQLSMALLINT type = p.bytes.size() > maxShortBytes ? SQL_LONGVARBINARY : SQL_VARBINARY;
                 void *data = p.bytes.isEmpty() ? static_cast<void *>(empty) : p.bytes.data();
                 rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_BINARY, type,
-                                      std::max<SQLULEN>(p.bytes.size(), 1), 0, data, p.bytes.size(), &p.indicator);
+                    std::max<SQLULEN>(p.bytes.size(), 1), 0, data, p.bytes.size(), &p.indicator);
             } else {
                 p.text = v.toString();
                 const qsizetype length = p.text.size();
                 p.indicator = length * static_cast<SQLLEN>(sizeof(SQLWCHAR));
                 const SQLSMALLINT type = length > maxShortText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_WCHAR, type, std::max<SQLULEN>(length, 1),
-                                      0, wide(p.text), p.indicator, &p.indicator);
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_WCHAR, type,
+                    std::max<SQLULEN>(length, 1), 0, wide(p.text), p.indicator, &p.indicator);
             }
             if (!succeeded(rc))
                 failStatement();
@@ -486,11 +491,11 @@ private:
             SQLSMALLINT scale = 0;
             SQLSMALLINT nullable = 0;
             SQLRETURN rc = SQLDescribeColW(m_stmt, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                                           &nameLength, &type, &size, &scale, &nullable);
+                &nameLength, &type, &size, &scale, &nullable);
             if (succeeded(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
                 name.resize(nameLength + 1);
-                rc = SQLDescribeColW(m_stmt, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
-                                     &type, &size, &scale, &nullable);
+                rc = SQLDescribeColW(m_stmt, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                    &nameLength, &type, &size, &scale, &nullable);
             }
             if (!succeeded(rc))
                 failStatement();
@@ -549,7 +554,8 @@ private:
         const SQLLEN bufferBytes = static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR));
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc = SQLGetData(m_stmt, column, SQL_C_WCHAR, buffer.data(), bufferBytes, &indicator);
+            const SQLRETURN rc
+                = SQLGetData(m_stmt, column, SQL_C_WCHAR, buffer.data(), bufferBytes, &indicator);
             if (rc == SQL_NO_DATA)
                 break;
             if (!succeeded(rc))
@@ -558,7 +564,8 @@ private:
                 return QVariant();
             // The buffer ends with a terminating zero when the value goes on.
             const qsizetype fits = static_cast<qsizetype>(buffer.size()) - 1;
-            const bool more = indicator == SQL_NO_TOTAL || indicator > fits * static_cast<SQLLEN>(sizeof(SQLWCHAR));
+            const bool more
+                = indicator == SQL_NO_TOTAL || indicator > fits * static_cast<SQLLEN>(sizeof(SQLWCHAR));
             const qsizetype chars = more ? fits : indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR));
             text.append(fromWide(buffer.data(), chars));
             if (rc == SQL_SUCCESS)
@@ -574,7 +581,8 @@ private:
         const SQLLEN bufferSize = static_cast<SQLLEN>(buffer.size());
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc = SQLGetData(m_stmt, column, SQL_C_BINARY, buffer.data(), bufferSize, &indicator);
+            const SQLRETURN rc
+                = SQLGetData(m_stmt, column, SQL_C_BINARY, buffer.data(), bufferSize, &indicator);
             if (rc == SQL_NO_DATA)
                 break;
             if (!succeeded(rc))
@@ -641,11 +649,11 @@ private:
     std::vector<QVariant> m_bindings;
     std::vector<Parameter> m_parameters;
 
-    bool m_started = false;   // run since the last reset
-    bool m_open = false;      // results open on the driver
-    bool m_live = false;      // the current result is read from the driver
+    bool m_started = false; // run since the last reset
+    bool m_open = false; // results open on the driver
+    bool m_live = false; // the current result is read from the driver
     bool m_exhausted = false; // the current result has no more rows
-    bool m_more = false;      // the driver stands on a further result
+    bool m_more = false; // the driver stands on a further result
     Result m_current;
     std::deque<Result> m_queued; // further results taken into memory
     QString m_pendingError;
@@ -684,7 +692,8 @@ OdbcConnection::OdbcConnection(const QString &connectionString, int loginTimeout
     OdbcLink &link = m_handles->link;
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link.env)))
         throw Error(QStringLiteral("The ODBC driver manager could not be loaded"));
-    if (!succeeded(SQLSetEnvAttr(link.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+    if (!succeeded(
+            SQLSetEnvAttr(link.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
         fail(SQL_HANDLE_ENV, link.env);
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, link.env, &link.dbc)))
         fail(SQL_HANDLE_ENV, link.env);
@@ -695,8 +704,8 @@ OdbcConnection::OdbcConnection(const QString &connectionString, int loginTimeout
         // Not every driver takes it; the login timeout is the one that matters.
         SQLSetConnectAttr(link.dbc, SQL_ATTR_CONNECTION_TIMEOUT, timeout, SQL_IS_UINTEGER);
     }
-    const SQLRETURN rc = SQLDriverConnectW(link.dbc, nullptr, wide(connectionString), SQL_NTS, nullptr, 0, nullptr,
-                                           SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnectW(
+        link.dbc, nullptr, wide(connectionString), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!succeeded(rc))
         fail(SQL_HANDLE_DBC, link.dbc);
     link.connected = true;
@@ -721,8 +730,8 @@ void OdbcConnection::begin()
         throw Error(QStringLiteral("A transaction is already open on this connection"));
     OdbcLink &link = m_handles->link;
     link.settle();
-    if (!succeeded(SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                                     SQL_IS_UINTEGER)))
+    if (!succeeded(SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT,
+            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)))
         fail(SQL_HANDLE_DBC, link.dbc);
     m_inTransaction = true;
 }
@@ -737,8 +746,8 @@ void OdbcConnection::commit()
     if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, link.dbc, SQL_COMMIT)))
         fail(SQL_HANDLE_DBC, link.dbc);
     m_inTransaction = false;
-    if (!succeeded(SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                                     SQL_IS_UINTEGER)))
+    if (!succeeded(SQLSetConnectAttr(
+            link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER)))
         fail(SQL_HANDLE_DBC, link.dbc);
 }
 
@@ -753,8 +762,8 @@ void OdbcConnection::rollback()
     if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, link.dbc, SQL_ROLLBACK)))
         fail(SQL_HANDLE_DBC, link.dbc);
     m_inTransaction = false;
-    if (!succeeded(SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                                     SQL_IS_UINTEGER)))
+    if (!succeeded(SQLSetConnectAttr(
+            link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER)))
         fail(SQL_HANDLE_DBC, link.dbc);
 }
 

@@ -7,8 +7,15 @@ namespace sabt::db {
 // A connection through ODBC's wide-character API. Text is bound and read as
 // UTF-16, so Persian letters reach the server unchanged whatever the driver's
 // 8-bit character set. Each fetched row is read whole, so columns can be read
-// by name in any order; a statement's results are read to their end or
-// closed before the next statement runs (one active statement per connection).
+// by name in any order. A connection has one active statement: when another
+// statement runs, or a transaction begins or ends, while a statement still has
+// results open, those results are first read into memory, and the statement
+// goes on reading them from there.
+//
+// A statement with no bound values goes to the server as plain text, so a
+// temporary table it creates lasts as long as the connection. One with bound
+// values is prepared; on SQL Server a temporary table created inside it is
+// gone when it ends.
 class OdbcConnection : public Connection {
 public:
     // connectionString: a complete ODBC connection string (DRIVER=...;...).

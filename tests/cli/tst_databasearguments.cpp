@@ -34,6 +34,9 @@ void DatabaseArgumentsTest::parse_data()
     QTest::newRow("SQLite file, relative path")
         << QStringList{QStringLiteral("--db"), QStringLiteral("data/Niro12345.sqlite"), QStringLiteral("--json")} << true
         << true << folder << 0 << QStringLiteral("Niro12345.sqlite") << QString() << QStringList{QStringLiteral("--json")};
+    QTest::newRow("SQLite file as --db=FILE")
+        << QStringList{QStringLiteral("--db=data/Tosifi123.db")} << true << true << folder << 0
+        << QStringLiteral("Tosifi123.db") << QString() << QStringList();
     QTest::newRow("SQL Server, integrated authentication, options anywhere")
         << QStringList{QStringLiteral("CODE"), QStringLiteral("-d"), QStringLiteral("Niro12345"), QStringLiteral("-S"),
                        QStringLiteral(".\\SQLEXPRESS")}
@@ -79,6 +82,7 @@ void DatabaseArgumentsTest::refused_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("--db without a file") << QStringList{QStringLiteral("--db")};
+    QTest::newRow("--db= with an empty file name") << QStringList{QStringLiteral("--db=")};
     QTest::newRow("both forms") << QStringList{QStringLiteral("--db"), QStringLiteral("a.sqlite"), QStringLiteral("-S"),
                                                QStringLiteral("x"), QStringLiteral("-d"), QStringLiteral("y")};
     QTest::newRow("server without database") << QStringList{QStringLiteral("-S"), QStringLiteral("x")};

@@ -27,7 +27,8 @@ ConnectionSettings sqlLogin(const QString &driver, const QString &user, const QS
     return s;
 }
 
-ConnectionSettings integrated(const QString &driver, const QString &server, const QString &database, int port = 0)
+ConnectionSettings integrated(
+    const QString &driver, const QString &server, const QString &database, int port = 0)
 {
     ConnectionSettings s;
     s.odbcDriver = driver;
@@ -84,13 +85,17 @@ void SqlServerConnectionStringTest::build_data()
         << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro12345;Trusted_Connection=Yes") + tds;
     QTest::newRow("freetds: .\\NAME is this machine's instance")
         << integrated(freeTds, QStringLiteral(".\\SQLEXPRESS"), QStringLiteral("Niro"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1\\SQLEXPRESS;Database=Niro;Trusted_Connection=Yes") + tds;
+        << QStringLiteral(
+               "DRIVER={FreeTDS};Server=127.0.0.1\\SQLEXPRESS;Database=Niro;Trusted_Connection=Yes")
+            + tds;
     QTest::newRow("freetds: (local)")
         << integrated(freeTds, QStringLiteral("(local)"), QStringLiteral("Niro"))
         << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1;Database=Niro;Trusted_Connection=Yes") + tds;
     QTest::newRow("freetds: (LOCAL)\\NAME, blanks around")
         << integrated(freeTds, QStringLiteral(" (LOCAL)\\SqlExpress "), QStringLiteral("Niro"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1\\SqlExpress;Database=Niro;Trusted_Connection=Yes") + tds;
+        << QStringLiteral(
+               "DRIVER={FreeTDS};Server=127.0.0.1\\SqlExpress;Database=Niro;Trusted_Connection=Yes")
+            + tds;
     QTest::newRow("freetds: . alone")
         << integrated(freeTds, QStringLiteral("."), QStringLiteral("Niro"))
         << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1;Database=Niro;Trusted_Connection=Yes") + tds;
@@ -99,16 +104,16 @@ void SqlServerConnectionStringTest::build_data()
         << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1500;Database=Niro;Trusted_Connection=Yes") + tds;
     QTest::newRow("freetds: instance and port")
         << integrated(freeTds, QStringLiteral("db1\\INST"), QStringLiteral("Niro"), 1500)
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1\\INST;Port=1500;Database=Niro;Trusted_Connection=Yes") + tds;
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1\\INST;Port=1500;Database=Niro;Trusted_Connection=Yes")
+            + tds;
     QTest::newRow("freetds: persian database name stays plain")
         << integrated(freeTds, QStringLiteral("db1"), QStringLiteral("مدرسه_۱۲"))
         << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=مدرسه_۱۲;Trusted_Connection=Yes") + tds;
     QTest::newRow("freetds: database with blanks around and =")
         << integrated(freeTds, QStringLiteral("db1"), QStringLiteral(" a=b "))
         << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database={ a=b };Trusted_Connection=Yes") + tds;
-    QTest::newRow("freetds: no database")
-        << integrated(freeTds, QStringLiteral("db1"), QString())
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Trusted_Connection=Yes") + tds;
+    QTest::newRow("freetds: no database") << integrated(freeTds, QStringLiteral("db1"),
+        QString()) << QStringLiteral("DRIVER={FreeTDS};Server=db1;Trusted_Connection=Yes") + tds;
     QTest::newRow("freetds: sql login, plain values")
         << sqlLogin(freeTds, QStringLiteral("sa"), QStringLiteral("pass"))
         << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD=pass") + tds;
@@ -121,14 +126,14 @@ void SqlServerConnectionStringTest::build_data()
     QTest::newRow("freetds: domain user, persian password, blank inside")
         << sqlLogin(freeTds, QStringLiteral("SCHOOL\\kaveh"), QStringLiteral("رمز عبور"))
         << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=SCHOOL\\kaveh;PWD=رمز عبور") + tds;
-    QTest::newRow("freetds: empty password")
-        << sqlLogin(freeTds, QStringLiteral("sa"), QString())
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD=") + tds;
+    QTest::newRow("freetds: empty password") << sqlLogin(freeTds, QStringLiteral("sa"),
+        QString()) << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD=") + tds;
     QTest::newRow("freetds by library path")
         << integrated(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"), QStringLiteral("."),
-                      QStringLiteral("Niro"))
-        << QStringLiteral("DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=127.0.0.1;Database=Niro;"
-                          "Trusted_Connection=Yes")
+               QStringLiteral("Niro"))
+        << QStringLiteral(
+               "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=127.0.0.1;Database=Niro;"
+               "Trusted_Connection=Yes")
             + tds;
 #ifndef Q_OS_WIN
     QTest::newRow("default driver is FreeTDS")
@@ -150,7 +155,8 @@ void SqlServerConnectionStringTest::build_data()
                           "Trusted_Connection=Yes;");
     QTest::newRow("microsoft: password with }; doubled inside braces")
         << sqlLogin(microsoft, QStringLiteral("sa"), QStringLiteral("a};b"))
-        << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};Server=db1;Database=Niro;UID=sa;PWD={a}};b};");
+        << QStringLiteral(
+               "DRIVER={ODBC Driver 17 for SQL Server};Server=db1;Database=Niro;UID=sa;PWD={a}};b};");
     QTest::newRow("microsoft: user with a leading blank")
         << sqlLogin(microsoft, QStringLiteral(" sa"), QStringLiteral("x"))
         << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};Server=db1;Database=Niro;UID={ sa};PWD=x;");

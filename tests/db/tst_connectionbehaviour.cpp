@@ -17,16 +17,21 @@ namespace {
 // table "{t}".
 struct Fixture {
     explicit Fixture(const QString &providerName)
-        : provider(test::provider(providerName)), db(provider.open()), dialect(provider.dialect),
-          table(dialect.tempTable(QStringLiteral("t")))
+        : provider(test::provider(providerName))
+        , db(provider.open())
+        , dialect(provider.dialect)
+        , table(dialect.tempTable(QStringLiteral("t")))
     {
         db->execute(dialect.isSqlServer()
-                        ? sql("create table {t} (id bigint primary key, name nvarchar(max), code bigint, "
-                              "photo varbinary(max))")
-                        : sql("create table {t} (id integer primary key, name text, code integer, photo blob)"));
+                ? sql("create table {t} (id bigint primary key, name nvarchar(max), code bigint, "
+                      "photo varbinary(max))")
+                : sql("create table {t} (id integer primary key, name text, code integer, photo blob)"));
     }
 
-    QString sql(const char *text) const { return QString::fromUtf8(text).replace(QLatin1String("{t}"), table); }
+    QString sql(const char *text) const
+    {
+        return QString::fromUtf8(text).replace(QLatin1String("{t}"), table);
+    }
 
     std::unique_ptr<db::Statement> prepare(const char *text) const { return db->prepare(sql(text)); }
 
@@ -97,6 +102,8 @@ private slots:
     void openResultDoesNotBlockOtherStatements();
     void severalResultSets_data() { test::addProviderRows(); }
     void severalResultSets();
+    void statementOutlivesItsConnection_data() { test::addProviderRows(); }
+    void statementOutlivesItsConnection();
 };
 
 void ConnectionBehaviourTest::textRoundTrip_data()
@@ -104,11 +111,11 @@ void ConnectionBehaviourTest::textRoundTrip_data()
     QTest::addColumn<QString>("provider");
     QTest::addColumn<QString>("text");
     const QList<std::pair<const char *, QString>> texts = {
-        {"persian yeh kaf peh", QStringLiteral("پیک یکتا کوچک")},
-        {"arabic yeh kaf", QStringLiteral("علي كريم يك")},
-        {"persian and arabic letters side by side", QStringLiteral("ی ي ک ك ۱۲۳ ١٢٣")},
-        {"quotes and question marks", QStringLiteral("it's ? a \"test\"; -- not a comment")},
-        {"long text beyond 4000 characters", QStringLiteral("پیام ").repeated(1500)},
+        { "persian yeh kaf peh", QStringLiteral("پیک یکتا کوچک") },
+        { "arabic yeh kaf", QStringLiteral("علي كريم يك") },
+        { "persian and arabic letters side by side", QStringLiteral("ی ي ک ك ۱۲۳ ١٢٣") },
+        { "quotes and question marks", QStringLiteral("it's ? a \"test\"; -- not a comment") },
+        { "long text beyond 4000 characters", QStringLiteral("پیام ").repeated(1500) },
     };
     for (const test::ProviderCase &p : test::providers()) {
         for (const auto &[name, text] : texts)
@@ -185,7 +192,8 @@ void ConnectionBehaviourTest::bytesRoundTrip_data()
         const QByteArray n = p.name.toUtf8();
         QTest::addRow("%s: zero bytes inside", n.constData()) << p.name << QByteArray("\0a\0\xff\0", 5);
         QTest::addRow("%s: 100 KB blob", n.constData()) << p.name << patternBytes(100 * 1024);
-        QTest::addRow("%s: 8001 bytes, just above the short limit", n.constData()) << p.name << patternBytes(8001);
+        QTest::addRow("%s: 8001 bytes, just above the short limit", n.constData())
+            << p.name << patternBytes(8001);
     }
 }
 
@@ -218,7 +226,7 @@ void ConnectionBehaviourTest::nullIsNotEmpty()
 
     auto read = f.prepare("select id, name, code, photo from {t} order by id");
     QVERIFY(read->next());
-    for (const char *column : {"name", "code", "photo"}) {
+    for (const char *column : { "name", "code", "photo" }) {
         QVERIFY2(read->isNull(QString::fromLatin1(column)), column);
         QVERIFY(read->text(QString::fromLatin1(column)).isEmpty());
         QVERIFY(!read->value(read->columnIndex(QString::fromLatin1(column))).isValid());
@@ -227,7 +235,7 @@ void ConnectionBehaviourTest::nullIsNotEmpty()
     QVERIFY(read->bytes(QStringLiteral("photo")).isEmpty());
 
     QVERIFY(read->next());
-    for (const char *column : {"name", "code", "photo"})
+    for (const char *column : { "name", "code", "photo" })
         QVERIFY2(!read->isNull(QString::fromLatin1(column)), column);
     QCOMPARE(read->text(QStringLiteral("name")), QString());
     QVERIFY(read->bytes(QStringLiteral("photo")).isEmpty());
@@ -346,7 +354,7 @@ void ConnectionBehaviourTest::resetRunsAgainWithNewBindings()
     QList<qint64> ids;
     while (all->next())
         ids.append(all->int64(0));
-    QCOMPARE(ids, QList<qint64>({1, 2, 3}));
+    QCOMPARE(ids, QList<qint64>({ 1, 2, 3 }));
 }
 
 void ConnectionBehaviourTest::transactions()
@@ -407,7 +415,7 @@ void ConnectionBehaviourTest::openResultDoesNotBlockOtherStatements()
     QList<qint64> rest;
     while (all->next())
         rest.append(all->int64(0));
-    QCOMPARE(rest, QList<qint64>({2, 3}));
+    QCOMPARE(rest, QList<qint64>({ 2, 3 }));
     QVERIFY(!all->nextResult());
 }
 
@@ -415,9 +423,11 @@ void ConnectionBehaviourTest::severalResultSets()
 {
     QFETCH(QString, provider);
     if (provider == QLatin1String("odbc-sqlite"))
-        QSKIP("The SQLite3 ODBC driver refuses a text of several statements (\"only one SQL statement allowed\")");
+        QSKIP("The SQLite3 ODBC driver refuses a text of several statements (\"only one SQL statement "
+              "allowed\")");
     Fixture f(provider);
-    f.db->execute(f.sql("insert into {t} (id, name) values (1, 'a'); insert into {t} (id, name) values (2, 'b')"));
+    f.db->execute(
+        f.sql("insert into {t} (id, name) values (1, 'a'); insert into {t} (id, name) values (2, 'b')"));
     QCOMPARE(f.count(), 2);
 
     auto batch = f.prepare("select count(*) as n from {t}; select name from {t} where id = 2");
@@ -434,6 +444,19 @@ void ConnectionBehaviourTest::severalResultSets()
     const QString failure = errorOf([&] { f.db->execute(f.sql("select 1; select * from no_such_table")); });
     QVERIFY2(failure.contains(QLatin1String("no_such_table")), qPrintable(failure));
     QCOMPARE(f.count(), 2);
+}
+
+void ConnectionBehaviourTest::statementOutlivesItsConnection()
+{
+    QFETCH(QString, provider);
+    Fixture f(provider);
+    f.insert(1, QStringLiteral("یک"));
+    f.insert(2, QStringLiteral("دو"));
+    auto open = f.prepare("select name from {t} order by id");
+    auto neverRun = f.prepare("select id from {t}");
+    QVERIFY(open->next());
+    f.db.reset();
+    QCOMPARE(open->text(0), QStringLiteral("یک"));
 }
 
 SABT_TEST(ConnectionBehaviourTest)

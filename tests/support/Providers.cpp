@@ -15,20 +15,20 @@ constexpr int loginTimeoutSeconds = 10;
 std::vector<ProviderCase> makeProviders()
 {
     std::vector<ProviderCase> list;
-    list.push_back({QStringLiteral("sqlite"),
-                    [] { return std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:")); },
-                    Dialect::Kind::Sqlite});
-    list.push_back({QStringLiteral("odbc-sqlite"),
-                    [] {
-                        return std::make_unique<db::OdbcConnection>(
-                            QStringLiteral("DRIVER={SQLite3};Database=:memory:;"), loginTimeoutSeconds);
-                    },
-                    Dialect::Kind::Sqlite});
+    list.push_back({ QStringLiteral("sqlite"),
+        [] { return std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:")); },
+        Dialect::Kind::Sqlite });
+    list.push_back({ QStringLiteral("odbc-sqlite"),
+        [] {
+            return std::make_unique<db::OdbcConnection>(
+                QStringLiteral("DRIVER={SQLite3};Database=:memory:;"), loginTimeoutSeconds);
+        },
+        Dialect::Kind::Sqlite });
     const QString mssql = qEnvironmentVariable("SABT_TEST_MSSQL");
     if (!mssql.isEmpty()) {
-        list.push_back({QStringLiteral("mssql"),
-                        [mssql] { return std::make_unique<db::OdbcConnection>(mssql, loginTimeoutSeconds); },
-                        Dialect::Kind::SqlServer});
+        list.push_back({ QStringLiteral("mssql"),
+            [mssql] { return std::make_unique<db::OdbcConnection>(mssql, loginTimeoutSeconds); },
+            Dialect::Kind::SqlServer });
     }
     return list;
 }
