@@ -31,8 +31,12 @@ QJsonObject asJson(const StudentView &view)
         object.insert(name, QJsonValue::fromVariant(value));
     object.insert(QStringLiteral("Grade"),
         view.enrolment && view.enrolment->grade ? QJsonValue(*view.enrolment->grade) : QJsonValue());
-    object.insert(
-        QStringLiteral("MajorCode"), view.enrolment ? QJsonValue(view.enrolment->majorCode) : QJsonValue());
+    QJsonValue major;
+    if (view.enrolment) {
+        const auto number = codeValue(view.enrolment->majorCode);
+        major = number ? QJsonValue(qint64(*number)) : QJsonValue(view.enrolment->majorCode);
+    }
+    object.insert(QStringLiteral("MajorCode"), major);
     return object;
 }
 
