@@ -80,13 +80,17 @@ EnrolmentOutcome cancelEnrolment(
     return EnrolmentOutcome::Saved;
 }
 
+QString majorNameStatement(const Dialect &dialect)
+{
+    return QStringLiteral("SELECT  DISTINCT   ") + dialect.toText(QStringLiteral(" m.Name"), 100)
+        + QStringLiteral(" as  majorname from dbo.Majors m where m.MajorCode = ?");
+}
+
 QString majorName(SchoolConnection &connection, const QString &majorCode)
 {
     if (!codeValue(majorCode))
         return QString();
-    auto q = connection.prepare(QStringLiteral("SELECT  DISTINCT   ")
-        + connection.dialect().toText(QStringLiteral(" m.Name"), 100)
-        + QStringLiteral(" as  majorname from dbo.Majors m where m.MajorCode = ?"));
+    auto q = connection.prepare(majorNameStatement(connection.dialect()));
     q->bindAll(toAsciiDigits(majorCode));
     return q->next() ? q->text(QStringLiteral("majorname")) : QString();
 }

@@ -7,6 +7,7 @@
 
 namespace sabt {
 
+class Dialect;
 class SchoolConnection;
 
 // What the enrolment panel holds when its save button is pressed.
@@ -38,5 +39,7 @@ EnrolmentOutcome cancelEnrolment(
 
 // The name of a major, empty when there is none (or the code is no number).
 QString majorName(SchoolConnection &connection, const QString &majorCode);
+// Its statement, taking the major code as its parameter.
+QString majorNameStatement(const Dialect &dialect);
 
 } // namespace sabt

@@ -58,17 +58,31 @@ void readColumns(const db::Statement &q, RowColumns *columns)
 
 } // namespace
 
+StudentLookup::Statements StudentLookup::statements(const Dialect &dialect, int kind)
+{
+    return {
+        QStringLiteral("select s.StudentCode from dbo.Students s where s.StudentCode = ?"),
+        QStringLiteral("select ") + studentSelectList(dialect, isNiroKind(kind))
+            + QStringLiteral(" from dbo.Students s where s.StudentCode = ?"),
+        QStringLiteral(
+            "select si.Address,  si.HomeTelephone as Telephone,  si.SeriID,  si.RadifID,  si.SerialID"
+            " from dbo.StudentInfos si where si.StudentCode = ?"),
+        QStringLiteral("SELECT  DISTINCT   h.Grade,  h.MajorCode from dbo.Histories h"
+                       " where h.StudentCode = ? and h.Timeyear = ? and h.TimeDore = ?"),
+    };
+}
+
 StudentLookup::StudentLookup(SchoolConnection &connection, const WorkingContext &context)
     : m_connection(connection)
     , m_context(context)
+    , m_statements(statements(connection.dialect(), context.madrese))
 { }
 
 bool StudentLookup::exists(const QString &code)
 {
     if (!codeValue(code))
         return false;
-    auto q = m_connection.prepare(
-        QStringLiteral("select s.StudentCode from dbo.Students s where s.StudentCode = ?"));
+    auto q = m_connection.prepare(m_statements.exists);
     q->bindAll(toAsciiDigits(code));
     return q->next();
 }
@@ -76,9 +90,7 @@ bool StudentLookup::exists(const QString &code)
 StudentRecord StudentLookup::student(const QString &code, RowColumns *columns)
 {
     const bool niroKind = isNiroKind(m_context.madrese);
-    auto q
-        = m_connection.prepare(QStringLiteral("select ") + studentSelectList(m_connection.dialect(), niroKind)
-            + QStringLiteral(" from dbo.Students s where s.StudentCode = ?"));
+    auto q = m_connection.prepare(m_statements.student);
     q->bindAll(requireStudentCode(code));
     StudentRecord r;
     if (!q->next())
@@ -113,9 +125,7 @@ StudentRecord StudentLookup::student(const QString &code, RowColumns *columns)
 
 void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record, RowColumns *columns)
 {
-    auto q = m_connection.prepare(QStringLiteral(
-        "select si.Address,  si.HomeTelephone as Telephone,  si.SeriID,  si.RadifID,  si.SerialID"
-        " from dbo.StudentInfos si where si.StudentCode = ?"));
+    auto q = m_connection.prepare(m_statements.studentInfos);
     q->bindAll(requireStudentCode(code));
     const bool found = q->next();
     if (found) {
@@ -133,9 +143,7 @@ void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record,
 
 std::optional<EnrolmentRow> StudentLookup::enrolment(const QString &code)
 {
-    auto q = m_connection.prepare(
-        QStringLiteral("SELECT  DISTINCT   h.Grade,  h.MajorCode from dbo.Histories h"
-                       " where h.StudentCode = ? and h.Timeyear = ? and h.TimeDore = ?"));
+    auto q = m_connection.prepare(m_statements.enrolment);
     q->bindAll(
         requireStudentCode(code), QString::number(m_context.timeyear), QString::number(m_context.timedore));
     if (!q->next())

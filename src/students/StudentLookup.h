@@ -11,6 +11,7 @@
 
 namespace sabt {
 
+class Dialect;
 class SchoolConnection;
 
 // The student's enrolment row of the current year and period.
@@ -56,9 +57,20 @@ public:
 
     std::optional<StudentView> find(const QString &code);
 
+    // The lookup's statements for a school kind, each taking the code as its
+    // parameter (the enrolment statement also the year and period).
+    struct Statements {
+        QString exists;
+        QString student;
+        QString studentInfos;
+        QString enrolment;
+    };
+    static Statements statements(const Dialect &dialect, int kind);
+
 private:
     SchoolConnection &m_connection;
     const WorkingContext &m_context;
+    const Statements m_statements;
 };
 
 } // namespace sabt
