@@ -17,9 +17,9 @@ using namespace sabt;
 
 namespace {
 
-const QStringList databases{QStringLiteral("Niro12345.sqlite"), QStringLiteral("niro5000.sqlite"),
-                            QStringLiteral("Rahnamaee10002.sqlite"), QStringLiteral("Tosifi123.sqlite"),
-                            QStringLiteral("kelvaro_d12345.sqlite")};
+const QStringList databases { QStringLiteral("Niro12345.sqlite"), QStringLiteral("niro5000.sqlite"),
+    QStringLiteral("Rahnamaee10002.sqlite"), QStringLiteral("Tosifi123.sqlite"),
+    QStringLiteral("kelvaro_d12345.sqlite") };
 
 std::int64_t countRows(const QString &path)
 {
@@ -49,7 +49,8 @@ QString literal(const QVariant &value)
     case QMetaType::QByteArray:
         return QStringLiteral("X'") + QString::fromLatin1(value.toByteArray().toHex()) + QLatin1Char('\'');
     default:
-        return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
+            + QLatin1Char('\'');
     }
 }
 
@@ -67,7 +68,8 @@ std::int64_t writeScript(const QString &database, const QString &scriptPath)
         QStringList values;
         for (int i = 0; i < rows->columnCount(); ++i)
             values.append(literal(rows->value(i)));
-        file.write((QStringLiteral("INSERT INTO Students VALUES(") + values.join(QLatin1Char(',')) + QStringLiteral(");\n"))
+        file.write((QStringLiteral("INSERT INTO Students VALUES(") + values.join(QLatin1Char(','))
+            + QStringLiteral(");\n"))
                        .toUtf8());
         ++count;
     }
@@ -85,7 +87,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    generateDemo({dir.path(), students, 0, 1});
+    generateDemo({ dir.path(), students, 0, 1 });
     const double demoSeconds = timer.nsecsElapsed() / 1e9;
     std::int64_t demoRows = 0;
     for (const QString &name : databases)
@@ -102,7 +104,7 @@ int main(int argc, char **argv)
     QProcess shell;
     shell.setStandardInputFile(script);
     timer.restart();
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), fresh});
+    shell.start(QStringLiteral("sqlite3"), { QStringLiteral("-bail"), fresh });
     if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
         std::fprintf(stderr, "sqlite3 failed: %s\n", shell.readAllStandardError().constData());
         return 1;
@@ -111,9 +113,9 @@ int main(int argc, char **argv)
     const double shellRate = scriptRows / shellSeconds;
 
     std::printf("demo generator: %d students per database, %lld rows in 5 databases, %.2f s, %.0f rows/s\n",
-                students, static_cast<long long>(demoRows), demoSeconds, demoRate);
+        students, static_cast<long long>(demoRows), demoSeconds, demoRate);
     std::printf("sqlite3 shell:  %lld Students rows from a SQL script, %.2f s, %.0f rows/s\n",
-                static_cast<long long>(scriptRows), shellSeconds, shellRate);
+        static_cast<long long>(scriptRows), shellSeconds, shellRate);
     std::printf("ratio (generator rows/s to shell rows/s): %.2f\n", demoRate / shellRate);
     return 0;
 }

@@ -29,8 +29,8 @@ QString windowsTempFolder()
 
 void startRegionalSettings()
 {
-    const QString systemRoot = QDir::toNativeSeparators(
-        qEnvironmentVariable("SystemRoot", QStringLiteral("C:\\Windows")));
+    const QString systemRoot
+        = QDir::toNativeSeparators(qEnvironmentVariable("SystemRoot", QStringLiteral("C:\\Windows")));
     const QString command = regionalSettingsCommand(windowsTempFolder(), systemRoot);
     if (command.isEmpty())
         return;

@@ -12,7 +12,9 @@ namespace sabt::cli {
 // throws UsageError.
 class ArgumentReader {
 public:
-    explicit ArgumentReader(QStringList args) : m_args(std::move(args)) {}
+    explicit ArgumentReader(QStringList args)
+        : m_args(std::move(args))
+    { }
 
     // The option's value; empty when the option is absent.
     std::optional<QString> option(const QString &name);

@@ -35,12 +35,13 @@ QString usageLine(const Command &command)
 
 QString usage()
 {
-    QStringList lines = {QStringLiteral("usage: sabt [gui [DB]]"), QStringLiteral("       sabt COMMAND ..."),
-                         QString(), QStringLiteral("commands:")};
+    QStringList lines = { QStringLiteral("usage: sabt [gui [DB]]"), QStringLiteral("       sabt COMMAND ..."),
+        QString(), QStringLiteral("commands:") };
     for (const Command &command : commands())
         lines << QStringLiteral("  %1 %2").arg(command.name, command.usage)
               << QStringLiteral("      %1").arg(command.summary);
-    lines << QString() << QStringLiteral("DB: --db FILE (SQLite) or -S SERVER[,PORT] -d DATABASE [-U USER] (SQL Server;")
+    lines << QString()
+          << QStringLiteral("DB: --db FILE (SQLite) or -S SERVER[,PORT] -d DATABASE [-U USER] (SQL Server;")
           << QStringLiteral("    the password from SABT_PASSWORD or asked on the terminal)");
     return lines.join(QLatin1Char('\n'));
 }

@@ -10,7 +10,7 @@ namespace sabt::cli {
 // the name and returns the exit status; it throws sabt::Error on failure and
 // UsageError on arguments it cannot take.
 struct Command {
-    QLatin1StringView name;  // one word, or several ("student show")
+    QLatin1StringView name; // one word, or several ("student show")
     int (*run)(const QStringList &args);
     QLatin1StringView usage; // the arguments after the name
     QLatin1StringView summary;

@@ -12,13 +12,14 @@ const std::vector<Command> &commands()
 {
     using L = QLatin1StringView;
     static const std::vector<Command> table = {
-        {L("demo"), demoCommand, L("DIR [--students N] [--photos N] [--seed S]"),
-         L("creates demo school databases in DIR")},
-        {L("info"), infoCommand, L("DB [--json]"), L("school kind, code and name, current year and period")},
-        {L("schema"), schemaCommand, L("--family niro|rahnamaee|tosifi|companion [--sqlite]"),
-         L("prints the statements that create a family's tables")},
-        {L("student show"), studentShowCommand, L("DB CODE [--json]"),
-         L("one student's data and, for Niro schools, the current enrolment")},
+        { L("demo"), demoCommand, L("DIR [--students N] [--photos N] [--seed S]"),
+            L("creates demo school databases in DIR") },
+        { L("info"), infoCommand, L("DB [--json]"),
+            L("school kind, code and name, current year and period") },
+        { L("schema"), schemaCommand, L("--family niro|rahnamaee|tosifi|companion [--sqlite]"),
+            L("prints the statements that create a family's tables") },
+        { L("student show"), studentShowCommand, L("DB CODE [--json]"),
+            L("one student's data and, for Niro schools, the current enrolment") },
     };
     return table;
 }

@@ -49,7 +49,9 @@ void setServer(ConnectionSettings &settings, const QString &server)
     bool ok = false;
     const int port = server.mid(comma + 1).toInt(&ok);
     if (!ok || port < 1 || port > 65535)
-        throw UsageError(QStringLiteral("-S takes SERVER or SERVER,PORT with a port from 1 to 65535, not '%1'").arg(server));
+        throw UsageError(
+            QStringLiteral("-S takes SERVER or SERVER,PORT with a port from 1 to 65535, not '%1'")
+                .arg(server));
     settings.server = server.left(comma);
     settings.port = port;
 }
@@ -63,8 +65,9 @@ DatabaseArguments parseDatabaseArguments(const QStringList &args)
     QStringList &rest = result.remaining;
     for (const QString &arg : rest) {
         if (arg == QLatin1String("-P") || arg.startsWith(QLatin1String("--password")))
-            throw UsageError(QStringLiteral("a password is never taken as an argument: set SABT_PASSWORD or type it "
-                                            "when asked"));
+            throw UsageError(
+                QStringLiteral("a password is never taken as an argument: set SABT_PASSWORD or type it "
+                               "when asked"));
     }
     const std::optional<QString> file = take(rest, kFile);
     const std::optional<QString> server = take(rest, kServer);
@@ -119,7 +122,8 @@ void askPassword(ConnectionSettings &settings)
         settings.password = qEnvironmentVariable("SABT_PASSWORD");
         return;
     }
-    settings.password = readPasswordFromTerminal(QStringLiteral("گذرواژه %1 روي %2: ").arg(settings.userName, settings.server));
+    settings.password = readPasswordFromTerminal(
+        QStringLiteral("گذرواژه %1 روي %2: ").arg(settings.userName, settings.server));
 }
 
 } // namespace sabt::cli

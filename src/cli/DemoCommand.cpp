@@ -16,10 +16,13 @@ int demoCommand(const QStringList &args)
     ArgumentReader reader(args);
     DemoOptions options;
     constexpr qint64 most = 10'000'000;
-    options.students = static_cast<int>(reader.number(QStringLiteral("--students"), 0, most).value_or(options.students));
-    options.photos = static_cast<int>(reader.number(QStringLiteral("--photos"), 0, most).value_or(options.photos));
+    options.students
+        = static_cast<int>(reader.number(QStringLiteral("--students"), 0, most).value_or(options.students));
+    options.photos
+        = static_cast<int>(reader.number(QStringLiteral("--photos"), 0, most).value_or(options.photos));
     options.seed = static_cast<std::uint64_t>(
-        reader.number(QStringLiteral("--seed"), 0, std::numeric_limits<qint64>::max()).value_or(qint64(options.seed)));
+        reader.number(QStringLiteral("--seed"), 0, std::numeric_limits<qint64>::max())
+            .value_or(qint64(options.seed)));
     const QString directory = reader.positional(QStringLiteral("DIR"));
     reader.finish();
 

@@ -22,13 +22,13 @@ int infoCommand(const QStringList &args)
     const DetectedSchool school = detectContext(*connection, context);
 
     if (json) {
-        QJsonObject object{
-            {QStringLiteral("kind"), context.madrese},
-            {QStringLiteral("schoolCode"), context.schCode},
-            {QStringLiteral("schoolName"), school.schoolName},
-            {QStringLiteral("year"), school.companion ? QJsonValue() : QJsonValue(context.timeyear)},
-            {QStringLiteral("period"), school.companion ? QJsonValue() : QJsonValue(context.timedore)},
-            {QStringLiteral("companion"), school.companion},
+        QJsonObject object {
+            { QStringLiteral("kind"), context.madrese },
+            { QStringLiteral("schoolCode"), context.schCode },
+            { QStringLiteral("schoolName"), school.schoolName },
+            { QStringLiteral("year"), school.companion ? QJsonValue() : QJsonValue(context.timeyear) },
+            { QStringLiteral("period"), school.companion ? QJsonValue() : QJsonValue(context.timedore) },
+            { QStringLiteral("companion"), school.companion },
         };
         printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
         return 0;
@@ -39,7 +39,8 @@ int infoCommand(const QStringList &args)
     printOut(QStringLiteral("school name: %1").arg(school.schoolName));
     printOut(QStringLiteral("year: %1").arg(school.companion ? none : QString::number(context.timeyear)));
     printOut(QStringLiteral("period: %1").arg(school.companion ? none : QString::number(context.timedore)));
-    printOut(QStringLiteral("companion: %1").arg(school.companion ? QStringLiteral("yes") : QStringLiteral("no")));
+    printOut(
+        QStringLiteral("companion: %1").arg(school.companion ? QStringLiteral("yes") : QStringLiteral("no")));
     return 0;
 }
 

@@ -57,7 +57,7 @@ private:
     HANDLE m_handle = nullptr;
     DWORD m_mode = 0;
 #else
-    termios m_mode{};
+    termios m_mode {};
 #endif
 };
 

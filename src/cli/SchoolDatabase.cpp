@@ -14,9 +14,11 @@ std::unique_ptr<SchoolConnection> openSchoolDatabase(ConnectionSettings settings
         const QString path = QDir(settings.server).filePath(settings.database);
         const QFileInfo info(path);
         if (!info.exists())
-            throw Error(QStringLiteral("پرونده «%1» وجود ندارد.").arg(QDir::toNativeSeparators(QDir::cleanPath(path))));
+            throw Error(QStringLiteral("پرونده «%1» وجود ندارد.")
+                            .arg(QDir::toNativeSeparators(QDir::cleanPath(path))));
         if (!info.isFile())
-            throw Error(QStringLiteral("«%1» پرونده پايگاه داده نيست.").arg(QDir::toNativeSeparators(QDir::cleanPath(path))));
+            throw Error(QStringLiteral("«%1» پرونده پايگاه داده نيست.")
+                            .arg(QDir::toNativeSeparators(QDir::cleanPath(path))));
         return SchoolConnection::openFile(path);
     }
     askPassword(settings);

@@ -10,9 +10,9 @@ namespace sabt::cli {
 class UsageError : public std::runtime_error {
 public:
     explicit UsageError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    { }
 
     const QString &message() const { return m_message; }
 

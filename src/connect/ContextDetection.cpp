@@ -26,7 +26,8 @@ QString noSchoolCodeMessage(const QString &databaseName)
 // The school row: code and name for the header.
 void readSchoolName(SchoolConnection &connection, const WorkingContext &context, DetectedSchool &school)
 {
-    const QString nameColumn = isNiroKind(context.madrese) ? QStringLiteral("Name") : QStringLiteral("SchoolName");
+    const QString nameColumn
+        = isNiroKind(context.madrese) ? QStringLiteral("Name") : QStringLiteral("SchoolName");
     const QStringList lines = {
         QStringLiteral(" select SchoolCode,"),
         QLatin1Char(' ') + nameColumn + QLatin1Char(' '),
@@ -36,7 +37,8 @@ void readSchoolName(SchoolConnection &connection, const WorkingContext &context,
     query->bind(1, schoolCodeValue(context.schCode));
     if (query->next()) {
         school.schoolName = query->text(nameColumn);
-        school.schoolLabel = query->text(QStringLiteral("SchoolCode")) + QStringLiteral("  ") + school.schoolName;
+        school.schoolLabel
+            = query->text(QStringLiteral("SchoolCode")) + QStringLiteral("  ") + school.schoolName;
     } else {
         school.schoolLabel = QStringLiteral("  ");
     }
@@ -59,8 +61,8 @@ std::optional<YearPeriod> readCurrentYear(SchoolConnection &connection, const Wo
     auto query = connection.prepare(lines.join(QLatin1Char('\n')));
     if (!query->next())
         return std::nullopt;
-    return YearPeriod{static_cast<int>(query->int64(QStringLiteral("timeyear"))),
-                      static_cast<int>(query->int64(QStringLiteral("timedore")))};
+    return YearPeriod { static_cast<int>(query->int64(QStringLiteral("timeyear"))),
+        static_cast<int>(query->int64(QStringLiteral("timedore"))) };
 }
 
 } // namespace
@@ -84,7 +86,7 @@ DetectedSchool detectContext(SchoolConnection &connection, WorkingContext &conte
         return school;
     }
     DetectedSchool school = readSchool(connection, context);
-    const YearPeriod found = school.current.value_or(YearPeriod{});
+    const YearPeriod found = school.current.value_or(YearPeriod {});
     const int year = std::clamp(found.year, kLowestYear, kHighestYear);
     if (school.current)
         school.current->year = year;

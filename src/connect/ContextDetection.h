@@ -16,9 +16,9 @@ struct YearPeriod {
 // What a connection tells about its school, besides the kind and code that
 // detectKindAndCode() stores in the working context.
 struct DetectedSchool {
-    bool companion = false;        // nothing more was read
-    QString schoolLabel;           // "CODE  NAME" for the header; "  " when no row
-    QString schoolName;            // the name alone
+    bool companion = false; // nothing more was read
+    QString schoolLabel; // "CODE  NAME" for the header; "  " when no row
+    QString schoolName; // the name alone
     // Empty when the year query found no row. detectContext() gives the year
     // as the program works with it: within 0 to 200.
     std::optional<YearPeriod> current;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -432,19 +433,9 @@ private:
             SQLRETURN rc;
             if (v.isNull()) {
                 p.indicator = SQL_NULL_DATA;
-                SQLSMALLINT type = SQL_VARBINARY;
-                SQLULEN size = 1;
-                SQLSMALLINT digits = 0;
-                SQLSMALLINT nullable = 0;
-                // Null takes the parameter's own type where the driver can
-                // tell it (SQL Server converts no null text to varbinary).
-                if (!succeeded(SQLDescribeParam(m_stmt, i + 1, &type, &size, &digits, &nullable))) {
-                    type = SQL_VARBINARY;
-                    size = 1;
-                    digits = 0;
-                }
-                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_BINARY, type,
-                    std::max<SQLULEN>(size, 1), digits, empty, 0, &p.indicator);
+                const NullType null = nullType(i + 1);
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, null.cType, null.sqlType, null.size,
+                    null.digits, empty, 0, &p.indicator);
             } else if (v.typeId() == QMetaType::LongLong) {
                 p.integer = v.toLongLong();
                 rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0,
@@ -467,6 +458,38 @@ private:
             if (!succeeded(rc))
                 failStatement();
         }
+    }
+
+    struct NullType {
+        SQLSMALLINT cType = SQL_C_WCHAR;
+        SQLSMALLINT sqlType = SQL_WVARCHAR;
+        SQLULEN size = 1;
+        SQLSMALLINT digits = 0;
+    };
+
+    // The type a null is bound as: the parameter's own where the driver can
+    // tell it; else nvarchar, which SQL Server converts to every type but the
+    // binary ones (a null varbinary would fail for float and ntext columns).
+    NullType nullType(SQLUSMALLINT number)
+    {
+        if (m_nullTypes.size() < number)
+            m_nullTypes.resize(number);
+        std::optional<NullType> &cached = m_nullTypes[number - 1];
+        if (!cached) {
+            NullType null;
+            SQLSMALLINT type = 0;
+            SQLULEN size = 0;
+            SQLSMALLINT digits = 0;
+            SQLSMALLINT nullable = 0;
+            if (succeeded(SQLDescribeParam(m_stmt, number, &type, &size, &digits, &nullable))) {
+                null.cType = SQL_C_BINARY;
+                null.sqlType = type;
+                null.size = std::max<SQLULEN>(size, 1);
+                null.digits = digits;
+            }
+            cached = null;
+        }
+        return *cached;
     }
 
     // The current result of the driver: its columns, or the rows it changed.
@@ -648,6 +671,7 @@ private:
     bool m_prepared = false;
     std::vector<QVariant> m_bindings;
     std::vector<Parameter> m_parameters;
+    std::vector<std::optional<NullType>> m_nullTypes;
 
     bool m_started = false; // run since the last reset
     bool m_open = false; // results open on the driver

@@ -19,7 +19,7 @@ namespace {
 // Removes a database file left by an earlier run, with its journal files.
 void removeDatabase(const QString &path)
 {
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
+    for (const char *suffix : { "", "-journal", "-wal", "-shm" }) {
         QFile file(path + QLatin1String(suffix));
         if (file.exists() && !file.remove())
             throw Error(QStringLiteral("Cannot replace %1: %2").arg(file.fileName(), file.errorString()));
@@ -55,10 +55,10 @@ void generateDemo(const DemoOptions &options, const std::function<void(const QSt
 
     const QStringList &cities = PersianNames::cities();
     const DemoSchool schools[] = {
-        {QStringLiteral("Niro12345.sqlite"), Family::Niro, 12345, 1, cities.at(0)},
-        {QStringLiteral("niro5000.sqlite"), Family::Niro, 5000, 2, cities.at(1)},
-        {QStringLiteral("Rahnamaee10002.sqlite"), Family::Rahnamaee, 10002, 1, cities.at(2)},
-        {QStringLiteral("Tosifi123.sqlite"), Family::Tosifi, 123, 0, cities.at(3)},
+        { QStringLiteral("Niro12345.sqlite"), Family::Niro, 12345, 1, cities.at(0) },
+        { QStringLiteral("niro5000.sqlite"), Family::Niro, 5000, 2, cities.at(1) },
+        { QStringLiteral("Rahnamaee10002.sqlite"), Family::Rahnamaee, 10002, 1, cities.at(2) },
+        { QStringLiteral("Tosifi123.sqlite"), Family::Tosifi, 123, 0, cities.at(3) },
     };
 
     DemoPhotos photos;
@@ -68,14 +68,16 @@ void generateDemo(const DemoOptions &options, const std::function<void(const QSt
         DemoRandom random(deriveSeed(options.seed, part++));
         auto connection = createDatabase(directory.filePath(school.fileName), school.family);
         db::Transaction transaction(*connection);
-        std::int64_t rows = DemoReference::write(*connection, school.family, school.schoolCode, school.sex, random);
-        DemoStudents::Result students =
-            DemoStudents::write(*connection, school, options.students, random, photos);
+        std::int64_t rows
+            = DemoReference::write(*connection, school.family, school.schoolCode, school.sex, random);
+        DemoStudents::Result students
+            = DemoStudents::write(*connection, school, options.students, random, photos);
         transaction.commit();
         if (photoCodes.empty())
             photoCodes = std::move(students.codes);
         rows += students.rows;
-        report(QStringLiteral("%1: %2 students, %3 rows").arg(school.fileName).arg(options.students).arg(rows));
+        report(
+            QStringLiteral("%1: %2 students, %3 rows").arg(school.fileName).arg(options.students).arg(rows));
     }
 
     {

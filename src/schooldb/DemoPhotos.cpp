@@ -18,7 +18,7 @@ struct Rgb {
 
 Rgb mix(Rgb a, Rgb b, int t, int range)
 {
-    return {a.r + (b.r - a.r) * t / range, a.g + (b.g - a.g) * t / range, a.b + (b.b - a.b) * t / range};
+    return { a.r + (b.r - a.r) * t / range, a.g + (b.g - a.g) * t / range, a.b + (b.b - a.b) * t / range };
 }
 
 void fillSpan(unsigned char *row, int from, int to, Rgb colour)
@@ -36,19 +36,20 @@ std::pair<int, int> ellipseSpan(int y, int cx, int cy, int rx, int ry, int width
 {
     const double dy = double(y - cy) / ry;
     if (dy * dy >= 1.0)
-        return {0, 0};
+        return { 0, 0 };
     const int half = static_cast<int>(rx * std::sqrt(1.0 - dy * dy));
-    return {std::max(0, cx - half), std::min(width, cx + half)};
+    return { std::max(0, cx - half), std::min(width, cx + half) };
 }
 
 Rgb randomColour(DemoRandom &random, int low, int high)
 {
-    return {random.between(low, high), random.between(low, high), random.between(low, high)};
+    return { random.between(low, high), random.between(low, high), random.between(low, high) };
 }
 
 } // namespace
 
-DemoPhotos::DemoPhotos() : m_handle(tjInitCompress())
+DemoPhotos::DemoPhotos()
+    : m_handle(tjInitCompress())
 {
     if (!m_handle)
         throw Error(QStringLiteral("Cannot start the JPEG encoder"));
@@ -63,7 +64,7 @@ QByteArray DemoPhotos::portrait(int width, int height, DemoRandom &random)
 {
     const Rgb top = randomColour(random, 150, 240);
     const Rgb bottom = randomColour(random, 40, 140);
-    const Rgb skin{random.between(170, 235), random.between(120, 180), random.between(90, 140)};
+    const Rgb skin { random.between(170, 235), random.between(120, 180), random.between(90, 140) };
     const Rgb hair = randomColour(random, 10, 70);
     const Rgb clothes = randomColour(random, 20, 120);
     const int cx = width / 2 + random.between(-width / 20, width / 20);
@@ -75,18 +76,22 @@ QByteArray DemoPhotos::portrait(int width, int height, DemoRandom &random)
     for (int y = 0; y < height; ++y) {
         unsigned char *row = pixels.data() + static_cast<size_t>(y) * width * 3;
         fillSpan(row, 0, width, mix(top, bottom, y, height));
-        const auto [shoulderFrom, shoulderTo] = ellipseSpan(y, cx, height, width * 9 / 20, height * 2 / 5, width);
+        const auto [shoulderFrom, shoulderTo]
+            = ellipseSpan(y, cx, height, width * 9 / 20, height * 2 / 5, width);
         fillSpan(row, shoulderFrom, shoulderTo, clothes);
-        const auto [hairFrom, hairTo] = ellipseSpan(y, cx, headY - headRy / 6, headRx * 21 / 20, headRy, width);
+        const auto [hairFrom, hairTo]
+            = ellipseSpan(y, cx, headY - headRy / 6, headRx * 21 / 20, headRy, width);
         fillSpan(row, hairFrom, hairTo, hair);
-        const auto [faceFrom, faceTo] = ellipseSpan(y, cx, headY + headRy / 10, headRx * 9 / 10, headRy * 9 / 10, width);
+        const auto [faceFrom, faceTo]
+            = ellipseSpan(y, cx, headY + headRy / 10, headRx * 9 / 10, headRy * 9 / 10, width);
         fillSpan(row, faceFrom, faceTo, skin);
     }
 
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
     auto *handle = static_cast<tjhandle>(m_handle);
-    if (tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 85, 0) != 0) {
+    if (tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 85, 0)
+        != 0) {
         const QString message = QString::fromLocal8Bit(tjGetErrorStr2(handle));
         tjFree(jpeg);
         throw Error(QStringLiteral("Cannot encode a JPEG photo: %1").arg(message));
@@ -96,8 +101,8 @@ QByteArray DemoPhotos::portrait(int width, int height, DemoRandom &random)
     return bytes;
 }
 
-int DemoPhotos::writeFolder(const QString &folder, const std::vector<std::int64_t> &codes, int count,
-                            DemoRandom &random)
+int DemoPhotos::writeFolder(
+    const QString &folder, const std::vector<std::int64_t> &codes, int count, DemoRandom &random)
 {
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(folder));
@@ -110,8 +115,8 @@ int DemoPhotos::writeFolder(const QString &folder, const std::vector<std::int64_
     // Portrait sizes of camera and scanner photos, the small ones more often.
     static const struct {
         int width, height, weight;
-    } sizes[] = {{600, 800, 30},   {768, 1024, 20},  {900, 1200, 15},  {1200, 1600, 15},
-                 {1536, 2048, 10}, {2448, 3264, 6}, {3000, 4000, 4}};
+    } sizes[] = { { 600, 800, 30 }, { 768, 1024, 20 }, { 900, 1200, 15 }, { 1200, 1600, 15 },
+        { 1536, 2048, 10 }, { 2448, 3264, 6 }, { 3000, 4000, 4 } };
 
     std::vector<std::int64_t> pool = codes;
     const int written = std::min<int>(count, static_cast<int>(pool.size()));

@@ -25,7 +25,8 @@ public:
     // named by one of codes ("<code>.jpg", no code twice), and the names that
     // an import must skip or read specially: "abc.jpg", "12a.jpg" and
     // "123.front.jpg". Returns the photos written under student codes.
-    int writeFolder(const QString &folder, const std::vector<std::int64_t> &codes, int count, DemoRandom &random);
+    int writeFolder(
+        const QString &folder, const std::vector<std::int64_t> &codes, int count, DemoRandom &random);
 
 private:
     void *m_handle;

@@ -10,7 +10,9 @@ namespace sabt {
 // every platform (no library distributions, whose output may differ).
 class DemoRandom {
 public:
-    explicit DemoRandom(std::uint64_t seed) : m_engine(seed) {}
+    explicit DemoRandom(std::uint64_t seed)
+        : m_engine(seed)
+    { }
 
     std::uint64_t next() { return m_engine(); }
     // A whole number in [0, n); n > 0.
@@ -21,7 +23,10 @@ public:
     // True with the given chance in percent.
     bool chance(int percent) { return below(100) < percent; }
 
-    template <typename T> const T &pick(const QList<T> &list) { return list.at(below(static_cast<int>(list.size()))); }
+    template <typename T> const T &pick(const QList<T> &list)
+    {
+        return list.at(below(static_cast<int>(list.size())));
+    }
 
 private:
     std::mt19937_64 m_engine;

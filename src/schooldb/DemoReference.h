@@ -31,8 +31,8 @@ public:
 
     // Writes the tables; the school's own row of dbo.schools carries
     // schoolCode and schoolSex. Returns the rows written.
-    static std::int64_t write(db::Connection &connection, Family family, int schoolCode, int schoolSex,
-                              DemoRandom &random);
+    static std::int64_t write(
+        db::Connection &connection, Family family, int schoolCode, int schoolSex, DemoRandom &random);
 };
 
 } // namespace sabt

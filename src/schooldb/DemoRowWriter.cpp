@@ -13,9 +13,9 @@ DemoRowWriter::DemoRowWriter(db::Connection &connection, const QString &table, c
         names.append(dialect.quote(column));
         marks.append(QStringLiteral("?"));
     }
-    m_statement = connection.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(dialect.quote(table), names.join(QLatin1Char(',')),
-                                              marks.join(QLatin1Char(','))));
+    m_statement = connection.prepare(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(dialect.quote(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
 }
 
 void DemoRowWriter::bindOne(int index, double value)

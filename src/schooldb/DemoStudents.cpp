@@ -25,12 +25,15 @@ QStringList columns(const char *names)
 // handed out twice on purpose.
 class CodeBook {
 public:
-    explicit CodeBook(DemoRandom &random) : m_random(random) {}
+    explicit CodeBook(DemoRandom &random)
+        : m_random(random)
+    { }
 
     QString newNationalCode(bool leadingZeros)
     {
         for (;;) {
-            QString nine = leadingZeros ? QStringLiteral("00") + digits(7) : QString::number(m_random.between(1, 9)) + digits(8);
+            QString nine = leadingZeros ? QStringLiteral("00") + digits(7)
+                                        : QString::number(m_random.between(1, 9)) + digits(8);
             const QString code = NationalCode::complete(nine);
             if (NationalCode::isValid(code) && m_used.insert(code.toLongLong()).second) {
                 m_shareable.push_back(code);
@@ -113,25 +116,26 @@ Career plan(Family family, DemoRandom &random)
     career.entranceYear = random.pick(years);
     const bool niro = family == Family::Niro;
     const bool adult = niro && random.chance(5);
-    const int track = random.pick(QList<int>{1, 1, 1, 2, 2, 2, 3, 3, 4, 31, 32});
+    const int track = random.pick(QList<int> { 1, 1, 1, 2, 2, 2, 3, 3, 4, 31, 32 });
 
     QList<int> grades;
     int skip = 0;
     if (niro) {
         if (adult)
-            grades = {4, 4, 4, 4};
+            grades = { 4, 4, 4, 4 };
         else if (career.entranceYear <= 94)
-            grades = track >= 31 ? QList<int>{1, 2, 3} : QList<int>{1, 2, 3, 5};
+            grades = track >= 31 ? QList<int> { 1, 2, 3 } : QList<int> { 1, 2, 3, 5 };
         else
-            grades = {10, 11, 12};
+            grades = { 10, 11, 12 };
         skip = !adult && career.entranceYear == 93 && random.chance(20) ? 1 : 0;
     } else {
         // Grades spread evenly over the current year; a tenth of the students
         // finished school a year or two ago.
-        grades = family == Family::Rahnamaee ? QList<int>{1, 2, 3} : QList<int>{1, 2, 3, 4, 5, 6};
+        grades = family == Family::Rahnamaee ? QList<int> { 1, 2, 3 } : QList<int> { 1, 2, 3, 4, 5, 6 };
         const int size = static_cast<int>(grades.size());
         const int nowIndex = random.chance(10) ? size + random.below(2) : random.below(size);
-        career.entranceYear = std::clamp(career.entranceYear, current - nowIndex, current - nowIndex + size - 1);
+        career.entranceYear
+            = std::clamp(career.entranceYear, current - nowIndex, current - nowIndex + size - 1);
         skip = nowIndex - (current - career.entranceYear);
     }
     const int y0 = career.entranceYear;
@@ -141,7 +145,7 @@ Career plan(Family family, DemoRandom &random)
         const int index = year - y0 + skip;
         if (index >= grades.size()) {
             career.graduated = niro;
-            career.state = niro ? random.pick(QList<int>{8, 8, 8, 9, 11, 12, 13}) : 2;
+            career.state = niro ? random.pick(QList<int> { 8, 8, 8, 9, 11, 12, 13 }) : 2;
             break;
         }
         const int grade = grades.at(index);
@@ -153,11 +157,12 @@ Career plan(Family family, DemoRandom &random)
         } else {
             major = family == Family::Rahnamaee ? (year <= 94 ? 3 : 5) : 1;
         }
-        career.enrolments.append({year, adult ? 4 : 1, grade, major});
+        career.enrolments.append({ year, adult ? 4 : 1, grade, major });
         if (!adult && year < current && random.chance(niro ? 10 : 3))
-            career.enrolments.append({year, 2, grade, major});
+            career.enrolments.append({ year, 2, grade, major });
         if (year == leaveYear) {
-            const QList<int> left = niro ? QList<int>{2, 2, 3, 4, 5, 10} : QList<int>{2, 2, 3, 5, 6, 7, 9};
+            const QList<int> left
+                = niro ? QList<int> { 2, 2, 3, 4, 5, 10 } : QList<int> { 2, 2, 3, 5, 6, 7, 9 };
             career.state = random.pick(left);
             break;
         }
@@ -189,8 +194,8 @@ QString guid(DemoRandom &random)
                             .arg(random.next(), 16, 16, QLatin1Char('0'))
                             .arg(random.next(), 16, 16, QLatin1Char('0'))
                             .toUpper();
-    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-')
-        + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
+    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4)
+        + QLatin1Char('-') + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
 }
 
 double score(DemoRandom &random, int low)
@@ -220,37 +225,39 @@ QString digitsText(DemoRandom &random, int count)
 class StudentTables {
 public:
     StudentTables(db::Connection &c, Family family)
-        : m_family(family),
-          m_students(c, QStringLiteral("Students"), studentColumns(family)),
-          m_histories(c, QStringLiteral("Histories"),
-                      columns("StudentCode,Timeyear,TimeDore,MajorCode,Grade,StudentState,StudentType,SchoolCode,"
-                              "PeriodEndState,Type"))
+        : m_family(family)
+        , m_students(c, QStringLiteral("Students"), studentColumns(family))
+        , m_histories(c, QStringLiteral("Histories"),
+              columns("StudentCode,Timeyear,TimeDore,MajorCode,Grade,StudentState,StudentType,SchoolCode,"
+                      "PeriodEndState,Type"))
     {
         if (family == Family::Niro) {
             m_photos.emplace(c, QStringLiteral("StudentPhotos"), columns("StudentCode,StudentPhoto"));
-            m_info.emplace(c, QStringLiteral("StudentInfo"), columns("StudentCode,MotherName,FatherJob,Mobile"));
+            m_info.emplace(
+                c, QStringLiteral("StudentInfo"), columns("StudentCode,MotherName,FatherJob,Mobile"));
             m_courseScores.emplace(c, QStringLiteral("CourseScores"),
-                                   columns("StudentCode,Timeyear,TimeDore,CourseCode,Score,ScoreState"));
+                columns("StudentCode,Timeyear,TimeDore,CourseCode,Score,ScoreState"));
             m_scores.emplace(c, QStringLiteral("Scores"),
-                             columns("StudentCode,Timeyear,TimeDore,CourseCode,Score,ScoreType"));
+                columns("StudentCode,Timeyear,TimeDore,CourseCode,Score,ScoreType"));
             m_karnameh.emplace(c, QStringLiteral("FinalKarnameh"),
-                               columns("StudentCode,Timeyear,TimeDore,Average,Units,Result"));
+                columns("StudentCode,Timeyear,TimeDore,Average,Units,Result"));
             m_guid.emplace(c, QStringLiteral("StudentGuid"), columns("StudentCode,Timeyear,TimeDore,Guid"));
             m_graduates.emplace(c, QStringLiteral("GraduateStudents"),
-                                columns("StudentCode,Timeyear,TimeDore,MajorCode,GraduateDate,Average"));
-            m_tatbigh.emplace(c, QStringLiteral("TatbighCourse"), columns("StudentCode,CourseCode,Score,SchoolCode"));
+                columns("StudentCode,Timeyear,TimeDore,MajorCode,GraduateDate,Average"));
+            m_tatbigh.emplace(
+                c, QStringLiteral("TatbighCourse"), columns("StudentCode,CourseCode,Score,SchoolCode"));
             m_exempt.emplace(c, QStringLiteral("ExemptCourse"), columns("StudentCode,CourseCode,ExemptType"));
         } else {
             m_infos.emplace(c, QStringLiteral("StudentInfos"),
-                            columns("StudentCode,Address,HomeTelephone,SeriID,RadifID,SerialID,StudentPhoto"));
+                columns("StudentCode,Address,HomeTelephone,SeriID,RadifID,SerialID,StudentPhoto"));
         }
     }
 
     std::int64_t rows() const
     {
         std::int64_t n = m_students.rows() + m_histories.rows();
-        for (const auto *w : {&m_photos, &m_info, &m_courseScores, &m_scores, &m_karnameh, &m_guid, &m_graduates,
-                              &m_tatbigh, &m_exempt, &m_infos}) {
+        for (const auto *w : { &m_photos, &m_info, &m_courseScores, &m_scores, &m_karnameh, &m_guid,
+                 &m_graduates, &m_tatbigh, &m_exempt, &m_infos }) {
             if (*w)
                 n += (*w)->rows();
         }
@@ -263,8 +270,9 @@ public:
                                     "BirthPlace,BirthDate,Nationality,Religion,Sex,StudentType,StudentState,"
                                     "SchoolCode,FamilyState,EntranceTimeYear,HashCode");
         if (family == Family::Niro)
-            names += columns("Address,Telephone,SeriID,RadifID,SerialID,NiroStudentCode,IsTransfered,EditDate,"
-                             "GraduateConfirmed,JaheshiRahnamaee,PostCode");
+            names
+                += columns("Address,Telephone,SeriID,RadifID,SerialID,NiroStudentCode,IsTransfered,EditDate,"
+                           "GraduateConfirmed,JaheshiRahnamaee,PostCode");
         else
             names += columns("SabtPlaceCode,LastGrade,LastClassRoomCode,LastTimeDore,LastTimeYear");
         if (family == Family::Rahnamaee)
@@ -280,7 +288,8 @@ public:
 };
 
 // Scores, reports and identifiers of one enrolment of an upper secondary student.
-void writePeriodRecords(StudentTables &t, std::int64_t code, const Enrolment &e, bool current, DemoRandom &random)
+void writePeriodRecords(
+    StudentTables &t, std::int64_t code, const Enrolment &e, bool current, DemoRandom &random)
 {
     if (!current && random.chance(25)) {
         QList<int> courses = DemoReference::coursesOfGrade(Family::Niro, e.grade == 4 ? 2 : e.grade);
@@ -303,7 +312,7 @@ void writeCourseRows(StudentTables &t, std::int64_t code, int schoolCode, DemoRa
 {
     static const QList<int> regular = [] {
         QList<int> all;
-        for (int grade : {1, 2, 3})
+        for (int grade : { 1, 2, 3 })
             all += DemoReference::coursesOfGrade(Family::Niro, grade);
         return all;
     }();
@@ -326,8 +335,8 @@ void writeCourseRows(StudentTables &t, std::int64_t code, int schoolCode, DemoRa
 
 } // namespace
 
-DemoStudents::Result DemoStudents::write(db::Connection &connection, const DemoSchool &school, int count,
-                                         DemoRandom &random, DemoPhotos &photos)
+DemoStudents::Result DemoStudents::write(
+    db::Connection &connection, const DemoSchool &school, int count, DemoRandom &random, DemoPhotos &photos)
 {
     const Family family = school.family;
     const bool niro = family == Family::Niro;
@@ -338,71 +347,85 @@ DemoStudents::Result DemoStudents::write(db::Connection &connection, const DemoS
     Result result;
     result.codes.reserve(static_cast<size_t>(count));
 
+    // Codes first: a fifth of the students go by their national code, most
+    // have a national code of their own, some none, a few share one. The rows
+    // are then written in code order, which keeps the inserts sequential.
+    std::vector<std::pair<std::int64_t, std::optional<QString>>> identities;
+    identities.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        // Codes: a fifth of the students go by their national code, most have
-        // a national code of their own, some none, a few share one.
-        std::int64_t code = 0;
-        std::optional<QString> national;
         const int kind = random.below(100);
         if (kind < 20) {
-            national = book.newNationalCode(false);
-            code = national->toLongLong();
+            const QString national = book.newNationalCode(false);
+            identities.emplace_back(national.toLongLong(), national);
         } else {
-            code = book.newStudentCode();
+            const std::int64_t code = book.newStudentCode();
             if (kind < 90)
-                national = book.newNationalCode(random.chance(10));
-            else if (kind >= 97)
-                national = book.shareOne();
+                identities.emplace_back(code, book.newNationalCode(random.chance(10)));
+            else
+                identities.emplace_back(code, kind >= 97 ? book.shareOne() : std::nullopt);
         }
+    }
+    std::sort(identities.begin(), identities.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    for (const auto &[code, national] : identities) {
         result.codes.push_back(code);
 
         const int sex = school.sex ? school.sex : random.between(1, 2);
         const bool arabic = random.chance(70);
-        auto typed = [arabic](const QString &text) { return arabic ? PersianNames::toArabicLetters(text) : text; };
-        const QString firstName = typed(sex == 1 ? PersianNames::boyName(random) : PersianNames::girlName(random));
+        auto typed
+            = [arabic](const QString &text) { return arabic ? PersianNames::toArabicLetters(text) : text; };
+        const QString firstName
+            = typed(sex == 1 ? PersianNames::boyName(random) : PersianNames::girlName(random));
         const QString lastName = typed(PersianNames::lastName(random));
         const QString fatherName = typed(PersianNames::boyName(random));
-        const QString birthPlace = typed(random.chance(70) ? school.city : random.pick(PersianNames::cities()));
-        const QString issuePlace = random.chance(80) ? birthPlace : typed(random.pick(PersianNames::cities()));
-        const QString idno = national && random.chance(60) ? *national : QString::number(random.between(1, 999999));
-        const int nationality = random.chance(95) ? 0 : random.chance(80) ? 1 : random.pick(QList<int>{2, 3, 4, 5, 7});
+        const QString birthPlace
+            = typed(random.chance(70) ? school.city : random.pick(PersianNames::cities()));
+        const QString issuePlace
+            = random.chance(80) ? birthPlace : typed(random.pick(PersianNames::cities()));
+        const QString idno
+            = national && random.chance(60) ? *national : QString::number(random.between(1, 999999));
+        const int nationality = random.chance(95) ? 0
+            : random.chance(80)                   ? 1
+                                                  : random.pick(QList<int> { 2, 3, 4, 5, 7 });
         const int religion = random.chance(97) ? 1 : random.between(2, 4);
-        const int studentType = niro ? (random.chance(90) ? 1 : random.between(2, 5)) : (random.chance(95) ? 0 : 1);
+        const int studentType
+            = niro ? (random.chance(90) ? 1 : random.between(2, 5)) : (random.chance(95) ? 0 : 1);
 
         Career career = plan(family, random);
         const int born = birthDate(family, career, random);
         const Enrolment last = career.enrolments.isEmpty()
-            ? Enrolment{career.entranceYear, 1, 1, std::nullopt}
+            ? Enrolment { career.entranceYear, 1, 1, std::nullopt }
             : career.enrolments.last();
 
         if (niro) {
-            tables.m_students.insert(
-                code, firstName, lastName, fatherName, national, idno, issuePlace, birthPlace, born, nationality,
-                religion, sex, studentType, career.state, school.schoolCode, 0, career.entranceYear, 0,
-                typed(PersianNames::address(random, school.city)), QStringLiteral("0") + digitsText(random, 10),
-                seri(random), QString::number(random.between(10, 99)), digitsText(random, 6),
-                random.chance(20) ? std::optional<std::int64_t>(random.between64(10000000, 99999999)) : std::nullopt,
+            tables.m_students.insert(code, firstName, lastName, fatherName, national, idno, issuePlace,
+                birthPlace, born, nationality, religion, sex, studentType, career.state, school.schoolCode, 0,
+                career.entranceYear, 0, typed(PersianNames::address(random, school.city)),
+                QStringLiteral("0") + digitsText(random, 10), seri(random),
+                QString::number(random.between(10, 99)), digitsText(random, 6),
+                random.chance(20) ? std::optional<std::int64_t>(random.between64(10000000, 99999999))
+                                  : std::nullopt,
                 random.chance(10) ? 1 : 0, 0, career.state == 9 ? 1 : 0, 0,
                 random.chance(70) ? std::optional<QString>(digitsText(random, 10)) : std::nullopt);
         } else if (family == Family::Rahnamaee) {
-            tables.m_students.insert(code, firstName, lastName, fatherName, national, idno, issuePlace, birthPlace,
-                                     born, nationality, religion, sex, studentType, career.state, school.schoolCode,
-                                     0, career.entranceYear, 0, 0, last.grade, random.between(1, 6), last.period,
-                                     last.year, last.major);
+            tables.m_students.insert(code, firstName, lastName, fatherName, national, idno, issuePlace,
+                birthPlace, born, nationality, religion, sex, studentType, career.state, school.schoolCode, 0,
+                career.entranceYear, 0, 0, last.grade, random.between(1, 6), last.period, last.year,
+                last.major);
         } else {
-            tables.m_students.insert(code, firstName, lastName, fatherName, national, idno, issuePlace, birthPlace,
-                                     born, nationality, religion, sex, studentType, career.state, school.schoolCode,
-                                     0, career.entranceYear, 0, 0, last.grade, random.between(1, 6), last.period,
-                                     last.year);
+            tables.m_students.insert(code, firstName, lastName, fatherName, national, idno, issuePlace,
+                birthPlace, born, nationality, religion, sex, studentType, career.state, school.schoolCode, 0,
+                career.entranceYear, 0, 0, last.grade, random.between(1, 6), last.period, last.year);
         }
 
         for (int e = 0; e < career.enrolments.size(); ++e) {
             const Enrolment &enrolment = career.enrolments.at(e);
             const bool current = enrolment.year * 10 + enrolment.period == currentKey;
             const bool isLast = e + 1 == career.enrolments.size();
-            tables.m_histories.insert(code, enrolment.year, enrolment.period, enrolment.major, enrolment.grade,
-                                      isLast ? career.state : 1, studentType, school.schoolCode, current ? 0 : 1,
-                                      current ? random.between(0, 1) : 1);
+            tables.m_histories.insert(code, enrolment.year, enrolment.period, enrolment.major,
+                enrolment.grade, isLast ? career.state : 1, studentType, school.schoolCode, current ? 0 : 1,
+                current ? random.between(0, 1) : 1);
             if (niro)
                 writePeriodRecords(tables, code, enrolment, current, random);
         }
@@ -413,18 +436,18 @@ DemoStudents::Result DemoStudents::write(db::Connection &connection, const DemoS
         if (niro) {
             if (career.graduated)
                 tables.m_graduates->insert(code, last.year, last.period, last.major,
-                                           13000000 + (last.year + 1) * 10000 + 401, score(random, 12));
+                    13000000 + (last.year + 1) * 10000 + 401, score(random, 12));
             writeCourseRows(tables, code, school.schoolCode, random);
             if (random.chance(40))
-                tables.m_info->insert(code, typed(PersianNames::girlName(random)), typed(PersianNames::job(random)),
-                                      QStringLiteral("09") + digitsText(random, 9));
+                tables.m_info->insert(code, typed(PersianNames::girlName(random)),
+                    typed(PersianNames::job(random)), QStringLiteral("09") + digitsText(random, 9));
             if (withPhoto)
                 tables.m_photos->insert(code, photo);
         } else if (withPhoto || random.chance(90)) {
             tables.m_infos->insert(code, typed(PersianNames::address(random, school.city)),
-                                   QStringLiteral("0") + digitsText(random, 10), seri(random),
-                                   QString::number(random.between(10, 99)), digitsText(random, 6),
-                                   withPhoto ? std::optional<QByteArray>(photo) : std::nullopt);
+                QStringLiteral("0") + digitsText(random, 10), seri(random),
+                QString::number(random.between(10, 99)), digitsText(random, 6),
+                withPhoto ? std::optional<QByteArray>(photo) : std::nullopt);
         }
     }
     result.rows = tables.rows();

@@ -20,7 +20,7 @@ struct DemoSchool {
     QString fileName;
     Family family;
     int schoolCode;
-    int sex;      // 1 boys, 2 girls, 0 both
+    int sex; // 1 boys, 2 girls, 0 both
     QString city; // where most students were born
 };
 
@@ -36,7 +36,7 @@ public:
     // Writes count students; photos makes the few photos stored in the
     // database.
     static Result write(db::Connection &connection, const DemoSchool &school, int count, DemoRandom &random,
-                        DemoPhotos &photos);
+        DemoPhotos &photos);
 };
 
 } // namespace sabt

@@ -13,17 +13,17 @@ QStringList split(const char *text)
 
 QString PersianNames::boyName(DemoRandom &random)
 {
-    static const QStringList names = split(
-        "محمد,علی,حسین,رضا,مهدی,امیر,حسن,مصطفی,سجاد,امیرحسین,محمدرضا,ابوالفضل,علیرضا,پارسا,آرین,سینا,"
-        "کیان,بردیا,محمدمهدی,یاسین,امید,مجتبی,میلاد,عرفان,پویا,سعید,احسان,حمید,کاظم,جواد");
+    static const QStringList names
+        = split("محمد,علی,حسین,رضا,مهدی,امیر,حسن,مصطفی,سجاد,امیرحسین,محمدرضا,ابوالفضل,علیرضا,پارسا,آرین,سینا,"
+                "کیان,بردیا,محمدمهدی,یاسین,امید,مجتبی,میلاد,عرفان,پویا,سعید,احسان,حمید,کاظم,جواد");
     return random.pick(names);
 }
 
 QString PersianNames::girlName(DemoRandom &random)
 {
-    static const QStringList names = split(
-        "فاطمه,زهرا,مریم,زینب,معصومه,سارا,نرگس,الهام,مهسا,نازنین,ریحانه,کوثر,هستی,یاسمن,ستایش,"
-        "فاطمه زهرا,مبینا,آیدا,پریسا,نگار,سمانه,الناز,هانیه,محدثه,سحر,شیما,ملیکا,رها,آتنا,یگانه");
+    static const QStringList names
+        = split("فاطمه,زهرا,مریم,زینب,معصومه,سارا,نرگس,الهام,مهسا,نازنین,ریحانه,کوثر,هستی,یاسمن,ستایش,"
+                "فاطمه زهرا,مبینا,آیدا,پریسا,نگار,سمانه,الناز,هانیه,محدثه,سحر,شیما,ملیکا,رها,آتنا,یگانه");
     return random.pick(names);
 }
 
@@ -44,16 +44,17 @@ QString PersianNames::job(DemoRandom &random)
 
 QString PersianNames::street(DemoRandom &random)
 {
-    static const QStringList streets = split(
-        "آزادی,انقلاب,ولیعصر,امام خمینی,شریعتی,مطهری,بهار,فردوسی,جمهوری,کارگر,پاسداران,نیایش,سعدی,حافظ,طالقانی");
+    static const QStringList streets
+        = split("آزادی,انقلاب,ولیعصر,امام "
+                "خمینی,شریعتی,مطهری,بهار,فردوسی,جمهوری,کارگر,پاسداران,نیایش,سعدی,حافظ,طالقانی");
     return random.pick(streets);
 }
 
 QString PersianNames::schoolName(DemoRandom &random)
 {
-    static const QStringList names = split(
-        "شهید بهشتی,امام خمینی,فرزانگان,علامه حلی,شهید مطهری,اندیشه,نور,سعدی,فردوسی,حافظ,شهید چمران,"
-        "دکتر حسابی,ابن سینا,خوارزمی,شهید رجایی,صدرا,مفید,سلام,نیکان,رشد");
+    static const QStringList names
+        = split("شهید بهشتی,امام خمینی,فرزانگان,علامه حلی,شهید مطهری,اندیشه,نور,سعدی,فردوسی,حافظ,شهید چمران,"
+                "دکتر حسابی,ابن سینا,خوارزمی,شهید رجایی,صدرا,مفید,سلام,نیکان,رشد");
     return random.pick(names);
 }
 
@@ -70,14 +71,16 @@ const QStringList &PersianNames::cities()
 {
     static const QStringList names = split(
         "تهران,مشهد,اصفهان,شیراز,تبریز,کرج,قم,اهواز,کرمانشاه,ارومیه,رشت,زاهدان,کرمان,همدان,یزد,اردبیل,"
-        "بندرعباس,اراک,زنجان,سنندج,قزوین,خرم\u200cآباد,گرگان,ساری,بیرجند,بجنورد,ایلام,شهرکرد,یاسوج,بوشهر,سمنان");
+        "بندرعباس,اراک,زنجان,سنندج,قزوین,خرم\u200cآباد,گرگان,ساری,بیرجند,بجنورد,ایلام,شهرکرد,یاسوج,بوشهر,"
+        "سمنان");
     return names;
 }
 
 QString PersianNames::address(DemoRandom &random, const QString &city)
 {
     return city + QStringLiteral("، خیابان ") + street(random) + QStringLiteral("، کوچه ")
-        + QString::number(random.between(1, 40)) + QStringLiteral("، پلاک ") + QString::number(random.between(1, 250));
+        + QString::number(random.between(1, 40)) + QStringLiteral("، پلاک ")
+        + QString::number(random.between(1, 250));
 }
 
 QString PersianNames::toArabicLetters(QString text)

@@ -49,7 +49,7 @@ QString createTable(const schema::Table &table, const QString &qualifiedName, co
             constraint += QStringLiteral("CONSTRAINT ") + dialect.quote(QStringLiteral("PK_") + table.name)
                 + QLatin1Char(' ');
         lines.append(constraint + QStringLiteral("PRIMARY KEY (") + keyColumns.join(QStringLiteral(", "))
-                     + QLatin1Char(')'));
+            + QLatin1Char(')'));
     }
     return QStringLiteral("CREATE TABLE ") + qualifiedName + QStringLiteral(" (\n")
         + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
@@ -62,7 +62,8 @@ QString tableStatement(const schema::Table &table, const Dialect &dialect, const
         return QStringLiteral("IF OBJECT_ID(N'dbo.%1', N'U') IS NULL\n").arg(table.name)
             + createTable(table, QStringLiteral("dbo.") + dialect.quote(table.name), dialect);
     }
-    const QString prefix = sqliteSchema.isEmpty() ? QString() : dialect.quote(sqliteSchema) + QLatin1Char('.');
+    const QString prefix
+        = sqliteSchema.isEmpty() ? QString() : dialect.quote(sqliteSchema) + QLatin1Char('.');
     return createTable(table, prefix + dialect.quote(table.name), dialect);
 }
 
@@ -85,17 +86,18 @@ Family familyFromName(const QString &name)
         const char *name;
         Family family;
     } names[] = {
-        {"niro", Family::Niro},
-        {"rahnamaee", Family::Rahnamaee},
-        {"tosifi", Family::Tosifi},
-        {"companion", Family::Companion},
+        { "niro", Family::Niro },
+        { "rahnamaee", Family::Rahnamaee },
+        { "tosifi", Family::Tosifi },
+        { "companion", Family::Companion },
     };
     for (const auto &entry : names) {
         if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
             return entry.family;
     }
-    throw Error(QStringLiteral("Unknown database family \"%1\": expected niro, rahnamaee, tosifi or companion")
-                    .arg(name));
+    throw Error(
+        QStringLiteral("Unknown database family \"%1\": expected niro, rahnamaee, tosifi or companion")
+            .arg(name));
 }
 
 QString schemaScript(Family family, const Dialect &dialect)

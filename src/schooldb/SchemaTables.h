@@ -10,11 +10,11 @@ namespace sabt::schema {
 
 // A column type that both dialects can render.
 enum class ColumnType {
-    Int,    // int / INTEGER
+    Int, // int / INTEGER
     BigInt, // bigint / INTEGER: student codes
-    Real,   // float / REAL: scores and averages
-    Text,   // nvarchar(length) / NVARCHAR(length)
-    Bytes,  // varbinary(max) / BLOB: photos
+    Real, // float / REAL: scores and averages
+    Text, // nvarchar(length) / NVARCHAR(length)
+    Bytes, // varbinary(max) / BLOB: photos
 };
 
 struct Column {

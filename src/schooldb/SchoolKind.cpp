@@ -19,13 +19,13 @@ struct KindPrefix {
 // Each prefix is tried in this order whatever the earlier ones found; they
 // exclude each other, so at most one matches.
 constexpr KindPrefix kPrefixes[] = {
-    {QLatin1StringView("Niro"), 5, 1},
-    {QLatin1StringView("niro"), 5, 1},
-    {QLatin1StringView("kelvaro_d"), 10, 1},
-    {QLatin1StringView("Rahnamaee"), 10, 3},
-    {QLatin1StringView("kelvaro_r"), 10, 3},
-    {QLatin1StringView("Tosifi"), 7, 5},
-    {QLatin1StringView("kelvaro_t"), 10, 5},
+    { QLatin1StringView("Niro"), 5, 1 },
+    { QLatin1StringView("niro"), 5, 1 },
+    { QLatin1StringView("kelvaro_d"), 10, 1 },
+    { QLatin1StringView("Rahnamaee"), 10, 3 },
+    { QLatin1StringView("kelvaro_r"), 10, 3 },
+    { QLatin1StringView("Tosifi"), 7, 5 },
+    { QLatin1StringView("kelvaro_t"), 10, 5 },
 };
 
 constexpr int kEvenKindLimit = 10000;
@@ -34,9 +34,8 @@ constexpr int kEvenKindLimit = 10000;
 
 int schoolCodeValue(const QString &code)
 {
-    const auto invalid = [&code] {
-        return Error(QStringLiteral("'%1' is not a valid integer value").arg(code));
-    };
+    const auto invalid
+        = [&code] { return Error(QStringLiteral("'%1' is not a valid integer value").arg(code)); };
     qsizetype i = 0;
     bool negative = false;
     if (i < code.size() && (code[i] == u'+' || code[i] == u'-')) {

@@ -69,8 +69,9 @@ void RegionalOptionsTest::command_data()
 
     QTest::newRow("temp folder with its trailing backslash")
         << QStringLiteral("C:\\Users\\ali\\AppData\\Local\\Temp\\") << QStringLiteral("C:\\Windows")
-        << QStringLiteral("rundll32.exe shell32,Control_RunDLL intl.cpl,,/f:\"C:\\Users\\ali\\AppData\\Local\\Temp\\"
-                          "\\regopts.txt\" /s:\"C:\\Windows\\I386\"");
+        << QStringLiteral(
+               "rundll32.exe shell32,Control_RunDLL intl.cpl,,/f:\"C:\\Users\\ali\\AppData\\Local\\Temp\\"
+               "\\regopts.txt\" /s:\"C:\\Windows\\I386\"");
     QTest::newRow("blanks and Persian letters stay inside the quotes")
         << QStringLiteral("C:\\Users\\علی رضا\\Temp\\") << QStringLiteral("D:\\Setup Files")
         << QStringLiteral("rundll32.exe shell32,Control_RunDLL intl.cpl,,/f:\"C:\\Users\\علی رضا\\Temp\\"

@@ -43,6 +43,9 @@ CliTest::Result CliTest::sabt(const QStringList &args)
 {
     QProcess process;
     process.setWorkingDirectory(m_dir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("SABT_PASSWORD"));
+    process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("SABT_BINARY"), args);
     Result result;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
@@ -81,16 +84,19 @@ void CliTest::infoJson_data()
     QTest::addColumn<QString>("json");
 
     QTest::newRow("Niro kind 1") << QStringLiteral("Niro12345.sqlite")
-                                 << QStringLiteral(R"({"kind":1,"schoolCode":"12345","schoolName":"%1","year":96,)"
-                                                   R"("period":2,"companion":false})")
+                                 << QStringLiteral(
+                                        R"({"kind":1,"schoolCode":"12345","schoolName":"%1","year":96,)"
+                                        R"("period":2,"companion":false})")
                                         .arg(kName);
-    QTest::newRow("Rahnamaee kind 3") << QStringLiteral("Rahnamaee10002.sqlite")
-                                      << QStringLiteral(R"({"kind":3,"schoolCode":"10002","schoolName":"%1","year":95,)"
-                                                        R"("period":3,"companion":false})")
-                                             .arg(kName);
+    QTest::newRow("Rahnamaee kind 3")
+        << QStringLiteral("Rahnamaee10002.sqlite")
+        << QStringLiteral(R"({"kind":3,"schoolCode":"10002","schoolName":"%1","year":95,)"
+                          R"("period":3,"companion":false})")
+               .arg(kName);
     QTest::newRow("no school row, no year row")
         << QStringLiteral("Tosifi123.sqlite")
-        << QStringLiteral(R"({"kind":6,"schoolCode":"123","schoolName":"","year":0,"period":0,"companion":false})");
+        << QStringLiteral(
+               R"({"kind":6,"schoolCode":"123","schoolName":"","year":0,"period":0,"companion":false})");
     QTest::newRow("companion: year and period null")
         << QStringLiteral("kelvaro_d12345.sqlite")
         << QStringLiteral(
@@ -102,7 +108,7 @@ void CliTest::infoJson()
     QFETCH(QString, file);
     QFETCH(QString, json);
 
-    const Result r = sabt({QStringLiteral("info"), QStringLiteral("--db"), file, QStringLiteral("--json")});
+    const Result r = sabt({ QStringLiteral("info"), QStringLiteral("--db"), file, QStringLiteral("--json") });
     QCOMPARE(r.status, 0);
     QVERIFY2(r.err.isEmpty(), r.err.constData());
     QJsonParseError error;
@@ -113,7 +119,8 @@ void CliTest::infoJson()
 
 void CliTest::infoText()
 {
-    const Result r = sabt({QStringLiteral("info"), QStringLiteral("--db"), QStringLiteral("Niro12345.sqlite")});
+    const Result r
+        = sabt({ QStringLiteral("info"), QStringLiteral("--db"), QStringLiteral("Niro12345.sqlite") });
     QCOMPARE(r.status, 0);
     const QString out = QString::fromUtf8(r.out);
     QVERIFY2(out.contains(QStringLiteral("school name: ") + kName), qPrintable(out));
@@ -125,18 +132,28 @@ void CliTest::failure_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message"); // a part of stderr; empty: any
     const auto info = [](const char *file) {
-        return QStringList{QStringLiteral("info"), QStringLiteral("--db"), QString::fromLatin1(file)};
+        return QStringList { QStringLiteral("info"), QStringLiteral("--db"), QString::fromLatin1(file) };
     };
 
     QTest::newRow("file does not exist") << info("Niro999.sqlite") << QStringLiteral("Niro999.sqlite");
     QTest::newRow("a folder, not a file") << info("Niro5.sqlite") << QStringLiteral("Niro5.sqlite");
     QTest::newRow("a text file, not a database") << info("Niro6.sqlite") << QString();
     QTest::newRow("name of no family") << info("School5.sqlite") << QStringLiteral("School5");
-    QTest::newRow("missing table: the database's message") << info("Niro777.sqlite") << QStringLiteral("Status");
+    QTest::newRow("missing table: the database's message")
+        << info("Niro777.sqlite") << QStringLiteral("Status");
     QTest::newRow("Niro alone") << info("Niro.sqlite") << QStringLiteral("'' is not a valid integer value");
-    QTest::newRow("NiroTest") << info("NiroTest.sqlite") << QStringLiteral("'Test' is not a valid integer value");
-    QTest::newRow("demo into a file") << QStringList{QStringLiteral("demo"), QStringLiteral("Niro12345.sqlite")}
-                                      << QStringLiteral("Niro12345.sqlite");
+    QTest::newRow("NiroTest") << info("NiroTest.sqlite")
+                              << QStringLiteral("'Test' is not a valid integer value");
+    QTest::newRow("SQL Server that does not answer") << QStringList { QStringLiteral("info"),
+        QStringLiteral("-S"), QStringLiteral("127.0.0.1,1"), QStringLiteral("-d"),
+        QStringLiteral("Niro12345") } << QString();
+    QTest::newRow("SQL Server login without SABT_PASSWORD and no terminal")
+        << QStringList { QStringLiteral("info"), QStringLiteral("-S"), QStringLiteral("127.0.0.1,1"),
+               QStringLiteral("-d"), QStringLiteral("Niro12345"), QStringLiteral("-U"), QStringLiteral("sa") }
+        << QStringLiteral("SABT_PASSWORD");
+    QTest::newRow("demo into a file")
+        << QStringList { QStringLiteral("demo"), QStringLiteral("Niro12345.sqlite") }
+        << QStringLiteral("Niro12345.sqlite");
 }
 
 void CliTest::failure()
@@ -161,20 +178,22 @@ void CliTest::usage_data()
         return result;
     };
 
-    QTest::newRow("unknown command") << args({"frobnicate"});
-    QTest::newRow("help is no command with arguments") << args({"help", "info"});
-    QTest::newRow("info without a database") << args({"info"});
-    QTest::newRow("--db without its file") << args({"info", "--db"});
-    QTest::newRow("unknown option") << args({"info", "--db", "Niro12345.sqlite", "--bogus"});
-    QTest::newRow("extra argument") << args({"info", "--db", "Niro12345.sqlite", "extra"});
-    QTest::newRow("both database forms") << args({"info", "--db", "Niro12345.sqlite", "-S", "x", "-d", "y"});
-    QTest::newRow("server without database") << args({"info", "-S", "x"});
-    QTest::newRow("password as an argument") << args({"info", "-S", "x", "-d", "y", "-U", "sa", "-P", "pw"});
-    QTest::newRow("schema without a family") << args({"schema"});
-    QTest::newRow("schema of no family") << args({"schema", "--family", "college"});
-    QTest::newRow("demo without a folder") << args({"demo"});
-    QTest::newRow("demo with a word for a number") << args({"demo", "d", "--students", "many"});
-    QTest::newRow("demo with a negative number") << args({"demo", "d", "--photos", "-1"});
+    QTest::newRow("unknown command") << args({ "frobnicate" });
+    QTest::newRow("help is no command with arguments") << args({ "help", "info" });
+    QTest::newRow("info without a database") << args({ "info" });
+    QTest::newRow("--db without its file") << args({ "info", "--db" });
+    QTest::newRow("unknown option") << args({ "info", "--db", "Niro12345.sqlite", "--bogus" });
+    QTest::newRow("extra argument") << args({ "info", "--db", "Niro12345.sqlite", "extra" });
+    QTest::newRow("both database forms")
+        << args({ "info", "--db", "Niro12345.sqlite", "-S", "x", "-d", "y" });
+    QTest::newRow("server without database") << args({ "info", "-S", "x" });
+    QTest::newRow("password as an argument")
+        << args({ "info", "-S", "x", "-d", "y", "-U", "sa", "-P", "pw" });
+    QTest::newRow("schema without a family") << args({ "schema" });
+    QTest::newRow("schema of no family") << args({ "schema", "--family", "college" });
+    QTest::newRow("demo without a folder") << args({ "demo" });
+    QTest::newRow("demo with a word for a number") << args({ "demo", "d", "--students", "many" });
+    QTest::newRow("demo with a negative number") << args({ "demo", "d", "--photos", "-1" });
 }
 
 void CliTest::usage()
@@ -190,9 +209,10 @@ void CliTest::usage()
 
 void CliTest::schemaDiffersByDialect()
 {
-    const Result server = sabt({QStringLiteral("schema"), QStringLiteral("--family"), QStringLiteral("niro")});
-    const Result sqlite =
-        sabt({QStringLiteral("schema"), QStringLiteral("--family"), QStringLiteral("niro"), QStringLiteral("--sqlite")});
+    const Result server
+        = sabt({ QStringLiteral("schema"), QStringLiteral("--family"), QStringLiteral("niro") });
+    const Result sqlite = sabt({ QStringLiteral("schema"), QStringLiteral("--family"), QStringLiteral("niro"),
+        QStringLiteral("--sqlite") });
     QCOMPARE(server.status, 0);
     QCOMPARE(sqlite.status, 0);
     QVERIFY(!server.out.trimmed().isEmpty());
@@ -202,13 +222,13 @@ void CliTest::schemaDiffersByDialect()
 
 void CliTest::demoThenInfo()
 {
-    const Result demo = sabt({QStringLiteral("demo"), QStringLiteral("demo/data"), QStringLiteral("--students"),
-                              QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("7")});
+    const Result demo = sabt({ QStringLiteral("demo"), QStringLiteral("demo/data"),
+        QStringLiteral("--students"), QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("7") });
     QCOMPARE(demo.status, 0);
     QVERIFY2(demo.err.isEmpty(), "progress goes to stderr only when it is a terminal");
 
-    const Result info = sabt({QStringLiteral("info"), QStringLiteral("--db"), QStringLiteral("demo/data/Niro12345.sqlite"),
-                              QStringLiteral("--json")});
+    const Result info = sabt({ QStringLiteral("info"), QStringLiteral("--db"),
+        QStringLiteral("demo/data/Niro12345.sqlite"), QStringLiteral("--json") });
     QCOMPARE(info.status, 0);
     const QJsonObject object = QJsonDocument::fromJson(info.out).object();
     QCOMPARE(object.value(QStringLiteral("kind")).toInt(), 1);

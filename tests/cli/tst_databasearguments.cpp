@@ -32,24 +32,27 @@ void DatabaseArgumentsTest::parse_data()
 
     const QString folder = QDir::current().absoluteFilePath(QStringLiteral("data"));
     QTest::newRow("SQLite file, relative path")
-        << QStringList{QStringLiteral("--db"), QStringLiteral("data/Niro12345.sqlite"), QStringLiteral("--json")} << true
-        << true << folder << 0 << QStringLiteral("Niro12345.sqlite") << QString() << QStringList{QStringLiteral("--json")};
+        << QStringList { QStringLiteral("--db"), QStringLiteral("data/Niro12345.sqlite"),
+               QStringLiteral("--json") }
+        << true << true << folder << 0 << QStringLiteral("Niro12345.sqlite") << QString()
+        << QStringList { QStringLiteral("--json") };
     QTest::newRow("SQLite file as --db=FILE")
-        << QStringList{QStringLiteral("--db=data/Tosifi123.db")} << true << true << folder << 0
+        << QStringList { QStringLiteral("--db=data/Tosifi123.db") } << true << true << folder << 0
         << QStringLiteral("Tosifi123.db") << QString() << QStringList();
     QTest::newRow("SQL Server, integrated authentication, options anywhere")
-        << QStringList{QStringLiteral("CODE"), QStringLiteral("-d"), QStringLiteral("Niro12345"), QStringLiteral("-S"),
-                       QStringLiteral(".\\SQLEXPRESS")}
+        << QStringList { QStringLiteral("CODE"), QStringLiteral("-d"), QStringLiteral("Niro12345"),
+               QStringLiteral("-S"), QStringLiteral(".\\SQLEXPRESS") }
         << true << false << QStringLiteral(".\\SQLEXPRESS") << 0 << QStringLiteral("Niro12345") << QString()
-        << QStringList{QStringLiteral("CODE")};
+        << QStringList { QStringLiteral("CODE") };
     QTest::newRow("SQL Server login with a port")
-        << QStringList{QStringLiteral("-S"), QStringLiteral("db.school,1533"), QStringLiteral("-d"),
-                       QStringLiteral("Tosifi123"), QStringLiteral("-U"), QStringLiteral("sa")}
-        << true << false << QStringLiteral("db.school") << 1533 << QStringLiteral("Tosifi123") << QStringLiteral("sa")
-        << QStringList();
+        << QStringList { QStringLiteral("-S"), QStringLiteral("db.school,1533"), QStringLiteral("-d"),
+               QStringLiteral("Tosifi123"), QStringLiteral("-U"), QStringLiteral("sa") }
+        << true << false << QStringLiteral("db.school") << 1533 << QStringLiteral("Tosifi123")
+        << QStringLiteral("sa") << QStringList();
     QTest::newRow("no database named")
-        << QStringList{QStringLiteral("DIR"), QStringLiteral("--seed"), QStringLiteral("3")} << false << false
-        << QString() << 0 << QString() << QString() << QStringList{QStringLiteral("DIR"), QStringLiteral("--seed"), QStringLiteral("3")};
+        << QStringList { QStringLiteral("DIR"), QStringLiteral("--seed"), QStringLiteral("3") } << false
+        << false << QString() << 0 << QString() << QString()
+        << QStringList { QStringLiteral("DIR"), QStringLiteral("--seed"), QStringLiteral("3") };
 }
 
 void DatabaseArgumentsTest::parse()
@@ -81,20 +84,20 @@ void DatabaseArgumentsTest::parse()
 void DatabaseArgumentsTest::refused_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("--db without a file") << QStringList{QStringLiteral("--db")};
-    QTest::newRow("--db= with an empty file name") << QStringList{QStringLiteral("--db=")};
-    QTest::newRow("both forms") << QStringList{QStringLiteral("--db"), QStringLiteral("a.sqlite"), QStringLiteral("-S"),
-                                               QStringLiteral("x"), QStringLiteral("-d"), QStringLiteral("y")};
-    QTest::newRow("server without database") << QStringList{QStringLiteral("-S"), QStringLiteral("x")};
-    QTest::newRow("database without server") << QStringList{QStringLiteral("-d"), QStringLiteral("Niro1")};
-    QTest::newRow("user alone") << QStringList{QStringLiteral("-U"), QStringLiteral("sa")};
+    QTest::newRow("--db without a file") << QStringList { QStringLiteral("--db") };
+    QTest::newRow("--db= with an empty file name") << QStringList { QStringLiteral("--db=") };
+    QTest::newRow("both forms") << QStringList { QStringLiteral("--db"), QStringLiteral("a.sqlite"),
+        QStringLiteral("-S"), QStringLiteral("x"), QStringLiteral("-d"), QStringLiteral("y") };
+    QTest::newRow("server without database") << QStringList { QStringLiteral("-S"), QStringLiteral("x") };
+    QTest::newRow("database without server") << QStringList { QStringLiteral("-d"), QStringLiteral("Niro1") };
+    QTest::newRow("user alone") << QStringList { QStringLiteral("-U"), QStringLiteral("sa") };
     QTest::newRow("password as an argument")
-        << QStringList{QStringLiteral("-S"), QStringLiteral("x"), QStringLiteral("-d"), QStringLiteral("y"),
-                       QStringLiteral("-U"), QStringLiteral("sa"), QStringLiteral("-P"), QStringLiteral("secret")};
-    QTest::newRow("port out of range") << QStringList{QStringLiteral("-S"), QStringLiteral("x,70000"),
-                                                      QStringLiteral("-d"), QStringLiteral("y")};
-    QTest::newRow("port not a number") << QStringList{QStringLiteral("-S"), QStringLiteral("x,abc"),
-                                                      QStringLiteral("-d"), QStringLiteral("y")};
+        << QStringList { QStringLiteral("-S"), QStringLiteral("x"), QStringLiteral("-d"), QStringLiteral("y"),
+               QStringLiteral("-U"), QStringLiteral("sa"), QStringLiteral("-P"), QStringLiteral("secret") };
+    QTest::newRow("port out of range") << QStringList { QStringLiteral("-S"), QStringLiteral("x,70000"),
+        QStringLiteral("-d"), QStringLiteral("y") };
+    QTest::newRow("port not a number") << QStringList { QStringLiteral("-S"), QStringLiteral("x,abc"),
+        QStringLiteral("-d"), QStringLiteral("y") };
 }
 
 void DatabaseArgumentsTest::refused()
@@ -105,9 +108,10 @@ void DatabaseArgumentsTest::refused()
 
 void DatabaseArgumentsTest::passwordFromEnvironment()
 {
-    ConnectionSettings settings = *parseDatabaseArguments({QStringLiteral("-S"), QStringLiteral("x"), QStringLiteral("-d"),
-                                                           QStringLiteral("y"), QStringLiteral("-U"), QStringLiteral("sa")})
-                                       .settings;
+    ConnectionSettings settings
+        = *parseDatabaseArguments({ QStringLiteral("-S"), QStringLiteral("x"), QStringLiteral("-d"),
+                                      QStringLiteral("y"), QStringLiteral("-U"), QStringLiteral("sa") })
+               .settings;
     qputenv("SABT_PASSWORD", "گذرواژه; x=1");
     askPassword(settings);
     qunsetenv("SABT_PASSWORD");

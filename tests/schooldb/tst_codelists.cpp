@@ -68,15 +68,15 @@ void CodeListsTest::codesInOrder_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QList<int>>("codes");
 
-    const QList<int> niroTypes{1, 2, 3, 4, 5};
-    const QList<int> otherTypes{0, 1};
-    const QList<int> niroStates{1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13};
-    const QList<int> otherStates{1, 2, 3, 5, 6, 7, 9};
+    const QList<int> niroTypes { 1, 2, 3, 4, 5 };
+    const QList<int> otherTypes { 0, 1 };
+    const QList<int> niroStates { 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13 };
+    const QList<int> otherStates { 1, 2, 3, 5, 6, 7, 9 };
 
-    QTest::newRow("sex") << "sex" << QList<int>{1, 2};
-    QTest::newRow("nationality skips 6") << "nationality" << QList<int>{0, 1, 2, 3, 4, 5, 7};
+    QTest::newRow("sex") << "sex" << QList<int> { 1, 2 };
+    QTest::newRow("nationality skips 6") << "nationality" << QList<int> { 0, 1, 2, 3, 4, 5, 7 };
     QTest::newRow("religion") << "religion" << range(1, 4);
-    QTest::newRow("grade") << "grade" << QList<int>{1, 2, 3, 4, 5, 10, 11, 12};
+    QTest::newRow("grade") << "grade" << QList<int> { 1, 2, 3, 4, 5, 10, 11, 12 };
     QTest::newRow("period") << "period" << range(1, 6);
     QTest::newRow("period removal") << "periodRemoval" << range(1, 6);
     QTest::newRow("series 1 to 43") << "seri" << range(1, 43);
@@ -118,18 +118,21 @@ void CodeListsTest::textOfCode_data()
         << "states6" << 5 << QStringLiteral("\u0648\u0642\u0641\u0647 \u062a\u062d\u0635\u064a\u0644\u064a");
     QTest::newRow("regular is 1 in kind 2") << "types2" << 1 << QStringLiteral("\u0639\u0627\u062f\u064a");
     QTest::newRow("regular is 0 in kind 4") << "types4" << 0 << QStringLiteral("\u0639\u0627\u062f\u064a");
-    QTest::newRow("clause 5-3")
-        << "types1" << 3 << QStringLiteral("\u0645\u0634\u0645\u0648\u0644 \u0628\u0646\u062f 5 - 3");
+    QTest::newRow("clause 5-3") << "types1" << 3
+                                << QStringLiteral("\u0645\u0634\u0645\u0648\u0644 \u0628\u0646\u062f 5 - 3");
     QTest::newRow("Dey period with Persian yeh")
-        << "period" << 3 << QStringLiteral("\u062f\u06cc\u0645\u0627\u0647 \u0631\u0648\u0632\u0627\u0646\u0647");
+        << "period" << 3
+        << QStringLiteral("\u062f\u06cc\u0645\u0627\u0647 \u0631\u0648\u0632\u0627\u0646\u0647");
     QTest::newRow("Dey removal caption with Arabic yeh")
         << "periodRemoval" << 3 << QStringLiteral("\u062f\u064a\u0645\u0627\u0647");
     QTest::newRow("Turkey with Arabic kaf")
         << "nationality" << 3 << QStringLiteral("\u062a\u0631\u0643\u064a\u0647");
     QTest::newRow("Azerbaijan is 7") << "nationality" << 7
-                                     << QStringLiteral("\u0622\u0630\u0631\u0628\u0627\u064a\u062c\u0627\u0646");
-    QTest::newRow("pre-university grade") << "grade" << 5
-                                          << QStringLiteral("\u067e\u064a\u0634 \u062f\u0627\u0646\u0634\u06af\u0627\u0647\u064a");
+                                     << QStringLiteral(
+                                            "\u0622\u0630\u0631\u0628\u0627\u064a\u062c\u0627\u0646");
+    QTest::newRow("pre-university grade")
+        << "grade" << 5
+        << QStringLiteral("\u067e\u064a\u0634 \u062f\u0627\u0646\u0634\u06af\u0627\u0647\u064a");
     QTest::newRow("first series letter") << "seri" << 1 << QStringLiteral("\u0627\u0644\u0641");
     QTest::newRow("last series letter") << "seri" << 32 << QStringLiteral("\u064a");
     QTest::newRow("series one") << "seri" << 33 << QStringLiteral("\u064a\u0643");
@@ -179,10 +182,11 @@ void CodeListsTest::indexOfCode()
 
 void CodeListsTest::firstEntryCarryingACodeWins()
 {
-    const CodeList list{{QStringLiteral("a"), 7}, {QStringLiteral("b"), 3}, {QStringLiteral("c"), 7}};
+    const CodeList list { { QStringLiteral("a"), 7 }, { QStringLiteral("b"), 3 },
+        { QStringLiteral("c"), 7 } };
     QCOMPARE(codes::indexOfCode(list, 7), 0);
     QCOMPARE(codes::indexOfCode(list, 3), 1);
-    QCOMPARE(codes::indexOfCode(CodeList{}, 7), -1);
+    QCOMPARE(codes::indexOfCode(CodeList {}, 7), -1);
 }
 
 void CodeListsTest::duplicateCertificateShownTwice()
@@ -194,7 +198,7 @@ void CodeListsTest::duplicateCertificateShownTwice()
         if (entry.text == duplicate)
             carriers.append(entry.code);
     }
-    QCOMPARE(carriers, (QList<int>{42, 43}));
+    QCOMPARE(carriers, (QList<int> { 42, 43 }));
     // Showing a stored 43 and a stored 42 finds the same text.
     QCOMPARE(seri.at(codes::indexOfCode(seri, 43)).text, seri.at(codes::indexOfCode(seri, 42)).text);
 }

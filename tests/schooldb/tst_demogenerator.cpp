@@ -21,9 +21,9 @@ namespace {
 const int students = 1500;
 const int photos = 5;
 
-const QStringList schoolFiles{QStringLiteral("Niro12345"), QStringLiteral("niro5000"),
-                              QStringLiteral("Rahnamaee10002"), QStringLiteral("Tosifi123")};
-const QStringList allFiles = schoolFiles + QStringList{QStringLiteral("kelvaro_d12345")};
+const QStringList schoolFiles { QStringLiteral("Niro12345"), QStringLiteral("niro5000"),
+    QStringLiteral("Rahnamaee10002"), QStringLiteral("Tosifi123") };
+const QStringList allFiles = schoolFiles + QStringList { QStringLiteral("kelvaro_d12345") };
 
 // A demo database opened as the program opens one: attached as "dbo".
 std::unique_ptr<db::SqliteConnection> openSchool(const QString &directory, const QString &name)
@@ -48,7 +48,8 @@ QByteArray contentDigest(const QString &directory, const QString &name)
 {
     auto c = openSchool(directory, name);
     QStringList tables;
-    auto list = c->prepare(QStringLiteral("select name from dbo.sqlite_master where type = 'table' order by name"));
+    auto list
+        = c->prepare(QStringLiteral("select name from dbo.sqlite_master where type = 'table' order by name"));
     while (list->next())
         tables.append(list->text(0));
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -113,10 +114,11 @@ private:
 void DemoGeneratorTest::initTestCase()
 {
     QStringList lines;
-    generateDemo({m_first.path(), students, photos, 7}, [&lines](const QString &line) { lines.append(line); });
+    generateDemo(
+        { m_first.path(), students, photos, 7 }, [&lines](const QString &line) { lines.append(line); });
     QCOMPARE(lines.size(), allFiles.size() + 1);
-    generateDemo({m_second.path(), students, photos, 7});
-    generateDemo({m_other.path(), students, photos, 8});
+    generateDemo({ m_second.path(), students, photos, 7 });
+    generateDemo({ m_other.path(), students, photos, 8 });
 }
 
 void DemoGeneratorTest::sameSeedSameContent_data()
@@ -156,23 +158,32 @@ void DemoGeneratorTest::studentsAndCodes()
     QFETCH(QString, name);
     auto c = openSchool(m_first.path(), name);
     QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.Students")), students);
-    QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.Students where FirstName is null or LastName is null "
-                                       "or FatherName is null or FirstName = ''")),
-             0);
+    QCOMPARE(
+        scalar(*c,
+            QStringLiteral("select count(*) from dbo.Students where FirstName is null or LastName is null "
+                           "or FatherName is null or FirstName = ''")),
+        0);
     // Birth dates read back as six digits: year, month and day.
-    QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.Students where length(CAST(BirthDate AS TEXT)) <> 6 "
-                                       "or CAST(substr(CAST(BirthDate AS TEXT),3,2) AS INTEGER) not between 1 and 12 "
-                                       "or CAST(substr(CAST(BirthDate AS TEXT),5,2) AS INTEGER) not between 1 and 31")),
-             0);
+    QCOMPARE(
+        scalar(*c,
+            QStringLiteral("select count(*) from dbo.Students where length(CAST(BirthDate AS TEXT)) <> 6 "
+                           "or CAST(substr(CAST(BirthDate AS TEXT),3,2) AS INTEGER) not between 1 and 12 "
+                           "or CAST(substr(CAST(BirthDate AS TEXT),5,2) AS INTEGER) not between 1 and 31")),
+        0);
     // Names typed with both the Arabic and the Persian letter forms.
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.Students where LastName like '%ي%' "
-                                      "or LastName like '%ك%'")) > 0);
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.Students where LastName like '%ی%' "
-                                      "or LastName like '%ک%'")) > 0);
+    QVERIFY(scalar(*c,
+                QStringLiteral("select count(*) from dbo.Students where LastName like '%ي%' "
+                               "or LastName like '%ك%'"))
+        > 0);
+    QVERIFY(scalar(*c,
+                QStringLiteral("select count(*) from dbo.Students where LastName like '%ی%' "
+                               "or LastName like '%ک%'"))
+        > 0);
     // Every student code enrolled anywhere belongs to a student.
-    QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.Histories h where not exists "
-                                       "(select 1 from dbo.Students s where s.StudentCode = h.StudentCode)")),
-             0);
+    QCOMPARE(scalar(*c,
+                 QStringLiteral("select count(*) from dbo.Histories h where not exists "
+                                "(select 1 from dbo.Students s where s.StudentCode = h.StudentCode)")),
+        0);
 }
 
 void DemoGeneratorTest::nationalCodes_data()
@@ -184,7 +195,8 @@ void DemoGeneratorTest::nationalCodes()
 {
     QFETCH(QString, name);
     auto c = openSchool(m_first.path(), name);
-    auto codes = c->prepare(QStringLiteral("select NationalCode from dbo.Students where NationalCode is not null"));
+    auto codes
+        = c->prepare(QStringLiteral("select NationalCode from dbo.Students where NationalCode is not null"));
     int checked = 0;
     while (codes->next()) {
         const QString code = codes->text(0);
@@ -193,23 +205,31 @@ void DemoGeneratorTest::nationalCodes()
     }
     QVERIFY(checked > students / 2);
     QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.Students where NationalCode is null")) > 0);
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.Students where NationalCode = CAST(StudentCode AS TEXT)"))
-            > 0);
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.Students where StudentCode <> NationalCode")) > 0);
+    QVERIFY(scalar(*c,
+                QStringLiteral(
+                    "select count(*) from dbo.Students where NationalCode = CAST(StudentCode AS TEXT)"))
+        > 0);
+    QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.Students where StudentCode <> NationalCode"))
+        > 0);
     QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.Students where NationalCode like '0%'")) > 0);
     // A few codes are shared by two students, none by more.
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from (select NationalCode from dbo.Students where NationalCode "
-                                      "is not null group by NationalCode having count(*) = 2)"))
-            > 0);
-    QCOMPARE(scalar(*c, QStringLiteral("select count(*) from (select NationalCode from dbo.Students where NationalCode "
-                                       "is not null group by NationalCode having count(*) > 2)")),
-             0);
+    QVERIFY(
+        scalar(*c,
+            QStringLiteral("select count(*) from (select NationalCode from dbo.Students where NationalCode "
+                           "is not null group by NationalCode having count(*) = 2)"))
+        > 0);
+    QCOMPARE(
+        scalar(*c,
+            QStringLiteral("select count(*) from (select NationalCode from dbo.Students where NationalCode "
+                           "is not null group by NationalCode having count(*) > 2)")),
+        0);
     // A national code is the code of another student only when the two share
     // it, so converting codes to national codes merges no one else.
-    QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.Students a join dbo.Students b "
-                                       "on a.StudentCode <> b.StudentCode and a.NationalCode = b.StudentCode "
-                                       "and (b.NationalCode is null or b.NationalCode <> a.NationalCode)")),
-             0);
+    QCOMPARE(scalar(*c,
+                 QStringLiteral("select count(*) from dbo.Students a join dbo.Students b "
+                                "on a.StudentCode <> b.StudentCode and a.NationalCode = b.StudentCode "
+                                "and (b.NationalCode is null or b.NationalCode <> a.NationalCode)")),
+        0);
 }
 
 void DemoGeneratorTest::currentPeriodAndSchool_data()
@@ -218,10 +238,18 @@ void DemoGeneratorTest::currentPeriodAndSchool_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("schoolName");
     QTest::addColumn<int>("schoolCode");
-    QTest::newRow("Niro12345") << "Niro12345" << "dbo.Status  s where s.StartYear=1" << "Name" << 12345;
-    QTest::newRow("niro5000") << "niro5000" << "dbo.Status  s where s.StartYear=1" << "Name" << 5000;
-    QTest::newRow("Rahnamaee10002") << "Rahnamaee10002" << "dbo.Statuse  s where s.State=1" << "SchoolName" << 10002;
-    QTest::newRow("Tosifi123") << "Tosifi123" << "dbo.Status  s where s.StartYear=1" << "SchoolName" << 123;
+    QTest::newRow("Niro12345") << "Niro12345"
+                               << "dbo.Status  s where s.StartYear=1"
+                               << "Name" << 12345;
+    QTest::newRow("niro5000") << "niro5000"
+                              << "dbo.Status  s where s.StartYear=1"
+                              << "Name" << 5000;
+    QTest::newRow("Rahnamaee10002") << "Rahnamaee10002"
+                                    << "dbo.Statuse  s where s.State=1"
+                                    << "SchoolName" << 10002;
+    QTest::newRow("Tosifi123") << "Tosifi123"
+                               << "dbo.Status  s where s.StartYear=1"
+                               << "SchoolName" << 123;
 }
 
 void DemoGeneratorTest::currentPeriodAndSchool()
@@ -232,18 +260,20 @@ void DemoGeneratorTest::currentPeriodAndSchool()
     QFETCH(int, schoolCode);
     auto c = openSchool(m_first.path(), name);
 
-    auto period = c->prepare(QStringLiteral(" select timeyear,timedore from  dbo.times where (timeyear*10+timedore) in "
-                                            "( SELECT max(timeyear*10+timedore) as tyd \n  FROM   \n  ")
-                             + status + QLatin1Char(')'));
+    auto period = c->prepare(
+        QStringLiteral(" select timeyear,timedore from  dbo.times where (timeyear*10+timedore) in "
+                       "( SELECT max(timeyear*10+timedore) as tyd \n  FROM   \n  ")
+        + status + QLatin1Char(')'));
     QVERIFY(period->next());
     QCOMPARE(period->int64(QStringLiteral("timeyear")), 96);
     QCOMPARE(period->int64(QStringLiteral("timedore")), 1);
     QVERIFY(!period->next());
     // Later periods exist but are not started yet.
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.times where timeyear*10+timedore > 961")) > 0);
+    QVERIFY(
+        scalar(*c, QStringLiteral("select count(*) from dbo.times where timeyear*10+timedore > 961")) > 0);
 
     auto school = c->prepare(QStringLiteral(" select SchoolCode, ") + schoolName
-                             + QStringLiteral(" from dbo.schools where SchoolCode = ?"));
+        + QStringLiteral(" from dbo.schools where SchoolCode = ?"));
     school->bindAll(schoolCode);
     QVERIFY(school->next());
     QVERIFY(!school->text(schoolName).isEmpty());
@@ -254,10 +284,10 @@ void DemoGeneratorTest::enrolments_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QList<int>>("periods");
-    QTest::newRow("Niro12345") << "Niro12345" << QList<int>{1, 2, 4};
-    QTest::newRow("niro5000") << "niro5000" << QList<int>{1, 2, 4};
-    QTest::newRow("Rahnamaee10002") << "Rahnamaee10002" << QList<int>{1, 2};
-    QTest::newRow("Tosifi123") << "Tosifi123" << QList<int>{1, 2};
+    QTest::newRow("Niro12345") << "Niro12345" << QList<int> { 1, 2, 4 };
+    QTest::newRow("niro5000") << "niro5000" << QList<int> { 1, 2, 4 };
+    QTest::newRow("Rahnamaee10002") << "Rahnamaee10002" << QList<int> { 1, 2 };
+    QTest::newRow("Tosifi123") << "Tosifi123" << QList<int> { 1, 2 };
 }
 
 void DemoGeneratorTest::enrolments()
@@ -272,40 +302,54 @@ void DemoGeneratorTest::enrolments()
         found.append(static_cast<int>(s->int64(0)));
     QCOMPARE(found, periods);
     // Most students are enrolled in the current period, not all.
-    const std::int64_t current =
-        scalar(*c, QStringLiteral("select count(*) from dbo.Histories where Timeyear = 96 and TimeDore = 1"));
+    const std::int64_t current = scalar(
+        *c, QStringLiteral("select count(*) from dbo.Histories where Timeyear = 96 and TimeDore = 1"));
     QVERIFY(current > students / 2 && current < students);
 }
 
 void DemoGeneratorTest::upperSecondaryRecords()
 {
     auto c = openSchool(m_first.path(), QStringLiteral("Niro12345"));
-    const QString preUniversity = QStringLiteral("(1393,1421,1424,1425,1426,1450,1451,1455,1456,1458,1460,1475,1476,"
-                                                 "1477,1478,1479,1480,1481,1482,1483,1484,1485,1486,1487,1488,1489,"
-                                                 "1490,1491,1492,1493)");
-    QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.Courses where CourseCode in ") + preUniversity), 30);
-    QCOMPARE(scalar(*c, QStringLiteral("select count(distinct MajorCode) from dbo.Histories where MajorCode between "
-                                       "20 and 24")),
-             5);
+    const QString preUniversity
+        = QStringLiteral("(1393,1421,1424,1425,1426,1450,1451,1455,1456,1458,1460,1475,1476,"
+                         "1477,1478,1479,1480,1481,1482,1483,1484,1485,1486,1487,1488,1489,"
+                         "1490,1491,1492,1493)");
+    QCOMPARE(
+        scalar(*c, QStringLiteral("select count(*) from dbo.Courses where CourseCode in ") + preUniversity),
+        30);
+    QCOMPARE(scalar(*c,
+                 QStringLiteral("select count(distinct MajorCode) from dbo.Histories where MajorCode between "
+                                "20 and 24")),
+        5);
     QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.Histories where MajorCode is null")) > 0);
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from TatbighCourse where CourseCode in ") + preUniversity) > 0);
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from TatbighCourse where CourseCode not in ") + preUniversity)
-            > 0);
+    QVERIFY(
+        scalar(*c, QStringLiteral("select count(*) from TatbighCourse where CourseCode in ") + preUniversity)
+        > 0);
+    QVERIFY(scalar(*c,
+                QStringLiteral("select count(*) from TatbighCourse where CourseCode not in ") + preUniversity)
+        > 0);
     QVERIFY(scalar(*c, QStringLiteral("select count(*) from ExemptCourse")) > 0);
-    for (const char *table : {"CourseScores", "Scores", "FinalKarnameh", "StudentGuid", "GraduateStudents"}) {
-        QVERIFY2(scalar(*c, QStringLiteral("select count(*) from dbo.%1").arg(QLatin1String(table))) > 0, table);
+    for (const char *table :
+        { "CourseScores", "Scores", "FinalKarnameh", "StudentGuid", "GraduateStudents" }) {
+        QVERIFY2(
+            scalar(*c, QStringLiteral("select count(*) from dbo.%1").arg(QLatin1String(table))) > 0, table);
         // Every period row belongs to an enrolment.
-        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.%1 x where not exists (select 1 from "
-                                           "dbo.Histories h where h.StudentCode = x.StudentCode and "
-                                           "h.Timeyear = x.Timeyear and h.TimeDore = x.TimeDore)")
-                                .arg(QLatin1String(table))),
-                 0);
+        QCOMPARE(scalar(*c,
+                     QStringLiteral("select count(*) from dbo.%1 x where not exists (select 1 from "
+                                    "dbo.Histories h where h.StudentCode = x.StudentCode and "
+                                    "h.Timeyear = x.Timeyear and h.TimeDore = x.TimeDore)")
+                         .arg(QLatin1String(table))),
+            0);
     }
-    QCOMPARE(scalar(*c, QStringLiteral("select count(*) from (select distinct TimeYear, TimeDore from dbo.CourseGroups)")),
-             2);
+    QCOMPARE(scalar(*c,
+                 QStringLiteral(
+                     "select count(*) from (select distinct TimeYear, TimeDore from dbo.CourseGroups)")),
+        2);
     QCOMPARE(scalar(*c, QStringLiteral("select count(distinct SchoolCode) from dbo.CourseGroups")), 2);
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.StudentPhotos where substr(StudentPhoto,1,2) = X'FFD8'"))
-            > 0);
+    QVERIFY(
+        scalar(*c,
+            QStringLiteral("select count(*) from dbo.StudentPhotos where substr(StudentPhoto,1,2) = X'FFD8'"))
+        > 0);
     QVERIFY(scalar(*c, QStringLiteral("select count(*) from StudentInfo")) > 0);
 }
 
@@ -322,26 +366,34 @@ void DemoGeneratorTest::lowerSecondaryInfos()
     auto c = openSchool(m_first.path(), name);
     const std::int64_t infos = scalar(*c, QStringLiteral("select count(*) from dbo.StudentInfos"));
     QVERIFY(infos > students * 8 / 10 && infos < students);
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.StudentInfos where HomeTelephone is not null and "
-                                      "Address is not null"))
-            > 0);
-    QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.StudentInfos where "
-                                      "substr(StudentPhoto,1,2) = X'FFD8'"))
-            > 0);
-    QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.Students s join dbo.Histories h on h.StudentCode = "
-                                       "s.StudentCode and h.Timeyear = s.LastTimeYear and h.TimeDore = s.LastTimeDore")),
-             students);
+    QVERIFY(scalar(*c,
+                QStringLiteral("select count(*) from dbo.StudentInfos where HomeTelephone is not null and "
+                               "Address is not null"))
+        > 0);
+    QVERIFY(scalar(*c,
+                QStringLiteral("select count(*) from dbo.StudentInfos where "
+                               "substr(StudentPhoto,1,2) = X'FFD8'"))
+        > 0);
+    QCOMPARE(
+        scalar(*c,
+            QStringLiteral("select count(*) from dbo.Students s join dbo.Histories h on h.StudentCode = "
+                           "s.StudentCode and h.Timeyear = s.LastTimeYear and h.TimeDore = s.LastTimeDore")),
+        students);
 }
 
 void DemoGeneratorTest::companionReferenceTables()
 {
     auto c = openSchool(m_first.path(), QStringLiteral("kelvaro_d12345"));
-    for (const char *table : {"schools", "times", "Regions", "Ostans", "MajorCourses", "Courses", "codemeli"})
-        QVERIFY2(scalar(*c, QStringLiteral("select count(*) from dbo.%1").arg(QLatin1String(table))) > 0, table);
+    for (const char *table :
+        { "schools", "times", "Regions", "Ostans", "MajorCourses", "Courses", "codemeli" })
+        QVERIFY2(
+            scalar(*c, QStringLiteral("select count(*) from dbo.%1").arg(QLatin1String(table))) > 0, table);
     QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.Ostans")), 31);
     // Without an alternative course, 5406 stands for 5413.
-    QCOMPARE(scalar(*c, QStringLiteral("select min(AlternativeCourseCode) from dbo.MajorCourses where CourseCode = 5406")),
-             5413);
+    QCOMPARE(scalar(*c,
+                 QStringLiteral(
+                     "select min(AlternativeCourseCode) from dbo.MajorCourses where CourseCode = 5406")),
+        5413);
     QVERIFY(scalar(*c, QStringLiteral("select count(*) from dbo.MajorCourses where codenoedars = 1")) > 0);
 }
 
@@ -354,11 +406,11 @@ void DemoGeneratorTest::photoFolder()
     while (s->next())
         codes.insert(s->text(0));
 
-    const QSet<QSize> sizes{{600, 800},   {768, 1024},  {900, 1200},  {1200, 1600}, {1536, 2048},
-                            {2448, 3264}, {3000, 4000}, {800, 600},   {1024, 768},  {1200, 900},
-                            {1600, 1200}, {2048, 1536}, {3264, 2448}, {4000, 3000}};
+    const QSet<QSize> sizes { { 600, 800 }, { 768, 1024 }, { 900, 1200 }, { 1200, 1600 }, { 1536, 2048 },
+        { 2448, 3264 }, { 3000, 4000 }, { 800, 600 }, { 1024, 768 }, { 1200, 900 }, { 1600, 1200 },
+        { 2048, 1536 }, { 3264, 2448 }, { 4000, 3000 } };
     int named = 0;
-    for (const QString &file : folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+    for (const QString &file : folder.entryList({ QStringLiteral("*.jpg") }, QDir::Files, QDir::Name)) {
         QImage image(folder.filePath(file));
         QVERIFY2(!image.isNull(), qPrintable(file));
         const QString base = file.section(QLatin1Char('.'), 0, 0);
@@ -368,7 +420,7 @@ void DemoGeneratorTest::photoFolder()
         }
     }
     QCOMPARE(named, photos);
-    for (const char *special : {"abc.jpg", "12a.jpg", "123.front.jpg"})
+    for (const char *special : { "abc.jpg", "12a.jpg", "123.front.jpg" })
         QVERIFY2(folder.exists(QLatin1String(special)), special);
     QCOMPARE(folder.entryList(QDir::Files).size(), photos + 3);
 }
@@ -385,8 +437,8 @@ void DemoGeneratorTest::replacesEarlierFiles()
     journal.write("stale journal");
     journal.close();
 
-    generateDemo({dir.path(), 20, 0, 3});
-    generateDemo({dir.path(), 30, 0, 3});
+    generateDemo({ dir.path(), 20, 0, 3 });
+    generateDemo({ dir.path(), 30, 0, 3 });
     for (const QString &name : schoolFiles) {
         auto c = openSchool(dir.path(), name);
         QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.Students")), 30);
@@ -397,8 +449,8 @@ void DemoGeneratorTest::replacesEarlierFiles()
 void DemoGeneratorTest::refusesNegativeCounts()
 {
     QTemporaryDir dir;
-    QVERIFY_THROWS_EXCEPTION(Error, generateDemo({dir.path(), -1, 0, 1}));
-    QVERIFY_THROWS_EXCEPTION(Error, generateDemo({dir.path(), 10, -1, 1}));
+    QVERIFY_THROWS_EXCEPTION(Error, generateDemo({ dir.path(), -1, 0, 1 }));
+    QVERIFY_THROWS_EXCEPTION(Error, generateDemo({ dir.path(), 10, -1, 1 }));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 

@@ -30,7 +30,8 @@ void NationalCodeTest::isValid_data()
     QTest::newRow("nine digits") << "001234567" << false;
     QTest::newRow("eleven digits") << "00123456790" << false;
     QTest::newRow("a letter") << "00123456a9" << false;
-    QTest::newRow("Persian digits") << QStringLiteral("\u06f0\u06f0\u06f1\u06f2\u06f3\u06f4\u06f5\u06f6\u06f7\u06f9")
+    QTest::newRow("Persian digits") << QStringLiteral(
+        "\u06f0\u06f0\u06f1\u06f2\u06f3\u06f4\u06f5\u06f6\u06f7\u06f9")
                                     << false;
     QTest::newRow("empty") << "" << false;
 }

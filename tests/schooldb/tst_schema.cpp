@@ -22,10 +22,10 @@ struct FamilyName {
     const char *name;
 };
 const FamilyName families[] = {
-    {Family::Niro, "niro"},
-    {Family::Rahnamaee, "rahnamaee"},
-    {Family::Tosifi, "tosifi"},
-    {Family::Companion, "companion"},
+    { Family::Niro, "niro" },
+    { Family::Rahnamaee, "rahnamaee" },
+    { Family::Tosifi, "tosifi" },
+    { Family::Companion, "companion" },
 };
 
 // The tables and columns the program's statements read and write, per family.
@@ -38,88 +38,98 @@ struct Expected {
 const char *const studentsCommon = "StudentCode FirstName LastName FatherName NationalCode IDno IssuePlace "
                                    "BirthPlace BirthDate Nationality Religion Sex StudentType StudentState "
                                    "SchoolCode FamilyState EntranceTimeYear HashCode";
-const char *const histories = "StudentCode Timeyear TimeDore MajorCode Grade StudentState StudentType SchoolCode "
-                              "PeriodEndState Type";
+const char *const histories
+    = "StudentCode Timeyear TimeDore MajorCode Grade StudentState StudentType SchoolCode "
+      "PeriodEndState Type";
 const char *const studentInfos = "StudentCode Address HomeTelephone SeriID RadifID SerialID StudentPhoto";
 const char *const lowerCourses = "CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName";
 const char *const lowerMajorCourses = "MajorCode Grade CourseCode StartDate EndDate";
-const char *const niroSchools = "SchoolCode Name Expired StageType SchoolType PlaceType Shift SchoolModel Sex "
-                                "RegionCode";
+const char *const niroSchools
+    = "SchoolCode Name Expired StageType SchoolType PlaceType Shift SchoolModel Sex "
+      "RegionCode";
 
 const Expected expected[] = {
-    {Family::Niro, "Students",
-     "Address Telephone SeriID RadifID SerialID NiroStudentCode IsTransfered EditDate GraduateConfirmed "
-     "JaheshiRahnamaee PostCode"},
-    {Family::Niro, "StudentPhotos", "StudentCode StudentPhoto"},
-    {Family::Niro, "StudentInfo", "StudentCode"},
-    {Family::Niro, "Histories", histories},
-    {Family::Niro, "CourseScores", "StudentCode Timeyear TimeDore"},
-    {Family::Niro, "Scores", "StudentCode Timeyear TimeDore"},
-    {Family::Niro, "FinalKarnameh", "StudentCode Timeyear TimeDore"},
-    {Family::Niro, "StudentGuid", "StudentCode Timeyear TimeDore"},
-    {Family::Niro, "GraduateStudents", "StudentCode Timeyear TimeDore"},
-    {Family::Niro, "TatbighCourse", "StudentCode CourseCode"},
-    {Family::Niro, "ExemptCourse", "StudentCode CourseCode"},
-    {Family::Niro, "CourseGroups", "SchoolCode TimeYear TimeDore CourseCode GroupCode"},
-    {Family::Niro, "schools", niroSchools},
-    {Family::Niro, "times", "timeyear timedore"},
-    {Family::Niro, "Status", "timeyear timedore StartYear"},
-    {Family::Niro, "Regions", "RegionCode Name OstanCode"},
-    {Family::Niro, "Ostans", "OstanCode Name"},
-    {Family::Niro, "Majors",
-     "MajorCode Name Branch SubBranch StartDate EndDate Field CodeKar OptionalUnits PublicUnits GraduateUnits "
-     "FirstYearMajorCode"},
-    {Family::Niro, "MajorCourses",
-     "MajorCode CourseCode Grade StartDate EndDate MinFinal CourseType StartDateFinal EndDateFinal"},
-    {Family::Niro, "Courses",
-     "CourseCode Name TheoryWeekTime PracticalWeekTime SumWeekTime Units MinScore StartValidate EndValidate "
-     "CourseFlag ScoreType"},
-    {Family::Niro, "CourseInfo",
-     "CourseCode GroupOne GroupTwo TermA TermB HardDegree EstandardCode Degree Motavalli NumberOfKardaneshTerm "
-     "TeoricTermHoure PracticalTermHoure SumTermHoure MajorOfTeaching"},
-    {Family::Niro, "PreviousCourses", "CourseCode PreviousCourseCode"},
-    {Family::Niro, "AlternativeCourses1", "CourseCode MajorCode Priority Equivalent AlternativeCourseCode"},
-    {Family::Niro, "EnumBranchTypes", "Code Description"},
+    { Family::Niro, "Students",
+        "Address Telephone SeriID RadifID SerialID NiroStudentCode IsTransfered EditDate GraduateConfirmed "
+        "JaheshiRahnamaee PostCode" },
+    { Family::Niro, "StudentPhotos", "StudentCode StudentPhoto" },
+    { Family::Niro, "StudentInfo", "StudentCode" },
+    { Family::Niro, "Histories", histories },
+    { Family::Niro, "CourseScores", "StudentCode Timeyear TimeDore" },
+    { Family::Niro, "Scores", "StudentCode Timeyear TimeDore" },
+    { Family::Niro, "FinalKarnameh", "StudentCode Timeyear TimeDore" },
+    { Family::Niro, "StudentGuid", "StudentCode Timeyear TimeDore" },
+    { Family::Niro, "GraduateStudents", "StudentCode Timeyear TimeDore" },
+    { Family::Niro, "TatbighCourse", "StudentCode CourseCode" },
+    { Family::Niro, "ExemptCourse", "StudentCode CourseCode" },
+    { Family::Niro, "CourseGroups", "SchoolCode TimeYear TimeDore CourseCode GroupCode" },
+    { Family::Niro, "schools", niroSchools },
+    { Family::Niro, "times", "timeyear timedore" },
+    { Family::Niro, "Status", "timeyear timedore StartYear" },
+    { Family::Niro, "Regions", "RegionCode Name OstanCode" },
+    { Family::Niro, "Ostans", "OstanCode Name" },
+    { Family::Niro, "Majors",
+        "MajorCode Name Branch SubBranch StartDate EndDate Field CodeKar OptionalUnits PublicUnits "
+        "GraduateUnits "
+        "FirstYearMajorCode" },
+    { Family::Niro, "MajorCourses",
+        "MajorCode CourseCode Grade StartDate EndDate MinFinal CourseType StartDateFinal EndDateFinal" },
+    { Family::Niro, "Courses",
+        "CourseCode Name TheoryWeekTime PracticalWeekTime SumWeekTime Units MinScore StartValidate "
+        "EndValidate "
+        "CourseFlag ScoreType" },
+    { Family::Niro, "CourseInfo",
+        "CourseCode GroupOne GroupTwo TermA TermB HardDegree EstandardCode Degree Motavalli "
+        "NumberOfKardaneshTerm "
+        "TeoricTermHoure PracticalTermHoure SumTermHoure MajorOfTeaching" },
+    { Family::Niro, "PreviousCourses", "CourseCode PreviousCourseCode" },
+    { Family::Niro, "AlternativeCourses1", "CourseCode MajorCode Priority Equivalent AlternativeCourseCode" },
+    { Family::Niro, "EnumBranchTypes", "Code Description" },
 
-    {Family::Rahnamaee, "Students",
-     "SabtPlaceCode LastGrade LastClassRoomCode LastTimeDore LastTimeYear LastMajorCode"},
-    {Family::Rahnamaee, "StudentInfos", studentInfos},
-    {Family::Rahnamaee, "Histories", histories},
-    {Family::Rahnamaee, "schools",
-     "SchoolCode SchoolName ExpireYear StageType SchoolType PlaceType Shift SchoolModel SchoolSex RegionCode"},
-    {Family::Rahnamaee, "times", "timeyear timedore"},
-    {Family::Rahnamaee, "Statuse", "timeyear timedore State"},
-    {Family::Rahnamaee, "Regions", "RegionCode Name OstanCode"},
-    {Family::Rahnamaee, "Ostans", "OstanCode Name"},
-    {Family::Rahnamaee, "MajorCourses", lowerMajorCourses},
-    {Family::Rahnamaee, "Courses", lowerCourses},
+    { Family::Rahnamaee, "Students",
+        "SabtPlaceCode LastGrade LastClassRoomCode LastTimeDore LastTimeYear LastMajorCode" },
+    { Family::Rahnamaee, "StudentInfos", studentInfos },
+    { Family::Rahnamaee, "Histories", histories },
+    { Family::Rahnamaee, "schools",
+        "SchoolCode SchoolName ExpireYear StageType SchoolType PlaceType Shift SchoolModel SchoolSex "
+        "RegionCode" },
+    { Family::Rahnamaee, "times", "timeyear timedore" },
+    { Family::Rahnamaee, "Statuse", "timeyear timedore State" },
+    { Family::Rahnamaee, "Regions", "RegionCode Name OstanCode" },
+    { Family::Rahnamaee, "Ostans", "OstanCode Name" },
+    { Family::Rahnamaee, "MajorCourses", lowerMajorCourses },
+    { Family::Rahnamaee, "Courses", lowerCourses },
 
-    {Family::Tosifi, "Students", "SabtPlaceCode LastGrade LastClassRoomCode LastTimeDore LastTimeYear"},
-    {Family::Tosifi, "StudentInfos", studentInfos},
-    {Family::Tosifi, "Histories", histories},
-    {Family::Tosifi, "schools",
-     "SchoolCode SchoolName ExpireYear StageType SchoolType PlaceType Shift SchoolModel SchoolGender RegionCode"},
-    {Family::Tosifi, "times", "timeyear timedore"},
-    {Family::Tosifi, "Status", "timeyear timedore StartYear"},
-    {Family::Tosifi, "Regions", "RegionCode Name OstanCode"},
-    {Family::Tosifi, "Ostans", "OstanCode Name"},
-    {Family::Tosifi, "Majors", "MajorCode MajorName"},
-    {Family::Tosifi, "MajorCourses", lowerMajorCourses},
-    {Family::Tosifi, "Courses", lowerCourses},
+    { Family::Tosifi, "Students", "SabtPlaceCode LastGrade LastClassRoomCode LastTimeDore LastTimeYear" },
+    { Family::Tosifi, "StudentInfos", studentInfos },
+    { Family::Tosifi, "Histories", histories },
+    { Family::Tosifi, "schools",
+        "SchoolCode SchoolName ExpireYear StageType SchoolType PlaceType Shift SchoolModel SchoolGender "
+        "RegionCode" },
+    { Family::Tosifi, "times", "timeyear timedore" },
+    { Family::Tosifi, "Status", "timeyear timedore StartYear" },
+    { Family::Tosifi, "Regions", "RegionCode Name OstanCode" },
+    { Family::Tosifi, "Ostans", "OstanCode Name" },
+    { Family::Tosifi, "Majors", "MajorCode MajorName" },
+    { Family::Tosifi, "MajorCourses", lowerMajorCourses },
+    { Family::Tosifi, "Courses", lowerCourses },
 
-    {Family::Companion, "schools", niroSchools},
-    {Family::Companion, "times", "timeyear timedore"},
-    {Family::Companion, "Regions", "RegionCode Name OstanCode"},
-    {Family::Companion, "Ostans", "OstanCode Name"},
-    {Family::Companion, "MajorCourses",
-     "MajorCode MajorName MinFinal CourseType StartDate EndDate GradeID StartDateFinal EndDateFinal Branchcode "
-     "Branch mStartDate mEndDate Field CodeKar OptionalUnits PublicUnits GraduateUnits FirstYearMajorCode "
-     "CourseCode codenoedars noedars Priority Equivalent AlternativeCourseCode"},
-    {Family::Companion, "Courses",
-     "CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName Units MinScore StartValidate "
-     "EndValidate CourseFlag ScoreType GroupOne GroupTwo TermA TermB HardDegree EstandardCode Degree Motavalli "
-     "NumberOfKardaneshTerm TeoricTermHoure PracticalTermHoure SumTermHoure MajorOfTeaching PreviousCourseCode"},
-    {Family::Companion, "codemeli", "Cod Shahr Ostan"},
+    { Family::Companion, "schools", niroSchools },
+    { Family::Companion, "times", "timeyear timedore" },
+    { Family::Companion, "Regions", "RegionCode Name OstanCode" },
+    { Family::Companion, "Ostans", "OstanCode Name" },
+    { Family::Companion, "MajorCourses",
+        "MajorCode MajorName MinFinal CourseType StartDate EndDate GradeID StartDateFinal EndDateFinal "
+        "Branchcode "
+        "Branch mStartDate mEndDate Field CodeKar OptionalUnits PublicUnits GraduateUnits FirstYearMajorCode "
+        "CourseCode codenoedars noedars Priority Equivalent AlternativeCourseCode" },
+    { Family::Companion, "Courses",
+        "CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName Units MinScore StartValidate "
+        "EndValidate CourseFlag ScoreType GroupOne GroupTwo TermA TermB HardDegree EstandardCode Degree "
+        "Motavalli "
+        "NumberOfKardaneshTerm TeoricTermHoure PracticalTermHoure SumTermHoure MajorOfTeaching "
+        "PreviousCourseCode" },
+    { Family::Companion, "codemeli", "Cod Shahr Ostan" },
 };
 
 QStringList words(const char *text)
@@ -157,7 +167,8 @@ QStringList columnsOf(db::Connection &connection, const QString &schema, const Q
 
 QStringList primaryKeyOf(db::Connection &connection, const QString &table)
 {
-    auto s = connection.prepare(QStringLiteral("select name from pragma_table_info(?, 'dbo') where pk > 0 order by pk"));
+    auto s = connection.prepare(
+        QStringLiteral("select name from pragma_table_info(?, 'dbo') where pk > 0 order by pk"));
     s->bindAll(table);
     QStringList result;
     while (s->next())
@@ -167,8 +178,9 @@ QStringList primaryKeyOf(db::Connection &connection, const QString &table)
 
 QStringList tablesOf(db::Connection &connection, const QString &schema)
 {
-    auto s = connection.prepare(QStringLiteral("select name from pragma_table_list where schema = ? and type = 'table' "
-                                               "and name not like 'sqlite%' order by name"));
+    auto s = connection.prepare(
+        QStringLiteral("select name from pragma_table_list where schema = ? and type = 'table' "
+                       "and name not like 'sqlite%' order by name"));
     s->bindAll(schema);
     QStringList result;
     while (s->next())
@@ -245,23 +257,40 @@ void SchemaTest::familyDifferences_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column"); // empty: the table itself is absent
 
-    QTest::newRow("niro keeps no LastTimeYear") << Family::Niro << "Students" << "LastTimeYear";
-    QTest::newRow("niro has no StudentInfos") << Family::Niro << "StudentInfos" << "";
-    QTest::newRow("niro has no Statuse") << Family::Niro << "Statuse" << "";
-    QTest::newRow("niro schools have no SchoolName") << Family::Niro << "schools" << "SchoolName";
-    QTest::newRow("rahnamaee keeps the address elsewhere") << Family::Rahnamaee << "Students" << "Address";
-    QTest::newRow("rahnamaee keeps the telephone elsewhere") << Family::Rahnamaee << "Students" << "Telephone";
-    QTest::newRow("rahnamaee keeps the series elsewhere") << Family::Rahnamaee << "Students" << "SeriID";
-    QTest::newRow("rahnamaee has no NiroStudentCode") << Family::Rahnamaee << "Students" << "NiroStudentCode";
-    QTest::newRow("rahnamaee has no Status") << Family::Rahnamaee << "Status" << "";
-    QTest::newRow("rahnamaee has no StudentPhotos") << Family::Rahnamaee << "StudentPhotos" << "";
-    QTest::newRow("rahnamaee schools have no Name") << Family::Rahnamaee << "schools" << "Name";
-    QTest::newRow("tosifi has no LastMajorCode") << Family::Tosifi << "Students" << "LastMajorCode";
-    QTest::newRow("tosifi has no Statuse") << Family::Tosifi << "Statuse" << "";
-    QTest::newRow("tosifi schools have no SchoolSex") << Family::Tosifi << "schools" << "SchoolSex";
-    QTest::newRow("tosifi courses have no Name") << Family::Tosifi << "Courses" << "Name";
-    QTest::newRow("companion has no Students") << Family::Companion << "Students" << "";
-    QTest::newRow("companion courses are flat") << Family::Companion << "Courses" << "Name";
+    QTest::newRow("niro keeps no LastTimeYear") << Family::Niro << "Students"
+                                                << "LastTimeYear";
+    QTest::newRow("niro has no StudentInfos") << Family::Niro << "StudentInfos"
+                                              << "";
+    QTest::newRow("niro has no Statuse") << Family::Niro << "Statuse"
+                                         << "";
+    QTest::newRow("niro schools have no SchoolName") << Family::Niro << "schools"
+                                                     << "SchoolName";
+    QTest::newRow("rahnamaee keeps the address elsewhere") << Family::Rahnamaee << "Students"
+                                                           << "Address";
+    QTest::newRow("rahnamaee keeps the telephone elsewhere") << Family::Rahnamaee << "Students"
+                                                             << "Telephone";
+    QTest::newRow("rahnamaee keeps the series elsewhere") << Family::Rahnamaee << "Students"
+                                                          << "SeriID";
+    QTest::newRow("rahnamaee has no NiroStudentCode") << Family::Rahnamaee << "Students"
+                                                      << "NiroStudentCode";
+    QTest::newRow("rahnamaee has no Status") << Family::Rahnamaee << "Status"
+                                             << "";
+    QTest::newRow("rahnamaee has no StudentPhotos") << Family::Rahnamaee << "StudentPhotos"
+                                                    << "";
+    QTest::newRow("rahnamaee schools have no Name") << Family::Rahnamaee << "schools"
+                                                    << "Name";
+    QTest::newRow("tosifi has no LastMajorCode") << Family::Tosifi << "Students"
+                                                 << "LastMajorCode";
+    QTest::newRow("tosifi has no Statuse") << Family::Tosifi << "Statuse"
+                                           << "";
+    QTest::newRow("tosifi schools have no SchoolSex") << Family::Tosifi << "schools"
+                                                      << "SchoolSex";
+    QTest::newRow("tosifi courses have no Name") << Family::Tosifi << "Courses"
+                                                 << "Name";
+    QTest::newRow("companion has no Students") << Family::Companion << "Students"
+                                               << "";
+    QTest::newRow("companion courses are flat") << Family::Companion << "Courses"
+                                                << "Name";
 }
 
 void SchemaTest::familyDifferences()
@@ -294,25 +323,37 @@ void SchemaTest::primaryKeys_data()
     QTest::newRow("niro GraduateStudents") << Family::Niro << "GraduateStudents" << period;
     QTest::newRow("niro CourseScores") << Family::Niro << "CourseScores" << periodCourse;
     QTest::newRow("niro Scores") << Family::Niro << "Scores" << periodCourse;
-    QTest::newRow("niro TatbighCourse") << Family::Niro << "TatbighCourse" << "StudentCode CourseCode";
-    QTest::newRow("niro ExemptCourse") << Family::Niro << "ExemptCourse" << "StudentCode CourseCode";
-    QTest::newRow("niro CourseGroups")
-        << Family::Niro << "CourseGroups" << "SchoolCode TimeYear TimeDore CourseCode GroupCode";
-    QTest::newRow("niro schools") << Family::Niro << "schools" << "SchoolCode";
-    QTest::newRow("niro times") << Family::Niro << "times" << "timeyear timedore";
-    QTest::newRow("niro Majors") << Family::Niro << "Majors" << "MajorCode";
-    QTest::newRow("niro Courses") << Family::Niro << "Courses" << "CourseCode";
-    QTest::newRow("niro Regions") << Family::Niro << "Regions" << "RegionCode";
-    QTest::newRow("niro Ostans") << Family::Niro << "Ostans" << "OstanCode";
+    QTest::newRow("niro TatbighCourse") << Family::Niro << "TatbighCourse"
+                                        << "StudentCode CourseCode";
+    QTest::newRow("niro ExemptCourse") << Family::Niro << "ExemptCourse"
+                                       << "StudentCode CourseCode";
+    QTest::newRow("niro CourseGroups") << Family::Niro << "CourseGroups"
+                                       << "SchoolCode TimeYear TimeDore CourseCode GroupCode";
+    QTest::newRow("niro schools") << Family::Niro << "schools"
+                                  << "SchoolCode";
+    QTest::newRow("niro times") << Family::Niro << "times"
+                                << "timeyear timedore";
+    QTest::newRow("niro Majors") << Family::Niro << "Majors"
+                                 << "MajorCode";
+    QTest::newRow("niro Courses") << Family::Niro << "Courses"
+                                  << "CourseCode";
+    QTest::newRow("niro Regions") << Family::Niro << "Regions"
+                                  << "RegionCode";
+    QTest::newRow("niro Ostans") << Family::Niro << "Ostans"
+                                 << "OstanCode";
     QTest::newRow("rahnamaee Students") << Family::Rahnamaee << "Students" << code;
     QTest::newRow("rahnamaee StudentInfos") << Family::Rahnamaee << "StudentInfos" << code;
     QTest::newRow("rahnamaee Histories") << Family::Rahnamaee << "Histories" << period;
-    QTest::newRow("rahnamaee Statuse") << Family::Rahnamaee << "Statuse" << "timeyear timedore";
+    QTest::newRow("rahnamaee Statuse") << Family::Rahnamaee << "Statuse"
+                                       << "timeyear timedore";
     QTest::newRow("tosifi StudentInfos") << Family::Tosifi << "StudentInfos" << code;
     QTest::newRow("tosifi Histories") << Family::Tosifi << "Histories" << period;
-    QTest::newRow("tosifi Majors") << Family::Tosifi << "Majors" << "MajorCode";
-    QTest::newRow("companion codemeli") << Family::Companion << "codemeli" << "Cod";
-    QTest::newRow("companion flat courses have none") << Family::Companion << "Courses" << "";
+    QTest::newRow("tosifi Majors") << Family::Tosifi << "Majors"
+                                   << "MajorCode";
+    QTest::newRow("companion codemeli") << Family::Companion << "codemeli"
+                                        << "Cod";
+    QTest::newRow("companion flat courses have none") << Family::Companion << "Courses"
+                                                      << "";
 }
 
 void SchemaTest::primaryKeys()
@@ -357,7 +398,8 @@ void SchemaTest::birthDateReadsAsSixDigits()
     // The birth date is written as the text of year, month and day and read
     // back through text, characters 1-2, 3-4 and 5-6.
     db::Connection &c = *m_databases[Family::Niro];
-    auto insert = c.prepare(QStringLiteral("insert into dbo.Students (StudentCode, BirthDate) values (?, ?)"));
+    auto insert
+        = c.prepare(QStringLiteral("insert into dbo.Students (StudentCode, BirthDate) values (?, ?)"));
     insert->bindAll(std::int64_t(7), QStringLiteral("820917"));
     insert->exec();
     auto read = c.prepare(QStringLiteral("select substr(CAST(BirthDate AS TEXT),1,2) as sal, "
@@ -398,7 +440,8 @@ void SchemaTest::sqliteScriptMatchesCreatedSchema()
     const QStringList tables = tablesOf(fresh, QStringLiteral("main"));
     QCOMPARE(tables, tablesOf(created, QStringLiteral("dbo")));
     for (const QString &table : tables)
-        QCOMPARE(columnsOf(fresh, QStringLiteral("main"), table), columnsOf(created, QStringLiteral("dbo"), table));
+        QCOMPARE(columnsOf(fresh, QStringLiteral("main"), table),
+            columnsOf(created, QStringLiteral("dbo"), table));
 }
 
 void SchemaTest::sqlServerScript_data()
@@ -406,29 +449,31 @@ void SchemaTest::sqlServerScript_data()
     QTest::addColumn<Family>("family");
     QTest::addColumn<QStringList>("fragments");
 
-    QTest::newRow("niro") << Family::Niro
-                          << QStringList{
-                                 QStringLiteral("IF OBJECT_ID(N'dbo.Students', N'U') IS NULL\nCREATE TABLE dbo.[Students] (\n"
-                                                "    [StudentCode] bigint NOT NULL,\n"
-                                                "    [FirstName] nvarchar(100),"),
-                                 QStringLiteral("[Address] nvarchar(300),"),
-                                 QStringLiteral("[BirthDate] int,"),
-                                 QStringLiteral("[StudentPhoto] varbinary(max)"),
-                                 QStringLiteral("CONSTRAINT [PK_Histories] PRIMARY KEY ([StudentCode], [Timeyear], [TimeDore])"),
-                                 QStringLiteral("CREATE TABLE dbo.[CourseGroups] ("),
-                                 QStringLiteral("[Name] nvarchar(30)"),
-                             };
+    QTest::newRow("niro")
+        << Family::Niro
+        << QStringList {
+               QStringLiteral("IF OBJECT_ID(N'dbo.Students', N'U') IS NULL\nCREATE TABLE dbo.[Students] (\n"
+                              "    [StudentCode] bigint NOT NULL,\n"
+                              "    [FirstName] nvarchar(100),"),
+               QStringLiteral("[Address] nvarchar(300),"),
+               QStringLiteral("[BirthDate] int,"),
+               QStringLiteral("[StudentPhoto] varbinary(max)"),
+               QStringLiteral(
+                   "CONSTRAINT [PK_Histories] PRIMARY KEY ([StudentCode], [Timeyear], [TimeDore])"),
+               QStringLiteral("CREATE TABLE dbo.[CourseGroups] ("),
+               QStringLiteral("[Name] nvarchar(30)"),
+           };
     QTest::newRow("rahnamaee") << Family::Rahnamaee
-                               << QStringList{QStringLiteral("CREATE TABLE dbo.[Statuse] ("),
-                                              QStringLiteral("[HomeTelephone] nvarchar(20),"),
-                                              QStringLiteral("[CourseName] nvarchar(50),")};
+                               << QStringList { QStringLiteral("CREATE TABLE dbo.[Statuse] ("),
+                                      QStringLiteral("[HomeTelephone] nvarchar(20),"),
+                                      QStringLiteral("[CourseName] nvarchar(50),") };
     QTest::newRow("tosifi") << Family::Tosifi
-                            << QStringList{QStringLiteral("[SchoolGender] int,"),
-                                           QStringLiteral("CREATE TABLE dbo.[StudentInfos] (")};
+                            << QStringList { QStringLiteral("[SchoolGender] int,"),
+                                   QStringLiteral("CREATE TABLE dbo.[StudentInfos] (") };
     QTest::newRow("companion") << Family::Companion
-                               << QStringList{QStringLiteral("IF OBJECT_ID(N'dbo.codemeli', N'U') IS NULL\n"
-                                                             "CREATE TABLE dbo.[codemeli] ("),
-                                              QStringLiteral("[noedars] nvarchar(10),")};
+                               << QStringList { QStringLiteral("IF OBJECT_ID(N'dbo.codemeli', N'U') IS NULL\n"
+                                                               "CREATE TABLE dbo.[codemeli] ("),
+                                      QStringLiteral("[noedars] nvarchar(10),") };
 }
 
 void SchemaTest::sqlServerScript()

@@ -5,25 +5,30 @@
 namespace sabt::test {
 
 HandMadeSchool::HandMadeSchool(const QString &path, Family family)
-    : m_path(path), m_family(family), m_connection(path, true)
+    : m_path(path)
+    , m_family(family)
+    , m_connection(path, true)
 {
     switch (family) {
     case Family::Companion:
         return;
     case Family::Niro:
-        m_connection.execute(QStringLiteral("create table schools (SchoolCode integer primary key, Name nvarchar(100))"));
+        m_connection.execute(
+            QStringLiteral("create table schools (SchoolCode integer primary key, Name nvarchar(100))"));
         break;
     case Family::Rahnamaee:
     case Family::Tosifi:
-        m_connection.execute(
-            QStringLiteral("create table schools (SchoolCode integer primary key, SchoolName nvarchar(100))"));
+        m_connection.execute(QStringLiteral(
+            "create table schools (SchoolCode integer primary key, SchoolName nvarchar(100))"));
         break;
     }
     m_connection.execute(QStringLiteral("create table times (timeyear integer, timedore integer)"));
     if (family == Family::Rahnamaee)
-        m_connection.execute(QStringLiteral("create table Statuse (StudentCode bigint, timeyear integer, timedore integer, State integer)"));
+        m_connection.execute(QStringLiteral(
+            "create table Statuse (StudentCode bigint, timeyear integer, timedore integer, State integer)"));
     else
-        m_connection.execute(QStringLiteral("create table Status (StudentCode bigint, timeyear integer, timedore integer, StartYear integer)"));
+        m_connection.execute(QStringLiteral("create table Status (StudentCode bigint, timeyear integer, "
+                                            "timedore integer, StartYear integer)"));
 }
 
 HandMadeSchool &HandMadeSchool::school(std::int64_t code, const QString &name)
@@ -45,8 +50,8 @@ HandMadeSchool &HandMadeSchool::time(int year, int period)
 HandMadeSchool &HandMadeSchool::status(int year, int period, int opensYear)
 {
     auto s = m_connection.prepare(m_family == Family::Rahnamaee
-                                      ? QStringLiteral("insert into Statuse values (1, ?, ?, ?)")
-                                      : QStringLiteral("insert into Status values (1, ?, ?, ?)"));
+            ? QStringLiteral("insert into Statuse values (1, ?, ?, ?)")
+            : QStringLiteral("insert into Status values (1, ?, ?, ?)"));
     s->bindAll(year, period, opensYear);
     s->exec();
     return *this;
