@@ -26,7 +26,8 @@ QString Dialect::substringOfText(const QString &expr, int length, int start, int
     if (isSqlServer())
         return QStringLiteral("SUBSTRING(CONVERT(varchar(%1),%2),%3,%4)")
             .arg(QString::number(length), expr, QString::number(start), QString::number(count));
-    return QStringLiteral("substr(%1,%2,%3)").arg(toText(expr, length), QString::number(start), QString::number(count));
+    return QStringLiteral("substr(%1,%2,%3)")
+        .arg(toText(expr, length), QString::number(start), QString::number(count));
 }
 
 QString Dialect::selectTopOne() const
