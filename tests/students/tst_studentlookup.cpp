@@ -1,6 +1,7 @@
 #include "support/TestRegistry.h"
 
 #include "SchoolFixture.h"
+#include "students/Enrolment.h"
 #include "students/StudentLookup.h"
 #include "support/SchoolProviders.h"
 
@@ -25,6 +26,7 @@ private slots:
     void missingStudentInfosEmptiesAddress();
     void enrolmentOfCurrentPeriodOnly_data();
     void enrolmentOfCurrentPeriodOnly();
+    void sqlServerStatements();
 };
 
 void StudentLookupTest::existenceByTypedText_data()
@@ -203,6 +205,37 @@ void StudentLookupTest::enrolmentOfCurrentPeriodOnly()
     view = lookup.find(QStringLiteral("7"));
     QVERIFY(view);
     QVERIFY(!view->enrolment);
+}
+
+void StudentLookupTest::sqlServerStatements()
+{
+    const Dialect server(Dialect::Kind::SqlServer);
+    const QString common = QStringLiteral(
+        "select s.StudentCode, convert(nvarchar(100),s.FirstName) as FirstName, "
+        "convert(nvarchar(100),s.LastName) as"
+        " LastName, s.NationalCode, convert(nvarchar(100),s.FatherName) as FatherName, s.IDno,"
+        " convert(nvarchar(100),s.IssuePlace) as IssuePlace, SUBSTRING(CONVERT(varchar(6),s.BirthDate),1,2) "
+        "as sal,"
+        " SUBSTRING(CONVERT(varchar(6),s.BirthDate),3,2) as mah, "
+        "SUBSTRING(CONVERT(varchar(6),s.BirthDate),5,2) as"
+        " ruz, s.Nationality, s.Religion, convert(nvarchar(100),s.BirthPlace) as BirthPlace, s.Sex, "
+        "s.FamilyState,"
+        " s.StudentType, s.StudentState, s.SchoolCode, s.EntranceTimeYear, ");
+    const QString where = QStringLiteral(" from dbo.Students s where s.StudentCode = ?");
+    QCOMPARE(StudentLookup::statements(server, 2).student,
+        common
+            + QStringLiteral("convert(nvarchar(300),s.Address) as Address, s.Telephone, s.IsTransfered,"
+                             " s.EditDate, s.GraduateConfirmed, s.JaheshiRahnamaee, s.PostCode, s.SeriID,"
+                             " s.SerialID, s.RadifID, s.NiroStudentCode")
+            + where);
+    QCOMPARE(StudentLookup::statements(server, 5).student,
+        common
+            + QStringLiteral(
+                "s.SabtPlaceCode, s.LastTimeYear, s.LastTimeDore, s.LastGrade, s.LastClassRoomCode")
+            + where);
+    QCOMPARE(majorNameStatement(server),
+        QStringLiteral("SELECT  DISTINCT   convert(nvarchar(100), m.Name) as  majorname from dbo.Majors m"
+                       " where m.MajorCode = ?"));
 }
 
 SABT_TEST(StudentLookupTest)
