@@ -42,6 +42,21 @@ QString code(const std::optional<int> &chosen)
     return QString::number(*chosen);
 }
 
+// The text written to a number column, read as SQL Server converts text to a
+// number: blanks around it ignored, no text at all read as 0. Anything else
+// than digits SQL Server refuses; it is refused here before anything is
+// written, so that SQLite, which would store the text, keeps the same data.
+QString numberText(const QString &text, const QString &box)
+{
+    const QString trimmed = toAsciiDigits(text).trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("0");
+    if (!codeValue(trimmed))
+        throw Error(QStringLiteral("مقدار \u00AB%1\u00BB در \u00AB%2\u00BB عدد نيست. تغييرات ثبت نشد.")
+                        .arg(text, box));
+    return trimmed;
+}
+
 std::int64_t studentCodeValue(const QString &studentCode)
 {
     return *codeValue(requireStudentCode(studentCode));
@@ -55,7 +70,11 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     if (!requiredBoxesFilled(r))
         return SaveOutcome::NothingDone;
     const std::int64_t codeNumber = studentCodeValue(studentCode);
+    const QString birthDate = numberText(r.sal + r.mah + r.ruz, QStringLiteral("تاريخ تولد"));
+    const QString schoolCode = numberText(r.schoolCode, QStringLiteral("کد مدرسه"));
     const bool niroKind = isNiroKind(context.madrese);
+    const QString niroCode
+        = niroKind ? numberText(r.niroStudentCode, QStringLiteral("كد قبلي Niro")) : QString();
     const QString year = QString::number(context.timeyear);
 
     QStringList sets = { QStringLiteral("FirstName = ?"), QStringLiteral("LastName = ?"),
@@ -80,9 +99,8 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     auto students = connection.prepare(QStringLiteral("update dbo.Students set ")
         + sets.join(QStringLiteral(", ")) + QStringLiteral(" where StudentCode = ?"));
     students->bindAll(r.firstName, r.lastName, toAsciiDigits(r.nationalCode), r.fatherName,
-        toAsciiDigits(r.idno), r.issuePlace, toAsciiDigits(r.sal + r.mah + r.ruz), code(r.nationality),
-        code(r.religion), r.birthPlace, code(r.sex), code(r.studentType), code(r.studentState),
-        toAsciiDigits(r.schoolCode));
+        toAsciiDigits(r.idno), r.issuePlace, birthDate, code(r.nationality), code(r.religion), r.birthPlace,
+        code(r.sex), code(r.studentType), code(r.studentState), schoolCode);
     int next = 15;
     students->bind(next++, year);
     if (niroKind) {
@@ -91,7 +109,7 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
         students->bind(next++, code(r.seriId));
         students->bind(next++, toAsciiDigits(r.serialId));
         students->bind(next++, toAsciiDigits(r.radifId));
-        students->bind(next++, toAsciiDigits(r.niroStudentCode));
+        students->bind(next++, niroCode);
     } else {
         students->bind(next++, year);
     }

@@ -72,6 +72,8 @@ private slots:
     void missingStudentInfosRowKeepsAddressUnsaved();
     void failingSecondStatementLeavesBothTables_data();
     void failingSecondStatementLeavesBothTables();
+    void numberColumns_data();
+    void numberColumns();
     void createRowTwiceFailsSecondTime_data();
     void createRowTwiceFailsSecondTime();
 };
@@ -356,6 +358,56 @@ void StudentSaveTest::createRowTwiceFailsSecondTime()
         QStringLiteral("88|null"));
     QVERIFY_THROWS_EXCEPTION(Error, createStudentRow(school.connection(), QStringLiteral("88")));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
+}
+
+void StudentSaveTest::numberColumns_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("ruz");
+    QTest::addColumn<QString>("schoolCode");
+    QTest::addColumn<QString>("niroCode");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    addRowsPerProvider("numbers", QStringLiteral("03"), QStringLiteral("12345"), QStringLiteral("777"),
+        QStringLiteral("811203|12345|777"));
+    addRowsPerProvider("blanks around numbers dropped", QStringLiteral("03"), QStringLiteral(" 12345 "),
+        QStringLiteral("777 "), QStringLiteral("811203|12345|777"));
+    addRowsPerProvider("empty Niro code is 0", QStringLiteral("۰۳"), QStringLiteral("۱۲۳۴۵"), QString(),
+        QStringLiteral("811203|12345|0"));
+    addRowsPerProvider("letter in the birth date", QStringLiteral("0x"), QStringLiteral("12345"),
+        QStringLiteral("777"), QString());
+    addRowsPerProvider("blank inside the birth date", QStringLiteral(" 3"), QStringLiteral("12345"),
+        QStringLiteral("777"), QString());
+    addRowsPerProvider("letter in the school code", QStringLiteral("03"), QStringLiteral("12a"),
+        QStringLiteral("777"), QString());
+    addRowsPerProvider("letter in the Niro code", QStringLiteral("03"), QStringLiteral("12345"),
+        QStringLiteral("n777"), QString());
+}
+
+void StudentSaveTest::numberColumns()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, ruz);
+    QFETCH(QString, schoolCode);
+    QFETCH(QString, niroCode);
+    QFETCH(QString, stored);
+    SchoolFixture school(1, provider);
+    school.addStudent(7);
+    StudentRecord r = filledRecord();
+    r.ruz = ruz;
+    r.schoolCode = schoolCode;
+    r.niroStudentCode = niroCode;
+    const QString query = QStringLiteral(
+        "select BirthDate || '|' || SchoolCode || '|' || NiroStudentCode || '|' || typeof(BirthDate) ||"
+        " typeof(SchoolCode) || typeof(NiroStudentCode) from dbo.Students");
+    const QString before = school.value(query);
+    if (stored.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(
+            Error, saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false));
+        QCOMPARE(school.value(query), before);
+    } else {
+        saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false);
+        QCOMPARE(school.value(query), stored + QStringLiteral("|integerintegerinteger"));
+    }
 }
 
 SABT_TEST(StudentSaveTest)
