@@ -6,6 +6,9 @@ CodeComboWidget::CodeComboWidget(QWidget *parent)
     : QComboBox(parent)
 {
     setEditable(false);
+    // Long entries (some states) must not widen the form; the list shows them whole.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(6);
 }
 
 void CodeComboWidget::setCodeList(const codes::CodeList &list)
