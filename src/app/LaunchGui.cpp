@@ -1,15 +1,118 @@
 #include "LaunchGui.h"
 
+#include "ErrorGuardGui.h"
+#include "KeyboardSwitcherGui.h"
+#include "LaunchOptions.h"
+#include "MainWindow.h"
+#include "ProgramStyleGui.h"
+#include "RegionalOptions.h"
+#include "SystemKeyboard.h"
+#include "cli/DatabaseArguments.h"
+#include "cli/UsageError.h"
+#include "connect/SchoolConnection.h"
+#include "db/Error.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QLocale>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdio>
+#include <memory>
 
 namespace sabt {
+
+namespace {
+
+void printError(const QString &message)
+{
+    std::fputs(message.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+void centreOnScreen(QWidget &window)
+{
+    if (const QScreen *screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
+QString errorText(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const Error *>(&error);
+    return own ? own->message() : QString::fromUtf8(error.what());
+}
+
+// Connects as asked (an error goes to stderr), shows the tab asked for and
+// saves the client area as PNG.
+int saveScreenshot(MainWindow &window, const LaunchOptions &options)
+{
+    try {
+        if (options.database)
+            window.connectTo(SchoolConnection::open(*options.database));
+    } catch (const std::exception &error) {
+        printError(errorText(error));
+        return 1;
+    }
+    window.showTab(options.tab - 1);
+    window.show();
+    QApplication::processEvents();
+    if (!window.clientArea()->grab().save(options.screenshot, "PNG")) {
+        printError(QStringLiteral("cannot write %1").arg(options.screenshot));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void setUpApplication()
+{
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::setStyle(new ProgramStyle);
+    auto keyboard = std::make_shared<SystemKeyboard>();
+    if (keyboard->canSwitch())
+        new KeyboardSwitcher([keyboard](KeyboardLayout layout) { keyboard->activate(layout); }, qApp);
+}
 
 int runGui(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("gui"))
+        arguments.removeFirst();
+
+    LaunchOptions options;
+    try {
+        options = LaunchOptions::parse(arguments);
+        if (options.database)
+            cli::askPassword(*options.database);
+    } catch (const cli::UsageError &error) {
+        printError(error.message());
+        return 2;
+    } catch (const std::exception &error) {
+        printError(errorText(error));
+        return 1;
+    }
+
+    // Without the regional options file the program does not start.
+    try {
+        applyPersianUserLocale();
+    } catch (const std::exception &error) {
+        if (options.screenshot.isEmpty())
+            showError(nullptr, error);
+        else
+            printError(errorText(error));
+        return 1;
+    }
+    setUpApplication();
+
+    MainWindow window;
+    centreOnScreen(window);
+    if (!options.screenshot.isEmpty())
+        return saveScreenshot(window, options);
     window.show();
+    if (options.database)
+        guard(&window, [&window, &options] { window.connectTo(SchoolConnection::open(*options.database)); });
     return app.exec();
 }
 

@@ -9,6 +9,9 @@
 
 int main(int argc, char **argv)
 {
+    // Tests never need a display, also when run by hand outside CTest.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("sabt-tests"));
     QApplication::setApplicationName(QStringLiteral("sabt-tests"));

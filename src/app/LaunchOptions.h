@@ -1,0 +1,23 @@
+#pragma once
+
+#include "connect/ConnectionSettings.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace sabt {
+
+// What "sabt gui" was asked to do: "gui [DB] [--screenshot FILE [--tab N]]",
+// DB being "--db FILE" or "-S SERVER -d DATABASE [-U USER]".
+struct LaunchOptions {
+    std::optional<ConnectionSettings> database; // connect at once, without the dialog
+    QString screenshot; // save the client area there as PNG and exit
+    int tab = 1; // the tab in front for the screenshot, 1 to 4
+
+    // The arguments after "gui" (nothing for a bare "sabt"). Throws
+    // cli::UsageError for arguments it cannot take.
+    static LaunchOptions parse(const QStringList &arguments);
+};
+
+} // namespace sabt

@@ -1,0 +1,280 @@
+#include "MainWindow.h"
+
+#include "ErrorGuardGui.h"
+#include "connect/ConnectDialog.h"
+#include "connect/ContextDetection.h"
+#include "connect/SchoolConnection.h"
+#include "schooldb/CodeLists.h"
+#include "schooldb/SchoolKind.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace sabt {
+
+namespace {
+
+QFont titrFont(int pixels, bool bold = false)
+{
+    QFont font;
+    font.setFamilies({ QStringLiteral("B Titr"), QStringLiteral("Titr") });
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+struct TabPage {
+    const char *name;
+    const char *caption;
+};
+
+const TabPage tabPages[MainWindow::tabCount] = {
+    { "TabSheet1", "ثبت نام و ويرايش دانش آموزان" },
+    { "TabSheet2", "ساير امكانات" },
+    { "TabSheet3", "اصلاحات" },
+    { "converter", "تبدیل گر پایگاه ها" },
+};
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_openConnection(&ConnectDialog::run)
+{
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("سيستم ثبت نام دانش آموزان در Niro"));
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(titrFont(11));
+    buildControls();
+    resize(clientSize);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls()
+{
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    auto *layout = new QVBoxLayout(m_client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildTopPanel());
+
+    m_pagectrl = new QTabWidget(m_client);
+    m_pagectrl->setObjectName(QStringLiteral("pagectrl"));
+    // Square tabs, 26 pixels high.
+    m_pagectrl->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { height: 26px; padding: 0 12px; border: 1px solid palette(mid); border-bottom: none;"
+        " background: palette(button); }"
+        " QTabBar::tab:selected { background: palette(base); }"
+        " QTabBar::tab:!selected { margin-top: 3px; }"));
+    for (const TabPage &tab : tabPages) {
+        auto *page = new QWidget(m_pagectrl);
+        page->setObjectName(QLatin1String(tab.name));
+        auto *pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        m_pagectrl->addTab(page, QString::fromUtf8(tab.caption));
+    }
+    m_pagectrl->setCurrentIndex(0);
+    layout->addWidget(m_pagectrl, 1);
+    setCentralWidget(m_client);
+
+    setConnected(false);
+}
+
+QFrame *MainWindow::buildTopPanel()
+{
+    auto *panel = new QFrame(m_client);
+    panel->setObjectName(QStringLiteral("RzPanel1"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setFixedHeight(89);
+
+    m_connectbtn = new QPushButton(QStringLiteral("اتصال به پايگاه Niro"), panel);
+    m_connectbtn->setObjectName(QStringLiteral("connectbtn"));
+    m_connectbtn->setMinimumSize(150, 30);
+    connect(m_connectbtn, &QPushButton::clicked, this, &MainWindow::connectbtnClick);
+
+    m_schlbl = new QLabel(QStringLiteral("----"), panel);
+    m_schlbl->setObjectName(QStringLiteral("schlbl"));
+    m_schlbl->setLayoutDirection(Qt::LeftToRight);
+    m_schlbl->setAlignment(Qt::AlignCenter);
+    m_schlbl->setFont(titrFont(17));
+
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->addWidget(m_schlbl, 0, 0, 1, 3);
+    grid->addWidget(m_connectbtn, 1, 0);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(buildYearPanel(), 1, 2);
+    return panel;
+}
+
+// The year and period: "95" and "-96" read together as the year 95-96. The
+// five controls only show what the database holds (they are disabled in
+// their own right), so the year and period always come from the database.
+QFrame *MainWindow::buildYearPanel()
+{
+    m_salpanel = new QFrame(m_client);
+    m_salpanel->setObjectName(QStringLiteral("salpanel"));
+    const QFont font = titrFont(15, true);
+
+    auto *lbl7 = new QLabel(QStringLiteral("سالتحصيلي  :"), m_salpanel);
+    lbl7->setObjectName(QStringLiteral("lbl7"));
+
+    m_sallbl = new QLabel(QStringLiteral("-96"), m_salpanel);
+    m_sallbl->setObjectName(QStringLiteral("sallbl"));
+    m_sallbl->setLayoutDirection(Qt::LeftToRight);
+
+    m_SE1 = new QSpinBox(m_salpanel);
+    m_SE1->setObjectName(QStringLiteral("SE1"));
+    m_SE1->setRange(0, 200);
+    m_SE1->setValue(95);
+    m_SE1->setLayoutDirection(Qt::LeftToRight);
+    connect(m_SE1, &QSpinBox::valueChanged, this, &MainWindow::SE1Change);
+
+    auto *label8 = new QLabel(QStringLiteral("دوره :"), m_salpanel);
+    label8->setObjectName(QStringLiteral("Label8"));
+
+    m_doreha = new QComboBox(m_salpanel);
+    m_doreha->setObjectName(QStringLiteral("doreha"));
+    for (const codes::CodeEntry &entry : codes::period())
+        m_doreha->addItem(entry.text, entry.code);
+    m_doreha->setCurrentIndex(0);
+    connect(m_doreha, &QComboBox::currentIndexChanged, this, &MainWindow::dorehaChange);
+
+    auto *row = new QHBoxLayout(m_salpanel);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *control :
+        { static_cast<QWidget *>(lbl7), static_cast<QWidget *>(m_sallbl), static_cast<QWidget *>(m_SE1),
+            static_cast<QWidget *>(label8), static_cast<QWidget *>(m_doreha) }) {
+        control->setFont(font);
+        control->setEnabled(false);
+        row->addWidget(control);
+    }
+    return m_salpanel;
+}
+
+QWidget *MainWindow::tabSheet(int index) const
+{
+    return m_pagectrl->widget(index);
+}
+
+void MainWindow::placeInTab(int index, QWidget *content)
+{
+    QWidget *page = tabSheet(index);
+    content->setParent(page);
+    page->layout()->addWidget(content);
+}
+
+void MainWindow::showTab(int index)
+{
+    m_pagectrl->setCurrentIndex(index);
+}
+
+QWidget *MainWindow::clientArea() const
+{
+    return m_client;
+}
+
+void MainWindow::setConnectionOpener(ConnectionOpener opener)
+{
+    m_openConnection = std::move(opener);
+}
+
+void MainWindow::setConnected(bool connected)
+{
+    m_pagectrl->setEnabled(connected);
+    m_salpanel->setEnabled(connected);
+}
+
+// Closes the open database, asks for another and takes it. A cancelled
+// dialog ends here silently with the tabs disabled.
+void MainWindow::connectbtnClick()
+{
+    setConnected(false);
+    m_connection.reset();
+    guard(this, [this] {
+        std::unique_ptr<SchoolConnection> opened = m_openConnection(this);
+        if (opened)
+            connectTo(std::move(opened));
+    });
+}
+
+void MainWindow::connectTo(std::unique_ptr<SchoolConnection> connection)
+{
+    setConnected(false);
+    m_connection = std::move(connection);
+    try {
+        const QScopedValueRollback<bool> connecting(m_connecting, true);
+        const QString databaseName = m_connection->databaseName();
+        detectKindAndCode(databaseName, m_context);
+        if (!isCompanionDatabase(databaseName)) {
+            const DetectedSchool school = readSchool(*m_connection, m_context);
+            m_schlbl->setText(school.schoolLabel);
+            const YearPeriod current = school.current.value_or(YearPeriod {});
+            showCurrentYearPeriod(current.year, current.period);
+        }
+    } catch (...) {
+        // A database the program cannot work with is not kept open.
+        m_connection.reset();
+        throw;
+    }
+    setConnected(true);
+    announceContext();
+}
+
+// The year and period read from the database go into the panel; the year as
+// the spin box shows it (at most 200) is the one the program works with.
+void MainWindow::showCurrentYearPeriod(int year, int period)
+{
+    m_context.timeyear = year;
+    m_context.timedore = period;
+    {
+        const QSignalBlocker blocker(m_doreha);
+        m_doreha->setCurrentIndex(codes::indexOfCode(codes::period(), period));
+    }
+    dorehaChange();
+    {
+        const QSignalBlocker blocker(m_SE1);
+        m_SE1->setValue(year);
+    }
+    SE1Change();
+    m_context.timeyear2 = m_context.timeyear - 1;
+    m_context.timedore2 = m_context.timedore;
+}
+
+void MainWindow::SE1Change()
+{
+    m_context.timeyear = m_SE1->value();
+    m_sallbl->setText(QLatin1Char('-') + QString::number(m_context.timeyear + 1));
+    announceContext();
+}
+
+// No chosen entry (a period code that no entry carries) leaves the period as
+// it is.
+void MainWindow::dorehaChange()
+{
+    const QVariant code = m_doreha->currentData();
+    if (code.isValid())
+        m_context.timedore = code.toInt();
+    announceContext();
+}
+
+void MainWindow::announceContext()
+{
+    if (!m_connecting)
+        emit contextChanged(m_context);
+}
+
+} // namespace sabt

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace sabt {
+
+// The program's message boxes and folder choosers. Nothing else calls the
+// QMessageBox or QFileDialog statics, so every dialog path can be tested:
+// in test mode nothing is shown; messages are recorded, a question takes the
+// answer queued with setNextAnswer() (no when none is), and a folder chooser
+// the folder queued with setNextFolder() (cancelled when none is).
+class MessageDialogs {
+public:
+    // A plain message box with an OK button.
+    static void showMessage(QWidget *parent, const QString &text);
+    // An error box with an OK button.
+    static void showError(QWidget *parent, const QString &text);
+    // A yes/no question; true for yes.
+    static bool ask(QWidget *parent, const QString &text);
+    // A folder chooser; the chosen folder, or empty text when cancelled.
+    static QString chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder);
+
+    // Test hooks.
+    static void setTestMode(bool on);
+    static void setNextAnswer(bool yes);
+    static void setNextFolder(const QString &folder);
+    static QString lastMessage();
+    static QStringList messages(); // every message shown since the last clearMessages()
+    static void clearMessages();
+};
+
+} // namespace sabt

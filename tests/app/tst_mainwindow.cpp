@@ -1,0 +1,383 @@
+#include "support/TestRegistry.h"
+
+#include "app/LaunchGui.h"
+#include "app/MainWindow.h"
+#include "app/MessageDialogs.h"
+#include "connect/AppSettings.h"
+#include "connect/SchoolConnection.h"
+#include "schooldb/CodeLists.h"
+#include "support/HandMadeSchool.h"
+#include "support/WindowDriver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sabt;
+
+Q_DECLARE_METATYPE(sabt::WorkingContext)
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsNotConnected();
+    void tabsInOrder();
+    void yearShowsDigitsZeroToNine();
+    void hintsStayFiftySeconds();
+    void yearSetsTheContext_data();
+    void yearSetsTheContext();
+    void connectingFillsTheHeader_data();
+    void connectingFillsTheHeader();
+    void companionKeepsThePanel();
+    void cancelledDialogKeepsTheContext();
+    void threeFailedAttemptsLeaveTheTabsDisabled();
+    void failureAfterConnecting_data();
+    void failureAfterConnecting();
+
+private:
+    template <typename T> T *control(const char *name) const
+    {
+        T *found = m_window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    void connectThroughDialog(const QString &folder, const QString &database)
+    {
+        test::connectThroughDialog(*m_window, folder, database);
+    }
+    bool onlyConnectButtonEnabled() const;
+
+    QTemporaryDir m_schools;
+    std::unique_ptr<QTemporaryDir> m_store;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void MainWindowTest::initTestCase()
+{
+    QVERIFY(m_schools.isValid());
+    test::HandMadeSchool(m_schools.filePath(QStringLiteral("Niro12345.sqlite")), Family::Niro)
+        .school(12345, QStringLiteral("هنرستان كار و دانش"))
+        .current(95, 1);
+    test::HandMadeSchool(m_schools.filePath(QStringLiteral("kelvaro_d12345.sqlite")), Family::Companion);
+    setUpApplication();
+}
+
+void MainWindowTest::init()
+{
+    m_store = std::make_unique<QTemporaryDir>();
+    AppSettings::useTestStore(m_store->path());
+    MessageDialogs::setTestMode(true);
+    m_window = std::make_unique<MainWindow>();
+}
+
+void MainWindowTest::cleanup()
+{
+    m_window.reset();
+    MessageDialogs::setTestMode(false);
+    m_store.reset();
+}
+
+bool MainWindowTest::onlyConnectButtonEnabled() const
+{
+    return control<QPushButton>("connectbtn")->isEnabled() && !control<QTabWidget>("pagectrl")->isEnabled()
+        && !control<QWidget>("salpanel")->isEnabled();
+}
+
+void MainWindowTest::startsNotConnected()
+{
+    QCOMPARE(m_window->objectName(), QStringLiteral("Form5"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("سيستم ثبت نام دانش آموزان در Niro"));
+    QCOMPARE(m_window->layoutDirection(), Qt::RightToLeft);
+    m_window->show();
+    QCOMPARE(m_window->clientArea()->size(), MainWindow::clientSize);
+    QCOMPARE(control<QPushButton>("connectbtn")->text(), QStringLiteral("اتصال به پايگاه Niro"));
+    QCOMPARE(control<QLabel>("schlbl")->text(), QStringLiteral("----"));
+    QCOMPARE(control<QSpinBox>("SE1")->value(), 95);
+    QCOMPARE(control<QLabel>("sallbl")->text(), QStringLiteral("-96"));
+    QCOMPARE(control<QComboBox>("doreha")->currentIndex(), 0);
+    QCOMPARE(control<QComboBox>("doreha")->currentText(), codes::period().first().text);
+    QVERIFY(onlyConnectButtonEnabled());
+    for (const char *name : { "lbl7", "sallbl", "SE1", "Label8", "doreha" })
+        QVERIFY2(!control<QWidget>(name)->isEnabledTo(control<QWidget>("salpanel")), name);
+    QCOMPARE(m_window->context().timeyear, 0);
+    QCOMPARE(m_window->context().timedore, 0);
+    QCOMPARE(m_window->context().madrese, 0);
+    QVERIFY(!m_window->connection());
+}
+
+void MainWindowTest::tabsInOrder()
+{
+    auto *pages = control<QTabWidget>("pagectrl");
+    const QStringList names { QStringLiteral("TabSheet1"), QStringLiteral("TabSheet2"),
+        QStringLiteral("TabSheet3"), QStringLiteral("converter") };
+    const QStringList captions { QStringLiteral("ثبت نام و ويرايش دانش آموزان"),
+        QStringLiteral("ساير امكانات"), QStringLiteral("اصلاحات"), QStringLiteral("تبدیل گر پایگاه ها") };
+    QCOMPARE(pages->count(), MainWindow::tabCount);
+    for (int i = 0; i < pages->count(); ++i) {
+        QCOMPARE(pages->widget(i)->objectName(), names.at(i));
+        QCOMPARE(pages->tabText(i), captions.at(i));
+        QCOMPARE(m_window->tabSheet(i), pages->widget(i));
+    }
+    QCOMPARE(pages->currentIndex(), 0);
+    auto *content = new QLabel(QStringLiteral("content"));
+    m_window->placeInTab(0, content);
+    QCOMPARE(content->parentWidget(), m_window->tabSheet(0));
+}
+
+// The program's locale is Persian, whose digits are ۰-۹; the year box still
+// shows 0-9.
+void MainWindowTest::yearShowsDigitsZeroToNine()
+{
+    QCOMPARE(QLocale().language(), QLocale::Persian);
+    QVERIFY(QLocale().toString(95) != QStringLiteral("95"));
+    m_window->show();
+    auto *year = control<QSpinBox>("SE1");
+    QCOMPARE(year->findChild<QLineEdit *>()->text(), QStringLiteral("95"));
+    year->setValue(1);
+    QCOMPARE(year->findChild<QLineEdit *>()->text(), QStringLiteral("1"));
+}
+
+void MainWindowTest::hintsStayFiftySeconds()
+{
+    m_window->show();
+    QCOMPARE(control<QPushButton>("connectbtn")->toolTipDuration(), 50000);
+    QCOMPARE(control<QTabWidget>("pagectrl")->toolTipDuration(), 50000);
+}
+
+void MainWindowTest::yearSetsTheContext_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("three digits after") << 99 << 99 << QStringLiteral("-100");
+    QTest::newRow("lowest") << 0 << 0 << QStringLiteral("-1");
+    QTest::newRow("above the range") << 250 << 200 << QStringLiteral("-201");
+}
+
+void MainWindowTest::yearSetsTheContext()
+{
+    QFETCH(int, value);
+    QFETCH(int, shown);
+    QFETCH(QString, label);
+    QSignalSpy changed(m_window.get(), &MainWindow::contextChanged);
+    control<QSpinBox>("SE1")->setValue(value);
+    QCOMPARE(control<QSpinBox>("SE1")->value(), shown);
+    QCOMPARE(control<QLabel>("sallbl")->text(), label);
+    QCOMPARE(m_window->context().timeyear, shown);
+    QCOMPARE(changed.size(), 1);
+}
+
+// What the window shows for the school and the current year and period it
+// reads, case by case.
+void MainWindowTest::connectingFillsTheHeader_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<bool>("schoolRow");
+    QTest::addColumn<int>("year"); // -1: no current year in the database
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("shownYear");
+    QTest::addColumn<QString>("yearLabel");
+    QTest::addColumn<int>("periodIndex");
+    QTest::addColumn<int>("timeyear2");
+    const QString name = QStringLiteral("دبيرستان پسرانه كوثر");
+    const int niro = int(Family::Niro);
+    QTest::newRow("Niro, year 96 summer")
+        << QStringLiteral("Niro12345") << niro << true << 96 << 2 << 1 << QStringLiteral("12345  ") + name
+        << 96 << QStringLiteral("-97") << codes::indexOfCode(codes::period(), 2) << 95;
+    QTest::newRow("niro up to 10000")
+        << QStringLiteral("niro5000") << niro << true << 95 << 1 << 2 << QStringLiteral("5000  ") + name << 95
+        << QStringLiteral("-96") << 0 << 94;
+    QTest::newRow("Rahnamaee reads Statuse")
+        << QStringLiteral("Rahnamaee10002") << int(Family::Rahnamaee) << true << 94 << 3 << 3
+        << QStringLiteral("10002  ") + name << 94 << QStringLiteral("-95")
+        << codes::indexOfCode(codes::period(), 3) << 93;
+    QTest::newRow("Tosifi") << QStringLiteral("Tosifi123") << int(Family::Tosifi) << true << 95 << 1 << 6
+                            << QStringLiteral("123  ") + name << 95 << QStringLiteral("-96") << 0 << 94;
+    QTest::newRow("year above 200") << QStringLiteral("Niro12345") << niro << true << 250 << 1 << 1
+                                    << QStringLiteral("12345  ") + name << 200 << QStringLiteral("-201") << 0
+                                    << 199;
+    QTest::newRow("year 200 while the box shows 200")
+        << QStringLiteral("Niro12345") << niro << true << 200 << 1 << 1 << QStringLiteral("12345  ") + name
+        << 200 << QStringLiteral("-201") << 0 << 199;
+    QTest::newRow("no current year") << QStringLiteral("Niro12345") << niro << true << -1 << 0 << 1
+                                     << QStringLiteral("12345  ") + name << 0 << QStringLiteral("-1") << -1
+                                     << -1;
+    QTest::newRow("period no entry carries")
+        << QStringLiteral("Niro12345") << niro << true << 95 << 9 << 1 << QStringLiteral("12345  ") + name
+        << 95 << QStringLiteral("-96") << -1 << 94;
+    QTest::newRow("no school row") << QStringLiteral("Niro12345") << niro << false << 95 << 1 << 1
+                                   << QStringLiteral("  ") << 95 << QStringLiteral("-96") << 0 << 94;
+}
+
+void MainWindowTest::connectingFillsTheHeader()
+{
+    QFETCH(QString, database);
+    QFETCH(int, family);
+    QFETCH(bool, schoolRow);
+    QFETCH(int, year);
+    QFETCH(int, period);
+    QFETCH(int, kind);
+    QFETCH(QString, header);
+    QFETCH(int, shownYear);
+    QFETCH(QString, yearLabel);
+    QFETCH(int, periodIndex);
+    QFETCH(int, timeyear2);
+
+    QTemporaryDir folder;
+    {
+        test::HandMadeSchool school(folder.filePath(database + QStringLiteral(".sqlite")), Family(family));
+        if (schoolRow)
+            school.school(
+                database.mid(database.indexOf(QRegularExpression(QStringLiteral("[0-9]")))).toLongLong(),
+                QStringLiteral("دبيرستان پسرانه كوثر"));
+        if (year >= 0)
+            school.current(year, period);
+    }
+    if (QTest::currentDataTag() == QByteArrayLiteral("year 200 while the box shows 200"))
+        control<QSpinBox>("SE1")->setValue(200);
+    QSignalSpy changed(m_window.get(), &MainWindow::contextChanged);
+
+    connectThroughDialog(folder.path(), database);
+
+    QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
+    QVERIFY(m_window->connection());
+    QCOMPARE(m_window->connection()->databaseName(), database);
+    QVERIFY(control<QTabWidget>("pagectrl")->isEnabled());
+    QVERIFY(control<QWidget>("salpanel")->isEnabled());
+    QVERIFY(!control<QSpinBox>("SE1")->isEnabled());
+    QVERIFY(!control<QComboBox>("doreha")->isEnabled());
+
+    const WorkingContext &context = m_window->context();
+    QCOMPARE(context.madrese, kind);
+    QCOMPARE(control<QLabel>("schlbl")->text(), header);
+    QCOMPARE(control<QSpinBox>("SE1")->value(), shownYear);
+    QCOMPARE(context.timeyear, shownYear);
+    QCOMPARE(control<QLabel>("sallbl")->text(), yearLabel);
+    QCOMPARE(control<QComboBox>("doreha")->currentIndex(), periodIndex);
+    QCOMPARE(context.timedore, year >= 0 ? period : 0);
+    QCOMPARE(context.timeyear2, timeyear2);
+    QCOMPARE(context.timedore2, context.timedore);
+    // One announcement, of the finished context.
+    QCOMPARE(changed.size(), 1);
+    const auto announced = changed.first().first().value<WorkingContext>();
+    QCOMPARE(announced.timeyear, context.timeyear);
+    QCOMPARE(announced.timeyear2, context.timeyear2);
+    QCOMPARE(announced.madrese, context.madrese);
+}
+
+// A companion database gives its kind and code; nothing is read from it, so
+// the header and the year and period panel keep what they showed.
+void MainWindowTest::companionKeepsThePanel()
+{
+    connectThroughDialog(m_schools.path(), QStringLiteral("Niro12345"));
+    QCOMPARE(m_window->context().timeyear, 95);
+    const QString header = control<QLabel>("schlbl")->text();
+
+    connectThroughDialog(m_schools.path(), QStringLiteral("kelvaro_d12345"));
+
+    QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
+    QVERIFY(control<QTabWidget>("pagectrl")->isEnabled());
+    QCOMPARE(m_window->connection()->databaseName(), QStringLiteral("kelvaro_d12345"));
+    QCOMPARE(m_window->context().madrese, 1);
+    QCOMPARE(m_window->context().schCode, QStringLiteral("12345"));
+    QCOMPARE(control<QLabel>("schlbl")->text(), header);
+    QCOMPARE(control<QSpinBox>("SE1")->value(), 95);
+    QCOMPARE(m_window->context().timeyear, 95);
+}
+
+void MainWindowTest::cancelledDialogKeepsTheContext()
+{
+    connectThroughDialog(m_schools.path(), QStringLiteral("Niro12345"));
+    QVERIFY(control<QTabWidget>("pagectrl")->isEnabled());
+    const WorkingContext before = m_window->context();
+    const QString header = control<QLabel>("schlbl")->text();
+    QSignalSpy changed(m_window.get(), &MainWindow::contextChanged);
+
+    test::whenConnectDialogShows(
+        [](QWidget *dialog) { dialog->findChild<QPushButton *>(QStringLiteral("btCancel"))->click(); });
+    control<QPushButton>("connectbtn")->click();
+
+    QVERIFY(onlyConnectButtonEnabled());
+    QVERIFY(!m_window->connection());
+    QVERIFY(MessageDialogs::messages().isEmpty());
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(m_window->context().schCode, before.schCode);
+    QCOMPARE(m_window->context().madrese, before.madrese);
+    QCOMPARE(m_window->context().timeyear, before.timeyear);
+    QCOMPARE(m_window->context().timedore, before.timedore);
+    QCOMPARE(control<QLabel>("schlbl")->text(), header);
+}
+
+void MainWindowTest::threeFailedAttemptsLeaveTheTabsDisabled()
+{
+    const QString missing = m_schools.filePath(QStringLiteral("missing"));
+    test::whenConnectDialogShows([missing](QWidget *dialog) {
+        test::fillConnectDialog(dialog, missing, QStringLiteral("Niro12345"));
+        for (int i = 0; i < 3; ++i)
+            dialog->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+    });
+    control<QPushButton>("connectbtn")->click();
+
+    QCOMPARE(MessageDialogs::messages().size(), 3);
+    QVERIFY(onlyConnectButtonEnabled());
+    QVERIFY(!m_window->connection());
+    QCOMPARE(m_window->context().madrese, 0);
+}
+
+// A database that opens but is no school database of its family: the error
+// is shown, the tabs stay disabled, the kind and code found in the name stay.
+void MainWindowTest::failureAfterConnecting_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("no tables") << QStringLiteral("Niro777") << QString() << 2 << QStringLiteral("777");
+    QTest::newRow("code that is no number")
+        << QStringLiteral("NiroTest") << QStringLiteral("'Test' is not a valid integer value") << 0
+        << QStringLiteral("Test");
+}
+
+void MainWindowTest::failureAfterConnecting()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, message);
+    QFETCH(int, kind);
+    QFETCH(QString, code);
+    QTemporaryDir folder;
+    QFile empty(folder.filePath(database + QStringLiteral(".sqlite")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    connectThroughDialog(folder.path(), database);
+
+    QCOMPARE(MessageDialogs::messages().size(), 1);
+    if (!message.isEmpty())
+        QCOMPARE(MessageDialogs::lastMessage(), message);
+    QVERIFY(onlyConnectButtonEnabled());
+    QCOMPARE(m_window->context().madrese, kind);
+    QCOMPARE(m_window->context().schCode, code);
+    QCOMPARE(control<QLabel>("schlbl")->text(), QStringLiteral("----"));
+    QVERIFY(!m_window->connection());
+}
+
+SABT_TEST(MainWindowTest)
+#include "tst_mainwindow.moc"

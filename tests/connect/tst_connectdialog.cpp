@@ -1,0 +1,382 @@
+#include "support/TestRegistry.h"
+
+#include "app/MessageDialogs.h"
+#include "connect/AppSettings.h"
+#include "connect/ConnectDialog.h"
+#include "connect/SchoolConnection.h"
+#include "db/Error.h"
+#include "support/HandMadeSchool.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sabt;
+
+class ConnectDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstUseShowsTheDefaultServer();
+    void escapeCancels();
+    void providerEnablesTheBoxes();
+    void thirdFailedAttemptCloses();
+    void portThatIsNoNumberIsNotCounted();
+    void successIsRememberedForTheNextOpening();
+    void passwordIsNeverWritten();
+    void savedServerAndDatabase_data();
+    void savedServerAndDatabase();
+    void chosenServerIsSaved();
+    void serverListIsSortedWithoutDuplicates();
+    void serverListFailureKeepsEntries();
+    void databaseListShowsTheFolderDatabases();
+    void databaseListFailureRestoresTheCursor();
+
+private:
+    template <typename T> static T *control(QWidget *dialog, const char *name)
+    {
+        T *found = dialog->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    static void chooseSqlite(QWidget *dialog, const QString &folder, const QString &database);
+    static void typeInto(QComboBox *box, const QString &text);
+
+    QTemporaryDir m_schools;
+    std::unique_ptr<QTemporaryDir> m_store;
+};
+
+void ConnectDialogTest::initTestCase()
+{
+    QVERIFY(m_schools.isValid());
+    test::HandMadeSchool(m_schools.filePath(QStringLiteral("Niro12345.sqlite")), Family::Niro)
+        .school(12345, QStringLiteral("هنرستان"))
+        .current(95, 1);
+    test::HandMadeSchool(m_schools.filePath(QStringLiteral("Tosifi123.sqlite")), Family::Tosifi);
+    test::HandMadeSchool(m_schools.filePath(QStringLiteral("kelvaro_d12345.sqlite")), Family::Companion);
+}
+
+void ConnectDialogTest::init()
+{
+    m_store = std::make_unique<QTemporaryDir>();
+    AppSettings::useTestStore(m_store->path());
+    MessageDialogs::setTestMode(true);
+}
+
+void ConnectDialogTest::cleanup()
+{
+    MessageDialogs::setTestMode(false);
+    m_store.reset();
+}
+
+void ConnectDialogTest::chooseSqlite(QWidget *dialog, const QString &folder, const QString &database)
+{
+    auto *provider = control<QComboBox>(dialog, "edProvider");
+    provider->setCurrentIndex(provider->findText(QStringLiteral("SQLite")));
+    typeInto(control<QComboBox>(dialog, "edServer"), folder);
+    typeInto(control<QComboBox>(dialog, "edDatabase"), database);
+}
+
+void ConnectDialogTest::typeInto(QComboBox *box, const QString &text)
+{
+    box->setCurrentIndex(-1);
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), text);
+}
+
+void ConnectDialogTest::firstUseShowsTheDefaultServer()
+{
+    ConnectDialog dialog;
+    QCOMPARE(dialog.objectName(), QStringLiteral("TfmMyConnect"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("اتصال به پايگاه"));
+    QCOMPARE(dialog.layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(control<QComboBox>(&dialog, "edProvider")->currentText(), QStringLiteral("SQL Server"));
+    QCOMPARE(control<QComboBox>(&dialog, "edServer")->currentText(), QStringLiteral(".\\sqlexpress"));
+    QCOMPARE(control<QComboBox>(&dialog, "edDatabase")->currentText(), QStringLiteral("master"));
+    QCOMPARE(control<QComboBox>(&dialog, "edServer")->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(control<QComboBox>(&dialog, "edServer")->maxVisibleItems(), 10);
+    QCOMPARE(control<QLineEdit>(&dialog, "edPort")->text(), QStringLiteral("0"));
+    QVERIFY(!control<QLineEdit>(&dialog, "edUserName")->isEnabled());
+    QVERIFY(!control<QLineEdit>(&dialog, "edPassword")->isEnabled());
+    QCOMPARE(control<QLabel>(&dialog, "lbServer")->text(), QStringLiteral("سرور"));
+    QCOMPARE(control<QLabel>(&dialog, "lbDatabase")->text(), QStringLiteral("نام پايگاه"));
+    QCOMPARE(control<QPushButton>(&dialog, "btConnect")->text(), QStringLiteral("اتصال"));
+    QVERIFY(control<QPushButton>(&dialog, "btConnect")->isDefault());
+    QCOMPARE(control<QPushButton>(&dialog, "btCancel")->text(), QStringLiteral("انصراف"));
+}
+
+void ConnectDialogTest::escapeCancels()
+{
+    AppSettings::instance().saveServerAndDatabase(QStringLiteral("old"), QStringLiteral("old"));
+    ConnectDialog dialog;
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(MessageDialogs::messages().isEmpty());
+    QCOMPARE(AppSettings::instance().savedServer(), QStringLiteral("old"));
+}
+
+void ConnectDialogTest::providerEnablesTheBoxes()
+{
+    ConnectDialog dialog;
+    dialog.show();
+    auto *authentication = control<QComboBox>(&dialog, "edAuthentication");
+    auto *userName = control<QLineEdit>(&dialog, "edUserName");
+    auto *password = control<QLineEdit>(&dialog, "edPassword");
+    auto *port = control<QLineEdit>(&dialog, "edPort");
+    auto *browse = control<QPushButton>(&dialog, "btBrowse");
+
+    authentication->setCurrentIndex(1);
+    QVERIFY(userName->isEnabled());
+    QVERIFY(password->isEnabled());
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QVERIFY(!browse->isVisible());
+    userName->setText(QStringLiteral("sa"));
+    password->setText(QStringLiteral("secret"));
+
+    // SQLite: a folder with a browse button; no port, no login.
+    chooseSqlite(&dialog, QString(), QString());
+    QVERIFY(!port->isEnabled());
+    QVERIFY(port->text().isEmpty());
+    QVERIFY(!userName->isEnabled());
+    QVERIFY(password->text().isEmpty());
+    QVERIFY(browse->isVisible());
+    MessageDialogs::setNextFolder(m_schools.path());
+    browse->click();
+    QCOMPARE(control<QComboBox>(&dialog, "edServer")->currentText(), m_schools.path());
+}
+
+void ConnectDialogTest::thirdFailedAttemptCloses()
+{
+    ConnectDialog dialog;
+    dialog.show();
+    chooseSqlite(&dialog, m_schools.filePath(QStringLiteral("missing")), QStringLiteral("Niro12345"));
+    auto *connectButton = control<QPushButton>(&dialog, "btConnect");
+    for (int attempt = 1; attempt <= ConnectDialog::retryCount; ++attempt) {
+        QVERIFY(dialog.isVisible());
+        connectButton->click();
+        QCOMPARE(MessageDialogs::messages().size(), attempt);
+        QVERIFY(!MessageDialogs::lastMessage().isEmpty());
+    }
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.takeConnection());
+}
+
+void ConnectDialogTest::portThatIsNoNumberIsNotCounted()
+{
+    ConnectDialog dialog;
+    dialog.show();
+    auto *port = control<QLineEdit>(&dialog, "edPort");
+    auto *server = control<QComboBox>(&dialog, "edServer");
+    typeInto(server, QStringLiteral("127.0.0.1"));
+    port->setText(QStringLiteral("12a"));
+    auto *connectButton = control<QPushButton>(&dialog, "btConnect");
+    for (int i = 0; i < ConnectDialog::retryCount; ++i)
+        connectButton->click();
+    QCOMPARE(MessageDialogs::lastMessage(), QStringLiteral("'12a' is not a valid integer value"));
+    QCOMPARE(dialog.focusWidget(), port);
+    QVERIFY(dialog.isVisible());
+
+    chooseSqlite(&dialog, m_schools.filePath(QStringLiteral("missing")), QStringLiteral("Niro12345"));
+    for (int i = 0; i < ConnectDialog::retryCount - 1; ++i)
+        connectButton->click();
+    QVERIFY(dialog.isVisible());
+    connectButton->click();
+    QVERIFY(!dialog.isVisible());
+}
+
+void ConnectDialogTest::successIsRememberedForTheNextOpening()
+{
+    {
+        ConnectDialog dialog;
+        dialog.show();
+        chooseSqlite(&dialog, m_schools.path(), QStringLiteral("Niro12345"));
+        control<QPushButton>(&dialog, "btConnect")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const std::unique_ptr<SchoolConnection> opened = dialog.takeConnection();
+        QVERIFY(opened);
+        QCOMPARE(opened->databaseName(), QStringLiteral("Niro12345"));
+        QVERIFY(MessageDialogs::messages().isEmpty());
+    }
+    ConnectDialog next;
+    QCOMPARE(control<QComboBox>(&next, "edProvider")->currentText(), QStringLiteral("SQLite"));
+    QCOMPARE(control<QComboBox>(&next, "edServer")->currentText(), m_schools.path());
+    QCOMPARE(control<QComboBox>(&next, "edDatabase")->currentText(), QStringLiteral("Niro12345"));
+}
+
+// An SQL Server login to a closed port on this machine fails; the password
+// typed for it appears in no settings file.
+void ConnectDialogTest::passwordIsNeverWritten()
+{
+    const QString password = QStringLiteral("Pw-never-stored-7391");
+    {
+        ConnectDialog dialog;
+        dialog.show();
+        typeInto(control<QComboBox>(&dialog, "edServer"), QStringLiteral("127.0.0.1"));
+        control<QLineEdit>(&dialog, "edPort")->setText(QStringLiteral("1"));
+        control<QComboBox>(&dialog, "edAuthentication")->setCurrentIndex(1);
+        control<QLineEdit>(&dialog, "edUserName")->setText(QStringLiteral("sa"));
+        control<QLineEdit>(&dialog, "edPassword")->setText(password);
+        control<QPushButton>(&dialog, "btConnect")->click();
+        QCOMPARE(MessageDialogs::messages().size(), 1);
+        QVERIFY(dialog.isVisible());
+        chooseSqlite(&dialog, m_schools.path(), QStringLiteral("Niro12345"));
+        control<QPushButton>(&dialog, "btConnect")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QDirIterator files(m_store->path(), QDir::Files, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains(password.toUtf8()), qPrintable(file.fileName()));
+        ++seen;
+    }
+    QVERIFY(seen > 0);
+    ConnectDialog next;
+    QVERIFY(control<QLineEdit>(&next, "edPassword")->text().isEmpty());
+}
+
+// "dbase" is the database chosen from the list, or empty text when the name
+// shown was typed or changed after choosing.
+void ConnectDialogTest::savedServerAndDatabase_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QString>("typedAfter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("chosen from the list") << true << QString() << QStringLiteral("Niro12345");
+    QTest::newRow("typed") << false << QStringLiteral("Niro12345") << QString();
+    QTest::newRow("chosen, then changed") << true << QStringLiteral("x") << QString();
+}
+
+void ConnectDialogTest::savedServerAndDatabase()
+{
+    QFETCH(bool, choose);
+    QFETCH(QString, typedAfter);
+    QFETCH(QString, expected);
+    AppSettings::instance().saveServerAndDatabase(QStringLiteral("old"), QStringLiteral("old"));
+
+    ConnectDialog dialog;
+    dialog.show();
+    chooseSqlite(&dialog, m_schools.path(), QString());
+    auto *database = control<QComboBox>(&dialog, "edDatabase");
+    if (choose) {
+        database->showPopup();
+        database->hidePopup();
+        database->setCurrentIndex(database->findText(QStringLiteral("Niro12345")));
+    }
+    QTest::keyClicks(database->lineEdit(), typedAfter);
+    control<QPushButton>(&dialog, "btConnect")->click();
+
+    QCOMPARE(AppSettings::instance().savedServer(), QString()); // the folder was typed
+    QCOMPARE(AppSettings::instance().savedDatabase(), expected);
+}
+
+// A server chosen from the list is saved by name, even when connecting to it
+// then fails (a closed port on this machine).
+void ConnectDialogTest::chosenServerIsSaved()
+{
+    ConnectDialog dialog(nullptr, [] { return QStringList { QStringLiteral("127.0.0.1") }; });
+    dialog.show();
+    auto *server = control<QComboBox>(&dialog, "edServer");
+    server->showPopup();
+    server->hidePopup();
+    server->setCurrentIndex(0);
+    control<QLineEdit>(&dialog, "edPort")->setText(QStringLiteral("1"));
+    control<QPushButton>(&dialog, "btConnect")->click();
+    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QCOMPARE(AppSettings::instance().savedServer(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(AppSettings::instance().savedDatabase(), QString());
+}
+
+void ConnectDialogTest::serverListIsSortedWithoutDuplicates()
+{
+    ConnectDialog dialog(nullptr, [] {
+        return QStringList { QStringLiteral("b\\X"), QStringLiteral("A\\y"), QStringLiteral("B\\x"),
+            QStringLiteral("c") };
+    });
+    dialog.show();
+    auto *server = control<QComboBox>(&dialog, "edServer");
+    server->showPopup();
+    server->hidePopup();
+    QCOMPARE(server->count(), 3);
+    QCOMPARE(server->itemText(0), QStringLiteral("A\\y"));
+    QCOMPARE(server->itemText(1).toLower(), QStringLiteral("b\\x"));
+    QCOMPARE(server->itemText(2), QStringLiteral("c"));
+    QCOMPARE(server->currentText(), QStringLiteral(".\\sqlexpress"));
+}
+
+void ConnectDialogTest::serverListFailureKeepsEntries()
+{
+    int calls = 0;
+    ConnectDialog dialog(nullptr, [&calls]() -> QStringList {
+        if (++calls > 1)
+            throw Error(QStringLiteral("no answer"));
+        return { QStringLiteral("HOST\\ONE") };
+    });
+    dialog.show();
+    auto *server = control<QComboBox>(&dialog, "edServer");
+    server->showPopup();
+    server->hidePopup();
+    server->showPopup();
+    server->hidePopup();
+    QCOMPARE(MessageDialogs::lastMessage(), QStringLiteral("no answer"));
+    QCOMPARE(server->count(), 1);
+    QCOMPARE(server->itemText(0), QStringLiteral("HOST\\ONE"));
+}
+
+void ConnectDialogTest::databaseListShowsTheFolderDatabases()
+{
+    ConnectDialog dialog;
+    dialog.show();
+    chooseSqlite(&dialog, m_schools.path(), QStringLiteral("typed"));
+    auto *database = control<QComboBox>(&dialog, "edDatabase");
+    database->showPopup();
+    database->hidePopup();
+    QStringList entries;
+    for (int i = 0; i < database->count(); ++i)
+        entries.append(database->itemText(i));
+    QCOMPARE(entries, listDatabases([&] {
+        ConnectionSettings settings;
+        settings.provider = Provider::Sqlite;
+        settings.server = m_schools.path();
+        return settings;
+    }()));
+    QVERIFY(entries.contains(QStringLiteral("Niro12345")));
+    QVERIFY(entries.contains(QStringLiteral("kelvaro_d12345")));
+    QCOMPARE(database->currentText(), QStringLiteral("typed"));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void ConnectDialogTest::databaseListFailureRestoresTheCursor()
+{
+    ConnectDialog dialog;
+    dialog.show();
+    chooseSqlite(&dialog, m_schools.path(), QString());
+    auto *database = control<QComboBox>(&dialog, "edDatabase");
+    database->showPopup();
+    database->hidePopup();
+    const int listed = database->count();
+    QVERIFY(listed > 0);
+
+    typeInto(control<QComboBox>(&dialog, "edServer"), m_schools.filePath(QStringLiteral("missing")));
+    database->showPopup();
+    database->hidePopup();
+    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QCOMPARE(database->count(), listed);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+SABT_TEST(ConnectDialogTest)
+#include "tst_connectdialog.moc"
