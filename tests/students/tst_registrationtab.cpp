@@ -2,8 +2,8 @@
 
 #include "SchoolFixture.h"
 #include "app/CodeComboWidget.h"
+#include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
-#include "connect/ContextDetection.h"
 #include "schooldb/DemoGenerator.h"
 #include "students/RegistrationTab.h"
 
@@ -544,39 +544,43 @@ void RegistrationTabTest::listsFollowSchoolKind()
     options.directory = m_demo.path();
     options.students = 30;
     generateDemo(options);
-    auto rahnamaee = SchoolConnection::openFile(m_demo.filePath(QStringLiteral("Rahnamaee10002.sqlite")));
-    auto niro = SchoolConnection::openFile(m_demo.filePath(QStringLiteral("Niro12345.sqlite")));
-    SchoolConnection *open = rahnamaee.get();
-    RegistrationTab tab([&open] { return open; });
-    WorkingContext context;
-    detectContext(*rahnamaee, context);
-    tab.setContext(context);
-    auto *type = tab.findChild<CodeComboWidget *>(QStringLiteral("StudentType"));
-    auto *state = tab.findChild<CodeComboWidget *>(QStringLiteral("StudentState"));
+    MainWindow window;
+    window.show();
+    auto *tab = window.tabSheet(0)->findChild<RegistrationTab *>();
+    QVERIFY(tab);
+    auto *type = tab->findChild<CodeComboWidget *>(QStringLiteral("StudentType"));
+    auto *state = tab->findChild<CodeComboWidget *>(QStringLiteral("StudentState"));
+    auto *code = tab->findChild<QLineEdit *>(QStringLiteral("StudentCode"));
+    const auto firstCode = [&window] {
+        auto q = window.connection()->prepare(QStringLiteral("select min(StudentCode) from dbo.Students"));
+        return q->next() ? q->text(0) : QString();
+    };
+
+    window.connectTo(SchoolConnection::openFile(m_demo.filePath(QStringLiteral("Rahnamaee10002.sqlite"))));
     QCOMPARE(type->count(), 2);
     QCOMPARE(type->itemData(0).toInt(), 0);
     QCOMPARE(state->count(), 7);
-    QVERIFY(!tab.findChild<QWidget *>(QStringLiteral("NiroStudentCode"))->isEnabled());
-    QVERIFY(!tab.findChild<QWidget *>(QStringLiteral("historypanel"))->isEnabled());
-
-    // A demo student of the kind 3 school shows its own state.
-    auto first = rahnamaee->prepare(QStringLiteral("select min(StudentCode) from dbo.Students"));
-    QVERIFY(first->next());
-    typeText(tab.findChild<QLineEdit *>(QStringLiteral("StudentCode")), first->text(0));
-    first.reset();
-    QCOMPARE(tab.insertstu(), 1);
+    QVERIFY(!tab->findChild<QWidget *>(QStringLiteral("NiroStudentCode"))->isEnabled());
+    QVERIFY(!tab->findChild<QWidget *>(QStringLiteral("historypanel"))->isEnabled());
+    typeText(code, firstCode());
+    QCOMPARE(tab->insertstu(), 1);
     QVERIFY(state->currentIndex() >= 0);
 
-    open = niro.get();
-    detectContext(*niro, context);
-    tab.setContext(context);
+    window.connectTo(SchoolConnection::openFile(m_demo.filePath(QStringLiteral("Niro12345.sqlite"))));
     QCOMPARE(type->count(), 5);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(type->itemData(i).toInt(), i + 1);
     QCOMPARE(type->currentIndex(), -1);
     QCOMPARE(state->count(), 11);
-    QVERIFY(tab.findChild<QWidget *>(QStringLiteral("NiroStudentCode"))->isEnabled());
-    QVERIFY(tab.findChild<QWidget *>(QStringLiteral("historypanel"))->isEnabled());
+    QVERIFY(tab->findChild<QWidget *>(QStringLiteral("NiroStudentCode"))->isEnabled());
+    QVERIFY(tab->findChild<QWidget *>(QStringLiteral("historypanel"))->isEnabled());
+
+    // The tab works on the database the window has open now.
+    code->clear();
+    typeText(code, firstCode());
+    QCOMPARE(tab->insertstu(), 1);
+    QCOMPARE(tab->findChild<QLineEdit *>(QStringLiteral("schoolcode"))->text(), QStringLiteral("12345"));
+    QCOMPARE(MessageDialogs::messages(), QStringList());
 }
 
 SABT_TEST(RegistrationTabTest)
