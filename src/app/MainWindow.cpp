@@ -6,6 +6,7 @@
 #include "connect/SchoolConnection.h"
 #include "schooldb/CodeLists.h"
 #include "schooldb/SchoolKind.h"
+#include "students/RegistrationTab.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -88,6 +89,10 @@ void MainWindow::buildControls()
     }
     m_pagectrl->setCurrentIndex(0);
     layout->addWidget(m_pagectrl, 1);
+
+    auto *registration = new RegistrationTab([this] { return connection(); });
+    placeInTab(0, registration);
+    connect(this, &MainWindow::contextChanged, registration, &RegistrationTab::setContext);
     setCentralWidget(m_client);
 
     setConnected(false);

@@ -6,6 +6,7 @@ namespace sabt::cli {
 int demoCommand(const QStringList &args);
 int infoCommand(const QStringList &args);
 int schemaCommand(const QStringList &args);
+int studentShowCommand(const QStringList &args);
 
 const std::vector<Command> &commands()
 {
@@ -17,6 +18,8 @@ const std::vector<Command> &commands()
             L("school kind, code and name, current year and period") },
         { L("schema"), schemaCommand, L("--family niro|rahnamaee|tosifi|companion [--sqlite]"),
             L("prints the statements that create a family's tables") },
+        { L("student show"), studentShowCommand, L("DB CODE [--json]"),
+            L("one student's data and, for Niro schools, the current enrolment") },
     };
     return table;
 }

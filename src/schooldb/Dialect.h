@@ -18,6 +18,10 @@ public:
     QString quote(const QString &identifier) const;
     // expr converted to text of at most length characters.
     QString toText(const QString &expr, int length) const;
+    // count characters from position start (1-based) of expr converted to an
+    // 8-bit text of at most length characters:
+    // SUBSTRING(CONVERT(varchar(6),x),1,2) or substr(substr(CAST(x AS TEXT),1,6),1,2).
+    QString substringOfText(const QString &expr, int length, int start, int count) const;
     // "select top(1) " or "select "; pair it with limitOne() at the end.
     QString selectTopOne() const;
     // "" or " LIMIT 1".

@@ -1,0 +1,98 @@
+#include "Enrolment.h"
+
+#include "connect/SchoolConnection.h"
+#include "db/Error.h"
+#include "schooldb/InputText.h"
+
+namespace sabt {
+
+namespace {
+
+QString requireMajorCode(const QString &text)
+{
+    if (!codeValue(text))
+        throw Error(QStringLiteral("كد رشته \u00AB%1\u00BB معتبر نيست: كد فقط بايد از ارقام تشكيل شده باشد.")
+                        .arg(text));
+    return toAsciiDigits(text);
+}
+
+} // namespace
+
+EnrolmentOutcome saveEnrolment(
+    SchoolConnection &connection, const WorkingContext &context, const EnrolmentInput &input)
+{
+    if (!isFilled(input.studentCode) || !input.grade || !isFilled(input.majorCode) || !input.studentState
+        || !input.studentType || !isFilled(input.schoolCode))
+        return EnrolmentOutcome::NothingDone;
+
+    const QString code = requireStudentCode(input.studentCode);
+    const QString major = requireMajorCode(input.majorCode);
+    const QString year = QString::number(context.timeyear);
+    const QString period = QString::number(context.timedore);
+    const QString grade = QString::number(*input.grade);
+    const QString state = QString::number(*input.studentState);
+    const QString type = QString::number(*input.studentType);
+
+    db::Transaction transaction(connection.db());
+    auto exists
+        = connection.prepare(QStringLiteral("SELECT DISTINCT * from dbo.Histories h where h.StudentCode = ? "
+                                            "and h.Timeyear = ? and h.TimeDore = ?"));
+    exists->bindAll(code, year, period);
+    const bool found = exists->next();
+    exists.reset();
+
+    if (found) {
+        auto update = connection.prepare(QStringLiteral(
+            "update dbo.Histories set Timeyear = ?, TimeDore = ?, MajorCode = ?, Grade = ?, StudentState = ?,"
+            " SchoolCode = ?, PeriodEndState = 0, Type = 1, StudentType = ?"
+            " where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
+        update->bindAll(year, period, major, grade, state, context.schCode, type, code, year, period);
+        update->exec();
+    } else {
+        auto insert = connection.prepare(QStringLiteral(
+            "insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade, StudentState,"
+            " SchoolCode, PeriodEndState, Type, StudentType)"
+            " select ?, ?, ?, ?, ?, ?, ?, 0, 0, ?"
+            " where not exists (select * from dbo.Histories h"
+            " where h.StudentCode = ? and h.Timeyear = ? and h.TimeDore = ?)"));
+        insert->bindAll(code, year, period, major, grade, state, context.schCode, type, code, year, period);
+        insert->exec();
+    }
+
+    auto close = connection.prepare(QStringLiteral(
+        "update dbo.Histories set Type = 1 where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
+    close->bindAll(code, year, period);
+    close->exec();
+    transaction.commit();
+    return EnrolmentOutcome::Saved;
+}
+
+EnrolmentOutcome cancelEnrolment(
+    SchoolConnection &connection, const WorkingContext &context, const QString &studentCode)
+{
+    if (!isFilled(studentCode))
+        return EnrolmentOutcome::NothingDone;
+    auto remove = connection.prepare(
+        QStringLiteral("delete from dbo.Histories where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
+    remove->bindAll(requireStudentCode(studentCode), QString::number(context.timeyear),
+        QString::number(context.timedore));
+    remove->exec();
+    return EnrolmentOutcome::Saved;
+}
+
+QString majorNameStatement(const Dialect &dialect)
+{
+    return QStringLiteral("SELECT  DISTINCT   ") + dialect.toText(QStringLiteral(" m.Name"), 100)
+        + QStringLiteral(" as  majorname from dbo.Majors m where m.MajorCode = ?");
+}
+
+QString majorName(SchoolConnection &connection, const QString &majorCode)
+{
+    if (!codeValue(majorCode))
+        return QString();
+    auto q = connection.prepare(majorNameStatement(connection.dialect()));
+    q->bindAll(toAsciiDigits(majorCode));
+    return q->next() ? q->text(QStringLiteral("majorname")) : QString();
+}
+
+} // namespace sabt

@@ -1,0 +1,270 @@
+#include "RegistrationTab.h"
+
+#include "Enrolment.h"
+#include "StudentLookup.h"
+#include "StudentSave.h"
+#include "app/ErrorGuardGui.h"
+#include "app/MessageDialogs.h"
+#include "schooldb/CodeLists.h"
+#include "ui_RegistrationTab.h"
+
+namespace sabt {
+
+namespace {
+
+const QString recordDetails = QStringLiteral("ثبت مشخصات");
+const QString recordChanges = QStringLiteral("ثبت تغييرات");
+const QString changesRecorded = QStringLiteral("تغييرات ثبت گرديد");
+const QString registrationCancelled = QStringLiteral("ثبت نام دانش آموز موردنظر لغو گرديد");
+
+} // namespace
+
+RegistrationTab::RegistrationTab(ConnectionSource connection, QWidget *parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::RegistrationTab>())
+    , m_connection(std::move(connection))
+{
+    m_ui->setupUi(this);
+    m_ui->sex->setCodeList(codes::sex());
+    m_ui->Nationality->setCodeList(codes::nationality());
+    m_ui->Nationality->setCurrentIndex(0);
+    m_ui->Religion->setCodeList(codes::religion());
+    m_ui->SeriID->setCodeList(codes::seri());
+    m_ui->Grade->setCodeList(codes::grade());
+    connectHandlers();
+}
+
+RegistrationTab::~RegistrationTab() = default;
+
+template <typename Handler> void RegistrationTab::handle(Handler &&handler)
+{
+    guard(this, std::forward<Handler>(handler));
+}
+
+void RegistrationTab::connectHandlers()
+{
+    const auto onEdit = [this](QLineEdit *edit, void (RegistrationTab::*handler)()) {
+        connect(
+            edit, &QLineEdit::textChanged, this, [this, handler] { handle([&] { (this->*handler)(); }); });
+    };
+    const auto onChoice = [this](QComboBox *combo, void (RegistrationTab::*handler)()) {
+        connect(combo, &QComboBox::activated, this, [this, handler] { handle([&] { (this->*handler)(); }); });
+    };
+    const auto onClick = [this](QPushButton *button, void (RegistrationTab::*handler)()) {
+        connect(
+            button, &QPushButton::clicked, this, [this, handler] { handle([&] { (this->*handler)(); }); });
+    };
+    Ui::RegistrationTab &ui = *m_ui;
+    onEdit(ui.StudentCode, &RegistrationTab::StudentCodeChange);
+    onClick(ui.makestubtn, &RegistrationTab::makestubtnClick);
+    onClick(ui.recordstubtn, &RegistrationTab::recordstubtnClick);
+    onClick(ui.historibtn, &RegistrationTab::historibtnClick);
+    onClick(ui.Button4, &RegistrationTab::Button4Click);
+    onEdit(ui.majorcode, &RegistrationTab::majorcodeChange);
+    onChoice(ui.Grade, &RegistrationTab::GradeChange);
+    for (QLineEdit *edit : { ui.ruzt, ui.maht, ui.salt, ui.schoolcode })
+        onEdit(edit, &RegistrationTab::ruztChange);
+    for (QComboBox *combo : { ui.sex, ui.Nationality, ui.Religion })
+        onChoice(combo, &RegistrationTab::ruztChange);
+    for (QLineEdit *edit : { ui.FirstName, ui.LastName, ui.FatherName, ui.NationalCode, ui.IssuePlace,
+             ui.idno, ui.BirthPlace, ui.RadifID, ui.SerialID, ui.NiroStudentCode, ui.Telephone, ui.Address })
+        onEdit(edit, &RegistrationTab::enableRecord);
+    onChoice(ui.SeriID, &RegistrationTab::enableRecord);
+    onChoice(ui.StudentType, &RegistrationTab::enableRecordAndHistory);
+    onChoice(ui.StudentState, &RegistrationTab::enableRecordAndHistory);
+}
+
+void RegistrationTab::setContext(const WorkingContext &context)
+{
+    m_context = context;
+    m_ui->StudentType->setCodeList(codes::studentTypes(context.madrese));
+    m_ui->StudentState->setCodeList(codes::studentStates(context.madrese));
+    const bool niroKind = isNiroKind(context.madrese);
+    m_ui->NiroStudentCode->setEnabled(niroKind);
+    m_ui->historypanel->setEnabled(niroKind);
+}
+
+void RegistrationTab::StudentCodeChange()
+{
+    m_ui->recordstubtn->setEnabled(true);
+    m_ui->historibtn->setEnabled(true);
+    SchoolConnection *connection = m_connection();
+    if (!connection)
+        return;
+    const QString code = m_ui->StudentCode->text();
+    StudentLookup lookup(*connection, m_context);
+    if (!lookup.exists(code)) {
+        m_ui->makestubtn->setEnabled(true);
+        m_insertstu = 0;
+        m_ui->recordstubtn->setText(recordDetails);
+        return;
+    }
+    m_insertstu = 1;
+    m_ui->makestubtn->setEnabled(false);
+    StudentRecord record = lookup.student(code);
+    showRecord(record);
+    m_ui->recordstubtn->setText(recordChanges);
+    if (isNiroKind(m_context.madrese)) {
+        m_ui->NiroStudentCode->setText(record.niroStudentCode);
+        showAddress(record);
+        if (const auto enrolment = lookup.enrolment(code)) {
+            m_ui->Grade->setCode(enrolment->grade);
+            m_ui->majorcode->setText(enrolment->majorCode);
+        }
+    } else {
+        lookup.readStudentInfos(code, record);
+        showAddress(record);
+    }
+}
+
+void RegistrationTab::showRecord(const StudentRecord &r)
+{
+    Ui::RegistrationTab &ui = *m_ui;
+    ui.FirstName->setText(r.firstName);
+    ui.LastName->setText(r.lastName);
+    ui.FatherName->setText(r.fatherName);
+    ui.NationalCode->setText(r.nationalCode);
+    ui.idno->setText(r.idno);
+    ui.BirthPlace->setText(r.birthPlace);
+    ui.IssuePlace->setText(r.issuePlace);
+    ui.ruzt->setText(r.ruz);
+    ui.maht->setText(r.mah);
+    ui.salt->setText(r.sal);
+    ui.schoolcode->setText(r.schoolCode);
+    ui.sex->setCode(r.sex);
+    ui.Nationality->setCode(r.nationality);
+    ui.Religion->setCode(r.religion);
+    ui.StudentState->setCode(r.studentState);
+    ui.StudentType->setCode(r.studentType);
+}
+
+void RegistrationTab::showAddress(const StudentRecord &r)
+{
+    m_ui->Telephone->setText(r.telephone);
+    m_ui->Address->setText(r.address);
+    m_ui->SeriID->setCode(r.seriId);
+    m_ui->SerialID->setText(r.serialId);
+    m_ui->RadifID->setText(r.radifId);
+}
+
+StudentRecord RegistrationTab::shownRecord() const
+{
+    const Ui::RegistrationTab &ui = *m_ui;
+    StudentRecord r;
+    r.firstName = ui.FirstName->text();
+    r.lastName = ui.LastName->text();
+    r.fatherName = ui.FatherName->text();
+    r.nationalCode = ui.NationalCode->text();
+    r.idno = ui.idno->text();
+    r.birthPlace = ui.BirthPlace->text();
+    r.issuePlace = ui.IssuePlace->text();
+    r.ruz = ui.ruzt->text();
+    r.mah = ui.maht->text();
+    r.sal = ui.salt->text();
+    r.schoolCode = ui.schoolcode->text();
+    r.sex = ui.sex->code();
+    r.nationality = ui.Nationality->code();
+    r.religion = ui.Religion->code();
+    r.studentState = ui.StudentState->code();
+    r.studentType = ui.StudentType->code();
+    r.niroStudentCode = ui.NiroStudentCode->text();
+    r.telephone = ui.Telephone->text();
+    r.address = ui.Address->text();
+    r.seriId = ui.SeriID->code();
+    r.serialId = ui.SerialID->text();
+    r.radifId = ui.RadifID->text();
+    return r;
+}
+
+void RegistrationTab::recordstubtnClick()
+{
+    SchoolConnection *connection = m_connection();
+    if (!connection)
+        return;
+    if (saveStudent(*connection, m_context, m_ui->StudentCode->text(), shownRecord(), m_insertstu == 0)
+        == SaveOutcome::NothingDone)
+        return;
+    m_ui->StudentCode->setEnabled(true);
+    MessageDialogs::showMessage(this, changesRecorded);
+    m_ui->recordstubtn->setEnabled(false);
+}
+
+void RegistrationTab::makestubtnClick()
+{
+    SchoolConnection *connection = m_connection();
+    if (!connection)
+        return;
+    Ui::RegistrationTab &ui = *m_ui;
+    createStudentRow(*connection, ui.StudentCode->text());
+    ui.NationalCode->setText(ui.StudentCode->text());
+    for (QLineEdit *edit : { ui.FirstName, ui.LastName, ui.FatherName, ui.idno, ui.BirthPlace, ui.IssuePlace,
+             ui.ruzt, ui.maht, ui.salt })
+        edit->clear();
+    ui.schoolcode->setText(m_context.schCode);
+    for (QComboBox *combo : { ui.sex, ui.Nationality, ui.Religion, ui.StudentState })
+        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    ui.Telephone->clear();
+    ui.SeriID->setCurrentIndex(0);
+    ui.SerialID->clear();
+    ui.RadifID->clear();
+    ui.Address->clear();
+    ui.StudentType->setCurrentIndex(ui.StudentType->count() > 0 ? 0 : -1);
+    ui.NiroStudentCode->clear();
+    ui.recordstubtn->setText(recordDetails);
+    ui.StudentCode->setEnabled(false);
+    m_insertstu = 0;
+}
+
+void RegistrationTab::historibtnClick()
+{
+    SchoolConnection *connection = m_connection();
+    if (!connection)
+        return;
+    const Ui::RegistrationTab &ui = *m_ui;
+    const EnrolmentInput input { ui.StudentCode->text(), ui.Grade->code(), ui.majorcode->text(),
+        ui.StudentState->code(), ui.StudentType->code(), ui.schoolcode->text() };
+    if (saveEnrolment(*connection, m_context, input) == EnrolmentOutcome::NothingDone)
+        return;
+    MessageDialogs::showMessage(this, changesRecorded);
+    m_ui->historibtn->setEnabled(false);
+}
+
+void RegistrationTab::Button4Click()
+{
+    SchoolConnection *connection = m_connection();
+    if (!connection)
+        return;
+    if (cancelEnrolment(*connection, m_context, m_ui->StudentCode->text()) == EnrolmentOutcome::NothingDone)
+        return;
+    MessageDialogs::showMessage(this, registrationCancelled);
+}
+
+void RegistrationTab::majorcodeChange()
+{
+    if (SchoolConnection *connection = m_connection())
+        m_ui->majorname->setText(majorName(*connection, m_ui->majorcode->text()));
+    m_ui->historibtn->setEnabled(true);
+}
+
+void RegistrationTab::GradeChange()
+{
+    m_ui->historibtn->setEnabled(true);
+}
+
+void RegistrationTab::ruztChange()
+{
+    m_ui->recordstubtn->setEnabled(true);
+}
+
+void RegistrationTab::enableRecord()
+{
+    m_ui->recordstubtn->setEnabled(true);
+}
+
+void RegistrationTab::enableRecordAndHistory()
+{
+    m_ui->recordstubtn->setEnabled(true);
+    m_ui->historibtn->setEnabled(true);
+}
+
+} // namespace sabt

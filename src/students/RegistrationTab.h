@@ -1,0 +1,63 @@
+#pragma once
+
+#include "schooldb/WorkingContext.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class RegistrationTab;
+}
+
+namespace sabt {
+
+class SchoolConnection;
+struct StudentRecord;
+
+// The first tab: looks a student up at every change of the typed code, shows
+// and saves the personal data, creates a new student row, and for Niro schools
+// edits the enrolment of the current year and period. Every handler runs
+// inside the program's error guard.
+class RegistrationTab : public QWidget {
+    Q_OBJECT
+public:
+    // The open school database, or null while none is open.
+    using ConnectionSource = std::function<SchoolConnection *()>;
+
+    explicit RegistrationTab(ConnectionSource connection, QWidget *parent = nullptr);
+    ~RegistrationTab() override;
+
+    // A new working context: kept for the handlers; the student type and
+    // state lists are refilled for its school kind, and the Niro code and the
+    // enrolment panel are enabled for Niro schools only.
+    void setContext(const sabt::WorkingContext &context);
+
+    // 1 while the tab shows an existing student, 0 in registration mode.
+    int insertstu() const { return m_insertstu; }
+
+private:
+    void StudentCodeChange();
+    void makestubtnClick();
+    void recordstubtnClick();
+    void historibtnClick();
+    void Button4Click();
+    void majorcodeChange();
+    void GradeChange();
+    void ruztChange();
+    void enableRecord();
+    void enableRecordAndHistory();
+
+    template <typename Handler> void handle(Handler &&handler);
+    void connectHandlers();
+    void showRecord(const StudentRecord &record);
+    void showAddress(const StudentRecord &record);
+    StudentRecord shownRecord() const;
+
+    std::unique_ptr<Ui::RegistrationTab> m_ui;
+    ConnectionSource m_connection;
+    WorkingContext m_context;
+    int m_insertstu = 0;
+};
+
+} // namespace sabt

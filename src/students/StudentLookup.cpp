@@ -1,0 +1,171 @@
+#include "StudentLookup.h"
+
+#include "Enrolment.h"
+#include "connect/SchoolConnection.h"
+#include "schooldb/InputText.h"
+
+#include <QStringList>
+
+namespace sabt {
+
+namespace {
+
+QString studentSelectList(const Dialect &d, bool niroKind)
+{
+    QStringList items = {
+        QStringLiteral("s.StudentCode"),
+        d.toText(QStringLiteral("s.FirstName"), 100) + QStringLiteral(" as FirstName"),
+        d.toText(QStringLiteral("s.LastName"), 100) + QStringLiteral(" as LastName"),
+        QStringLiteral("s.NationalCode"),
+        d.toText(QStringLiteral("s.FatherName"), 100) + QStringLiteral(" as FatherName"),
+        QStringLiteral("s.IDno"),
+        d.toText(QStringLiteral("s.IssuePlace"), 100) + QStringLiteral(" as IssuePlace"),
+        d.substringOfText(QStringLiteral("s.BirthDate"), 6, 1, 2) + QStringLiteral(" as sal"),
+        d.substringOfText(QStringLiteral("s.BirthDate"), 6, 3, 2) + QStringLiteral(" as mah"),
+        d.substringOfText(QStringLiteral("s.BirthDate"), 6, 5, 2) + QStringLiteral(" as ruz"),
+        QStringLiteral("s.Nationality"),
+        QStringLiteral("s.Religion"),
+        d.toText(QStringLiteral("s.BirthPlace"), 100) + QStringLiteral(" as BirthPlace"),
+        QStringLiteral("s.Sex"),
+        QStringLiteral("s.FamilyState"),
+        QStringLiteral("s.StudentType"),
+        QStringLiteral("s.StudentState"),
+        QStringLiteral("s.SchoolCode"),
+        QStringLiteral("s.EntranceTimeYear"),
+    };
+    if (niroKind) {
+        items << d.toText(QStringLiteral("s.Address"), 300) + QStringLiteral(" as Address")
+              << QStringLiteral("s.Telephone") << QStringLiteral("s.IsTransfered")
+              << QStringLiteral("s.EditDate") << QStringLiteral("s.GraduateConfirmed")
+              << QStringLiteral("s.JaheshiRahnamaee") << QStringLiteral("s.PostCode")
+              << QStringLiteral("s.SeriID") << QStringLiteral("s.SerialID") << QStringLiteral("s.RadifID")
+              << QStringLiteral("s.NiroStudentCode");
+    } else {
+        items << QStringLiteral("s.SabtPlaceCode") << QStringLiteral("s.LastTimeYear")
+              << QStringLiteral("s.LastTimeDore") << QStringLiteral("s.LastGrade")
+              << QStringLiteral("s.LastClassRoomCode");
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+void readColumns(const db::Statement &q, RowColumns *columns)
+{
+    if (!columns)
+        return;
+    for (int i = 0; i < q.columnCount(); ++i)
+        columns->append({ q.columnName(i), q.value(i) });
+}
+
+} // namespace
+
+StudentLookup::Statements StudentLookup::statements(const Dialect &dialect, int kind)
+{
+    return {
+        QStringLiteral("select s.StudentCode from dbo.Students s where s.StudentCode = ?"),
+        QStringLiteral("select ") + studentSelectList(dialect, isNiroKind(kind))
+            + QStringLiteral(" from dbo.Students s where s.StudentCode = ?"),
+        QStringLiteral(
+            "select si.Address,  si.HomeTelephone as Telephone,  si.SeriID,  si.RadifID,  si.SerialID"
+            " from dbo.StudentInfos si where si.StudentCode = ?"),
+        QStringLiteral("SELECT  DISTINCT   h.Grade,  h.MajorCode from dbo.Histories h"
+                       " where h.StudentCode = ? and h.Timeyear = ? and h.TimeDore = ?"),
+    };
+}
+
+StudentLookup::StudentLookup(SchoolConnection &connection, const WorkingContext &context)
+    : m_connection(connection)
+    , m_context(context)
+    , m_statements(statements(connection.dialect(), context.madrese))
+{ }
+
+bool StudentLookup::exists(const QString &code)
+{
+    if (!codeValue(code))
+        return false;
+    auto q = m_connection.prepare(m_statements.exists);
+    q->bindAll(toAsciiDigits(code));
+    return q->next();
+}
+
+StudentRecord StudentLookup::student(const QString &code, RowColumns *columns)
+{
+    const bool niroKind = isNiroKind(m_context.madrese);
+    auto q = m_connection.prepare(m_statements.student);
+    q->bindAll(requireStudentCode(code));
+    StudentRecord r;
+    if (!q->next())
+        return r;
+    readColumns(*q, columns);
+    r.firstName = q->text(QStringLiteral("FirstName"));
+    r.lastName = q->text(QStringLiteral("LastName"));
+    r.fatherName = q->text(QStringLiteral("FatherName"));
+    r.nationalCode = q->text(QStringLiteral("NationalCode"));
+    r.idno = q->text(QStringLiteral("idno"));
+    r.birthPlace = q->text(QStringLiteral("BirthPlace"));
+    r.issuePlace = q->text(QStringLiteral("IssuePlace"));
+    r.ruz = q->text(QStringLiteral("ruz"));
+    r.mah = q->text(QStringLiteral("mah"));
+    r.sal = q->text(QStringLiteral("sal"));
+    r.schoolCode = q->text(QStringLiteral("schoolcode"));
+    r.sex = codeFromText(q->text(QStringLiteral("Sex")));
+    r.nationality = codeFromText(q->text(QStringLiteral("Nationality")));
+    r.religion = codeFromText(q->text(QStringLiteral("Religion")));
+    r.studentState = codeFromText(q->text(QStringLiteral("StudentState")));
+    r.studentType = codeFromText(q->text(QStringLiteral("StudentType")));
+    if (niroKind) {
+        r.niroStudentCode = q->text(QStringLiteral("NiroStudentCode"));
+        r.telephone = q->text(QStringLiteral("Telephone"));
+        r.address = q->text(QStringLiteral("Address"));
+        r.seriId = codeFromText(q->text(QStringLiteral("SeriID")));
+        r.serialId = q->text(QStringLiteral("SerialID"));
+        r.radifId = q->text(QStringLiteral("RadifID"));
+    }
+    return r;
+}
+
+void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record, RowColumns *columns)
+{
+    auto q = m_connection.prepare(m_statements.studentInfos);
+    q->bindAll(requireStudentCode(code));
+    const bool found = q->next();
+    if (found) {
+        readColumns(*q, columns);
+    } else if (columns) {
+        for (const char *name : { "Address", "Telephone", "SeriID", "RadifID", "SerialID" })
+            columns->append({ QString::fromLatin1(name), QVariant() });
+    }
+    record.telephone = found ? q->text(QStringLiteral("Telephone")) : QString();
+    record.address = found ? q->text(QStringLiteral("Address")) : QString();
+    record.seriId = found ? codeFromText(q->text(QStringLiteral("SeriID"))) : std::nullopt;
+    record.serialId = found ? q->text(QStringLiteral("SerialID")) : QString();
+    record.radifId = found ? q->text(QStringLiteral("RadifID")) : QString();
+}
+
+std::optional<EnrolmentRow> StudentLookup::enrolment(const QString &code)
+{
+    auto q = m_connection.prepare(m_statements.enrolment);
+    q->bindAll(
+        requireStudentCode(code), QString::number(m_context.timeyear), QString::number(m_context.timedore));
+    if (!q->next())
+        return std::nullopt;
+    return EnrolmentRow { codeFromText(q->text(QStringLiteral("Grade"))),
+        q->text(QStringLiteral("majorcode")) };
+}
+
+std::optional<StudentView> StudentLookup::find(const QString &code)
+{
+    if (!exists(code))
+        return std::nullopt;
+    StudentView view;
+    view.record = student(code, &view.columns);
+    if (isNiroKind(m_context.madrese)) {
+        view.enrolment = enrolment(code);
+        if (view.enrolment)
+            view.majorName = majorName(m_connection, view.enrolment->majorCode);
+    } else {
+        readStudentInfos(code, view.record, &view.columns);
+    }
+    return view;
+}
+
+} // namespace sabt

@@ -1,0 +1,208 @@
+#include "support/TestRegistry.h"
+
+#include "SchoolFixture.h"
+#include "db/Error.h"
+#include "students/Enrolment.h"
+#include "support/SchoolProviders.h"
+
+#include <QTest>
+
+using namespace sabt;
+using sabt::test::addRowsPerProvider;
+using sabt::test::SchoolFixture;
+
+namespace {
+
+EnrolmentInput filledInput()
+{
+    EnrolmentInput in;
+    in.studentCode = QStringLiteral("7");
+    in.grade = 11;
+    in.majorCode = QStringLiteral("1102");
+    in.studentState = 1;
+    in.studentType = 3;
+    in.schoolCode = QStringLiteral("999"); // must be filled; the row gets the context's code
+    return in;
+}
+
+const QString allRows = QStringLiteral(
+    "select group_concat(r, ';') from (select StudentCode || ',' || Timeyear || ',' || TimeDore || ',' ||"
+    " coalesce(MajorCode, '-') || ',' || coalesce(Grade, '-') || ',' || coalesce(StudentState, '-') || ',' ||"
+    " coalesce(SchoolCode, '-') || ',' || coalesce(PeriodEndState, '-') || ',' || coalesce(Type, '-') || ',' "
+    "||"
+    " coalesce(StudentType, '-') as r from dbo.Histories order by StudentCode, Timeyear, TimeDore)");
+
+} // namespace
+
+class EnrolmentTest : public QObject {
+    Q_OBJECT
+private slots:
+    void saveInsertsOrUpdatesCurrentRowOnly_data();
+    void saveInsertsOrUpdatesCurrentRowOnly();
+    void emptyRequiredBoxDoesNothing_data();
+    void emptyRequiredBoxDoesNothing();
+    void invalidCodesWriteNothing_data();
+    void invalidCodesWriteNothing();
+    void failingClosingStatementRollsBack_data();
+    void failingClosingStatementRollsBack();
+    void cancelDeletesCurrentRowOnly_data();
+    void cancelDeletesCurrentRowOnly();
+    void majorNameLookup_data();
+    void majorNameLookup();
+};
+
+void EnrolmentTest::saveInsertsOrUpdatesCurrentRowOnly_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("existing");
+    const QString others = QStringLiteral(
+        "insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade, StudentState,"
+        " StudentType, SchoolCode, PeriodEndState, Type) values (7, 94, 1, 5, 1, 1, 1, 12345, 3, 0),"
+        " (7, 95, 2, 5, 1, 1, 1, 12345, 3, 0), (8, 95, 1, 5, 1, 1, 1, 12345, 3, 0)");
+    addRowsPerProvider("no row: inserted, then Type 1", others);
+    addRowsPerProvider(
+        "row exists: updated in place", others + QStringLiteral(", (7, 95, 1, 20, 5, 4, 2, 1, 6, 0)"));
+}
+
+void EnrolmentTest::saveInsertsOrUpdatesCurrentRowOnly()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.exec(existing);
+    QCOMPARE(saveEnrolment(school.connection(), school.context(), filledInput()), EnrolmentOutcome::Saved);
+    QCOMPARE(school.value(allRows),
+        QStringLiteral("7,94,1,5,1,1,12345,3,0,1;7,95,1,1102,11,1,12345,0,1,3;"
+                       "7,95,2,5,1,1,12345,3,0,1;8,95,1,5,1,1,12345,3,0,1"));
+}
+
+void EnrolmentTest::emptyRequiredBoxDoesNothing_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("field");
+    addRowsPerProvider("StudentCode", 0);
+    addRowsPerProvider("Grade", 1);
+    addRowsPerProvider("majorcode", 2);
+    addRowsPerProvider("StudentState", 3);
+    addRowsPerProvider("StudentType", 4);
+    addRowsPerProvider("schoolcode", 5);
+}
+
+void EnrolmentTest::emptyRequiredBoxDoesNothing()
+{
+    QFETCH(int, field);
+    EnrolmentInput in = filledInput();
+    switch (field) {
+    case 0:
+        in.studentCode = QStringLiteral("  ");
+        break;
+    case 1:
+        in.grade.reset();
+        break;
+    case 2:
+        in.majorCode.clear();
+        break;
+    case 3:
+        in.studentState.reset();
+        break;
+    case 4:
+        in.studentType.reset();
+        break;
+    case 5:
+        in.schoolCode = QStringLiteral("\t");
+        break;
+    }
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    QCOMPARE(saveEnrolment(school.connection(), school.context(), in), EnrolmentOutcome::NothingDone);
+    QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
+}
+
+void EnrolmentTest::invalidCodesWriteNothing_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("studentCode");
+    QTest::addColumn<QString>("majorCode");
+    addRowsPerProvider("student code with a letter", QStringLiteral("7x"), QStringLiteral("1102"));
+    addRowsPerProvider("major code with a letter", QStringLiteral("7"), QStringLiteral("11a"));
+}
+
+void EnrolmentTest::invalidCodesWriteNothing()
+{
+    QFETCH(QString, studentCode);
+    QFETCH(QString, majorCode);
+    EnrolmentInput in = filledInput();
+    in.studentCode = studentCode;
+    in.majorCode = majorCode;
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    QVERIFY_THROWS_EXCEPTION(Error, saveEnrolment(school.connection(), school.context(), in));
+    QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
+}
+
+void EnrolmentTest::failingClosingStatementRollsBack_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void EnrolmentTest::failingClosingStatementRollsBack()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.exec(QStringLiteral(
+        "CREATE TRIGGER dbo.fail BEFORE UPDATE ON Histories BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    EnrolmentInput in = filledInput();
+    in.studentCode = QStringLiteral("۷");
+    QVERIFY_THROWS_EXCEPTION(Error, saveEnrolment(school.connection(), school.context(), in));
+    QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
+    QVERIFY(!school.connection().db().inTransaction());
+}
+
+void EnrolmentTest::cancelDeletesCurrentRowOnly_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void EnrolmentTest::cancelDeletesCurrentRowOnly()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore) values"
+                               " (7, 95, 1), (7, 95, 2), (7, 94, 1), (8, 95, 1)"));
+    QCOMPARE(cancelEnrolment(school.connection(), school.context(), QStringLiteral(" ")),
+        EnrolmentOutcome::NothingDone);
+    QCOMPARE(
+        cancelEnrolment(school.connection(), school.context(), QStringLiteral("۷")), EnrolmentOutcome::Saved);
+    QCOMPARE(
+        school.value(QStringLiteral("select group_concat(r, ';') from (select StudentCode || ',' || Timeyear"
+                                    " || ',' || TimeDore as r from dbo.Histories order by 1)")),
+        QStringLiteral("7,94,1;7,95,2;8,95,1"));
+    QCOMPARE(
+        cancelEnrolment(school.connection(), school.context(), QStringLiteral("7")), EnrolmentOutcome::Saved);
+    QVERIFY_THROWS_EXCEPTION(
+        Error, cancelEnrolment(school.connection(), school.context(), QStringLiteral("7-")));
+}
+
+void EnrolmentTest::majorNameLookup_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
+    addRowsPerProvider("existing major", QStringLiteral("1102"), QStringLiteral("رياضي فيزيك"));
+    addRowsPerProvider("persian digits", QStringLiteral("۱۱۰۲"), QStringLiteral("رياضي فيزيك"));
+    addRowsPerProvider("no such major", QStringLiteral("11"), QString());
+    addRowsPerProvider("not a number", QStringLiteral("11-"), QString());
+    addRowsPerProvider("empty", QString(), QString());
+}
+
+void EnrolmentTest::majorNameLookup()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.exec(QStringLiteral("insert into dbo.Majors (MajorCode, Name) values (1102, 'رياضي فيزيك')"));
+    QTEST(majorName(school.connection(), typed), "name");
+}
+
+SABT_TEST(EnrolmentTest)
+#include "tst_enrolment.moc"

@@ -1,0 +1,242 @@
+#include "support/TestRegistry.h"
+
+#include "SchoolFixture.h"
+#include "students/Enrolment.h"
+#include "students/StudentLookup.h"
+#include "support/SchoolProviders.h"
+
+#include <QTest>
+
+using namespace sabt;
+using sabt::test::addRowsPerProvider;
+using sabt::test::SchoolFixture;
+
+class StudentLookupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void existenceByTypedText_data();
+    void existenceByTypedText();
+    void birthDateSplit_data();
+    void birthDateSplit();
+    void rowOfEachKind_data();
+    void rowOfEachKind();
+    void nullColumnsReadEmpty_data();
+    void nullColumnsReadEmpty();
+    void missingStudentInfosEmptiesAddress_data();
+    void missingStudentInfosEmptiesAddress();
+    void enrolmentOfCurrentPeriodOnly_data();
+    void enrolmentOfCurrentPeriodOnly();
+    void sqlServerStatements();
+};
+
+void StudentLookupTest::existenceByTypedText_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found");
+    addRowsPerProvider("complete code", QStringLiteral("1234567"), true);
+    addRowsPerProvider("prefix", QStringLiteral("1234"), false);
+    addRowsPerProvider("persian digits", QStringLiteral("۱۲۳۴۵۶۷"), true);
+    addRowsPerProvider("arabic-indic digits", QStringLiteral("١٢٣٤٥٦٧"), true);
+    addRowsPerProvider("leading zero compares as a number", QStringLiteral("01234567"), true);
+    addRowsPerProvider("trailing letter is no student, no error", QStringLiteral("1234567a"), false);
+    addRowsPerProvider("trailing blank", QStringLiteral("1234567 "), false);
+    addRowsPerProvider("empty", QString(), false);
+    addRowsPerProvider("beyond 64 bits", QStringLiteral("99999999999999999999"), false);
+}
+
+void StudentLookupTest::existenceByTypedText()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, found);
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.addStudent(1234567);
+    StudentLookup lookup(school.connection(), school.context());
+    QCOMPARE(lookup.exists(typed), found);
+    QCOMPARE(lookup.find(typed).has_value(), found);
+}
+
+void StudentLookupTest::birthDateSplit_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("sal");
+    QTest::addColumn<QString>("mah");
+    QTest::addColumn<QString>("ruz");
+    addRowsPerProvider("six digits", QStringLiteral("800515"), QStringLiteral("80"), QStringLiteral("05"),
+        QStringLiteral("15"));
+    addRowsPerProvider("five digits: one-character day", QStringLiteral("80515"), QStringLiteral("80"),
+        QStringLiteral("51"), QStringLiteral("5"));
+    addRowsPerProvider(
+        "four digits: no day", QStringLiteral("8051"), QStringLiteral("80"), QStringLiteral("51"), QString());
+    addRowsPerProvider("null", QString(), QString(), QString(), QString());
+}
+
+void StudentLookupTest::birthDateSplit()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, provider);
+    SchoolFixture school(3, provider);
+    school.addStudent(42);
+    auto update = school.connection().prepare(QStringLiteral("update dbo.Students set BirthDate = ?"));
+    if (stored.isNull())
+        update->bindNull(1);
+    else
+        update->bindAll(stored);
+    update->exec();
+    const StudentRecord r
+        = StudentLookup(school.connection(), school.context()).student(QStringLiteral("42"));
+    QTEST(r.sal, "sal");
+    QTEST(r.mah, "mah");
+    QTEST(r.ruz, "ruz");
+}
+
+void StudentLookupTest::rowOfEachKind_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("telephone");
+    QTest::addColumn<int>("seri");
+    QTest::addColumn<QString>("niroCode");
+    addRowsPerProvider("kind 1: address data in Students", 1, QStringLiteral("خیابان ولیعصر"),
+        QStringLiteral("02144556677"), 12, QStringLiteral("555"));
+    addRowsPerProvider("kind 3: address data in StudentInfos", 3, QStringLiteral("کوچه یاس"),
+        QStringLiteral("03512345678"), 2, QString());
+    addRowsPerProvider("kind 5: address data in StudentInfos", 5, QStringLiteral("کوچه یاس"),
+        QStringLiteral("03512345678"), 2, QString());
+}
+
+void StudentLookupTest::rowOfEachKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, provider);
+    SchoolFixture school(kind, provider);
+    school.addStudent(1234567);
+    const auto view = StudentLookup(school.connection(), school.context()).find(QStringLiteral("1234567"));
+    QVERIFY(view);
+    const StudentRecord &r = view->record;
+    QCOMPARE(r.firstName, QStringLiteral("علی"));
+    QCOMPARE(r.lastName, QStringLiteral("کریمی"));
+    QCOMPARE(r.fatherName, QStringLiteral("حسین"));
+    QCOMPARE(r.nationalCode, QStringLiteral("0012345678"));
+    QCOMPARE(r.idno, QStringLiteral("123"));
+    QCOMPARE(r.issuePlace, QStringLiteral("تهران"));
+    QCOMPARE(r.birthPlace, QStringLiteral("يزد"));
+    QCOMPARE(r.schoolCode, school.context().schCode);
+    QCOMPARE(r.sex, 1);
+    QCOMPARE(r.nationality, 0);
+    QCOMPARE(r.religion, 1);
+    QCOMPARE(r.studentType, 1);
+    QCOMPARE(r.studentState, 1);
+    QTEST(r.address, "address");
+    QTEST(r.telephone, "telephone");
+    QFETCH(int, seri);
+    QCOMPARE(r.seriId, seri);
+    QTEST(r.niroStudentCode, "niroCode");
+}
+
+void StudentLookupTest::nullColumnsReadEmpty_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void StudentLookupTest::nullColumnsReadEmpty()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.addStudent(7);
+    school.exec(
+        QStringLiteral("update dbo.Students set FirstName = null, Nationality = null, SeriID = null"));
+    const StudentRecord r = StudentLookup(school.connection(), school.context()).student(QStringLiteral("7"));
+    QCOMPARE(r.firstName, QString());
+    QCOMPARE(r.nationality, std::nullopt);
+    QCOMPARE(r.seriId, std::nullopt);
+    QCOMPARE(r.lastName, QStringLiteral("کریمی"));
+}
+
+void StudentLookupTest::missingStudentInfosEmptiesAddress_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void StudentLookupTest::missingStudentInfosEmptiesAddress()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(3, provider);
+    school.addStudent(7);
+    school.exec(QStringLiteral("delete from dbo.StudentInfos"));
+    StudentRecord r;
+    r.address = QStringLiteral("old");
+    r.telephone = QStringLiteral("old");
+    r.seriId = 3;
+    r.serialId = QStringLiteral("old");
+    r.radifId = QStringLiteral("o");
+    StudentLookup(school.connection(), school.context()).readStudentInfos(QStringLiteral("7"), r);
+    QCOMPARE(r.address, QString());
+    QCOMPARE(r.telephone, QString());
+    QCOMPARE(r.seriId, std::nullopt);
+    QCOMPARE(r.serialId, QString());
+    QCOMPARE(r.radifId, QString());
+}
+
+void StudentLookupTest::enrolmentOfCurrentPeriodOnly_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void StudentLookupTest::enrolmentOfCurrentPeriodOnly()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.addStudent(7);
+    school.exec(QStringLiteral("insert into dbo.Majors (MajorCode, Name) values (1102, 'رياضي فيزيك')"));
+    school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade)"
+                               " values (7, 94, 1, 9, 1), (7, 95, 2, 8, 2), (7, 95, 1, 1102, 11)"));
+    StudentLookup lookup(school.connection(), school.context());
+    auto view = lookup.find(QStringLiteral("7"));
+    QVERIFY(view && view->enrolment);
+    QCOMPARE(view->enrolment->grade, 11);
+    QCOMPARE(view->enrolment->majorCode, QStringLiteral("1102"));
+    QCOMPARE(view->majorName, QStringLiteral("رياضي فيزيك"));
+
+    school.context().timedore = 3;
+    view = lookup.find(QStringLiteral("7"));
+    QVERIFY(view);
+    QVERIFY(!view->enrolment);
+}
+
+void StudentLookupTest::sqlServerStatements()
+{
+    const Dialect server(Dialect::Kind::SqlServer);
+    const QString common = QStringLiteral(
+        "select s.StudentCode, convert(nvarchar(100),s.FirstName) as FirstName, "
+        "convert(nvarchar(100),s.LastName) as"
+        " LastName, s.NationalCode, convert(nvarchar(100),s.FatherName) as FatherName, s.IDno,"
+        " convert(nvarchar(100),s.IssuePlace) as IssuePlace, SUBSTRING(CONVERT(varchar(6),s.BirthDate),1,2) "
+        "as sal,"
+        " SUBSTRING(CONVERT(varchar(6),s.BirthDate),3,2) as mah, "
+        "SUBSTRING(CONVERT(varchar(6),s.BirthDate),5,2) as"
+        " ruz, s.Nationality, s.Religion, convert(nvarchar(100),s.BirthPlace) as BirthPlace, s.Sex, "
+        "s.FamilyState,"
+        " s.StudentType, s.StudentState, s.SchoolCode, s.EntranceTimeYear, ");
+    const QString where = QStringLiteral(" from dbo.Students s where s.StudentCode = ?");
+    QCOMPARE(StudentLookup::statements(server, 2).student,
+        common
+            + QStringLiteral("convert(nvarchar(300),s.Address) as Address, s.Telephone, s.IsTransfered,"
+                             " s.EditDate, s.GraduateConfirmed, s.JaheshiRahnamaee, s.PostCode, s.SeriID,"
+                             " s.SerialID, s.RadifID, s.NiroStudentCode")
+            + where);
+    QCOMPARE(StudentLookup::statements(server, 5).student,
+        common
+            + QStringLiteral(
+                "s.SabtPlaceCode, s.LastTimeYear, s.LastTimeDore, s.LastGrade, s.LastClassRoomCode")
+            + where);
+    QCOMPARE(majorNameStatement(server),
+        QStringLiteral("SELECT  DISTINCT   convert(nvarchar(100), m.Name) as  majorname from dbo.Majors m"
+                       " where m.MajorCode = ?"));
+}
+
+SABT_TEST(StudentLookupTest)
+#include "tst_studentlookup.moc"

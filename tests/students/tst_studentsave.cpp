@@ -1,0 +1,414 @@
+#include "support/TestRegistry.h"
+
+#include "SchoolFixture.h"
+#include "db/Error.h"
+#include "students/StudentLookup.h"
+#include "students/StudentSave.h"
+#include "support/SchoolProviders.h"
+
+#include <QTest>
+
+using namespace sabt;
+using sabt::test::addRowsPerProvider;
+using sabt::test::SchoolFixture;
+
+namespace {
+
+StudentRecord filledRecord()
+{
+    StudentRecord r;
+    r.firstName = QStringLiteral("مریم");
+    r.lastName = QStringLiteral("نیکی");
+    r.fatherName = QStringLiteral("رضا");
+    r.nationalCode = QStringLiteral("0098765432");
+    r.idno = QStringLiteral("456");
+    r.birthPlace = QStringLiteral("کرمان");
+    r.issuePlace = QStringLiteral("بم");
+    r.sal = QStringLiteral("81");
+    r.mah = QStringLiteral("12");
+    r.ruz = QStringLiteral("03");
+    r.schoolCode = QStringLiteral("12345");
+    r.sex = 2;
+    r.nationality = 1;
+    r.religion = 2;
+    r.studentState = 2;
+    r.studentType = 2;
+    r.niroStudentCode = QStringLiteral("777");
+    r.telephone = QStringLiteral("0341");
+    r.address = QStringLiteral("میدان آزادی");
+    r.seriId = 43;
+    r.serialId = QStringLiteral("112233");
+    r.radifId = QStringLiteral("45");
+    return r;
+}
+
+const QString studentColumns = QStringLiteral(
+    "select FirstName || '|' || LastName || '|' || NationalCode || '|' || FatherName || '|' || IDno || '|' ||"
+    " IssuePlace || '|' || BirthDate || '|' || Nationality || '|' || Religion || '|' || BirthPlace || '|' || "
+    "Sex"
+    " || '|' || StudentType || '|' || StudentState || '|' || SchoolCode || '|' || EntranceTimeYear || '|' ||"
+    " HashCode from dbo.Students where StudentCode = 7");
+const QString savedColumns
+    = QStringLiteral("مریم|نیکی|0098765432|رضا|456|بم|811203|1|2|کرمان|2|2|2|12345|95|0");
+
+} // namespace
+
+class StudentSaveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyRequiredBoxDoesNothing_data();
+    void emptyRequiredBoxDoesNothing();
+    void editWritesShownDataOnly_data();
+    void editWritesShownDataOnly();
+    void registrationWritesInitialValues_data();
+    void registrationWritesInitialValues();
+    void valuesStoredAsTyped_data();
+    void valuesStoredAsTyped();
+    void saveWithoutRowIsAnError_data();
+    void saveWithoutRowIsAnError();
+    void invalidCodeWritesNothing_data();
+    void invalidCodeWritesNothing();
+    void missingStudentInfosRowKeepsAddressUnsaved_data();
+    void missingStudentInfosRowKeepsAddressUnsaved();
+    void failingSecondStatementLeavesBothTables_data();
+    void failingSecondStatementLeavesBothTables();
+    void numberColumns_data();
+    void numberColumns();
+    void createRowTwiceFailsSecondTime_data();
+    void createRowTwiceFailsSecondTime();
+};
+
+void StudentSaveTest::emptyRequiredBoxDoesNothing_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("field");
+    const char *names[] = { "FirstName", "LastName", "NationalCode", "Nationality", "idno", "FatherName",
+        "BirthPlace", "IssuePlace", "Religion", "salt", "maht", "ruzt", "sex", "Address", "Telephone",
+        "SerialID", "RadifID", "SeriID", "StudentState", "StudentType", "schoolcode" };
+    for (int i = 0; i < 21; ++i)
+        addRowsPerProvider(names[i], i);
+}
+
+void StudentSaveTest::emptyRequiredBoxDoesNothing()
+{
+    QFETCH(int, field);
+    StudentRecord r = filledRecord();
+    const QString blanks = QStringLiteral(" \t ");
+    switch (field) {
+    case 0:
+        r.firstName = blanks;
+        break;
+    case 1:
+        r.lastName = blanks;
+        break;
+    case 2:
+        r.nationalCode.clear();
+        break;
+    case 3:
+        r.nationality.reset();
+        break;
+    case 4:
+        r.idno = blanks;
+        break;
+    case 5:
+        r.fatherName.clear();
+        break;
+    case 6:
+        r.birthPlace = blanks;
+        break;
+    case 7:
+        r.issuePlace.clear();
+        break;
+    case 8:
+        r.religion.reset();
+        break;
+    case 9:
+        r.sal.clear();
+        break;
+    case 10:
+        r.mah = QStringLiteral(" ");
+        break;
+    case 11:
+        r.ruz.clear();
+        break;
+    case 12:
+        r.sex.reset();
+        break;
+    case 13:
+        r.address = blanks;
+        break;
+    case 14:
+        r.telephone.clear();
+        break;
+    case 15:
+        r.serialId.clear();
+        break;
+    case 16:
+        r.radifId.clear();
+        break;
+    case 17:
+        r.seriId.reset();
+        break;
+    case 18:
+        r.studentState.reset();
+        break;
+    case 19:
+        r.studentType.reset();
+        break;
+    case 20:
+        r.schoolCode = blanks;
+        break;
+    }
+    QFETCH(QString, provider);
+    SchoolFixture school(3, provider);
+    school.addStudent(7);
+    const QString before = school.value(studentColumns);
+    // A code that is no number: the check must come first, so no error either.
+    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("x"), r, false),
+        SaveOutcome::NothingDone);
+    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false),
+        SaveOutcome::NothingDone);
+    QCOMPARE(school.value(studentColumns), before);
+}
+
+void StudentSaveTest::editWritesShownDataOnly_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("kind");
+    addRowsPerProvider("kind 1", 1);
+    addRowsPerProvider("kind 3", 3);
+    addRowsPerProvider("kind 5", 5);
+}
+
+void StudentSaveTest::editWritesShownDataOnly()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, provider);
+    SchoolFixture school(kind, provider);
+    school.addStudent(7);
+    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), false),
+        SaveOutcome::Saved);
+    QCOMPARE(school.value(studentColumns), savedColumns);
+    QCOMPARE(school.value(QStringLiteral("select FamilyState from dbo.Students")), QStringLiteral("3"));
+    const QString addressQuery = isNiroKind(kind)
+        ? QStringLiteral(
+            "select Address || '|' || Telephone || '|' || SeriID || '|' || SerialID || '|' || RadifID"
+            " || '|' || NiroStudentCode from dbo.Students")
+        : QStringLiteral(
+            "select Address || '|' || HomeTelephone || '|' || SeriID || '|' || SerialID || '|' ||"
+            " RadifID || '|' || (select LastTimeYear from dbo.Students) from dbo.StudentInfos");
+    QCOMPARE(school.value(addressQuery),
+        isNiroKind(kind) ? QStringLiteral("میدان آزادی|0341|43|112233|45|777")
+                         : QStringLiteral("میدان آزادی|0341|43|112233|45|95"));
+}
+
+void StudentSaveTest::registrationWritesInitialValues_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("initial");
+    const QString niro = QStringLiteral("FamilyState, IsTransfered, EditDate, GraduateConfirmed, "
+                                        "JaheshiRahnamaee, PostCode, EntranceTimeYear");
+    addRowsPerProvider("kind 1", 1, niro, QStringLiteral("0|1|0|0|0|0|95"));
+    addRowsPerProvider("kind 2", 2, niro, QStringLiteral("0|1|0|0|0|0|95"));
+    addRowsPerProvider("kind 3", 3,
+        QStringLiteral("FamilyState, SabtPlaceCode, LastTimeDore, LastMajorCode, LastGrade,"
+                       " LastClassRoomCode, LastTimeYear"),
+        QStringLiteral("0|0|1|0|0|0|95"));
+    addRowsPerProvider("kind 6: no LastMajorCode", 6,
+        QStringLiteral("FamilyState, SabtPlaceCode, LastTimeDore, LastGrade, LastClassRoomCode,"
+                       " LastTimeYear"),
+        QStringLiteral("0|0|1|0|0|95"));
+}
+
+void StudentSaveTest::registrationWritesInitialValues()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, provider);
+    QFETCH(QString, columns);
+    SchoolFixture school(kind, provider);
+    createStudentRow(school.connection(), QStringLiteral("۷"));
+    if (!isNiroKind(kind))
+        school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (7)"));
+    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), true),
+        SaveOutcome::Saved);
+    QCOMPARE(school.value(studentColumns), savedColumns);
+    QStringList parts;
+    for (const QString &column : columns.split(QLatin1Char(',')))
+        parts << QStringLiteral("coalesce(%1, '-')").arg(column.trimmed());
+    QTEST(school.value(QStringLiteral("select ") + parts.join(QStringLiteral(" || '|' || "))
+              + QStringLiteral(" from dbo.Students")),
+        "initial");
+}
+
+void StudentSaveTest::valuesStoredAsTyped_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void StudentSaveTest::valuesStoredAsTyped()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.addStudent(7);
+    StudentRecord r = filledRecord();
+    r.firstName = QStringLiteral(" مریم ");
+    r.sal = QStringLiteral("80");
+    r.mah = QStringLiteral("5");
+    r.ruz = QStringLiteral("15");
+    r.nationalCode = QStringLiteral("۰۰۹۸٧٦٥٤٣٢");
+    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("٧"), r, false),
+        SaveOutcome::Saved);
+    QCOMPARE(school.value(QStringLiteral("select FirstName || '|' || BirthDate || '|' || NationalCode"
+                                         " from dbo.Students")),
+        QStringLiteral(" مریم |80515|0098765432"));
+    const StudentRecord back
+        = StudentLookup(school.connection(), school.context()).student(QStringLiteral("7"));
+    QCOMPARE(back.sal + QLatin1Char('/') + back.mah + QLatin1Char('/') + back.ruz, QStringLiteral("80/51/5"));
+}
+
+void StudentSaveTest::saveWithoutRowIsAnError_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void StudentSaveTest::saveWithoutRowIsAnError()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(3, provider);
+    QVERIFY_THROWS_EXCEPTION(
+        Error, saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), true));
+    QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("0"));
+}
+
+void StudentSaveTest::invalidCodeWritesNothing_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void StudentSaveTest::invalidCodeWritesNothing()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.addStudent(7);
+    const QString before = school.value(studentColumns);
+    QVERIFY_THROWS_EXCEPTION(Error,
+        saveStudent(school.connection(), school.context(), QStringLiteral("7a"), filledRecord(), false));
+    QVERIFY_THROWS_EXCEPTION(Error, createStudentRow(school.connection(), QStringLiteral("")));
+    QCOMPARE(school.value(studentColumns), before);
+    QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
+}
+
+void StudentSaveTest::missingStudentInfosRowKeepsAddressUnsaved_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void StudentSaveTest::missingStudentInfosRowKeepsAddressUnsaved()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(5, provider);
+    school.addStudent(7);
+    school.exec(QStringLiteral("delete from dbo.StudentInfos"));
+    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), false),
+        SaveOutcome::Saved);
+    QCOMPARE(school.value(studentColumns), savedColumns);
+    QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.StudentInfos")), QStringLiteral("0"));
+}
+
+void StudentSaveTest::failingSecondStatementLeavesBothTables_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void StudentSaveTest::failingSecondStatementLeavesBothTables()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(3, provider);
+    school.addStudent(7);
+    school.exec(QStringLiteral(
+        "CREATE TRIGGER dbo.fail BEFORE UPDATE ON StudentInfos BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    const QString students = school.value(studentColumns);
+    const QString infos
+        = school.value(QStringLiteral("select Address || HomeTelephone from dbo.StudentInfos"));
+    try {
+        saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), false);
+        QFAIL("no error");
+    } catch (const Error &e) {
+        QVERIFY(e.message().contains(QStringLiteral("boom")));
+    }
+    QCOMPARE(school.value(studentColumns), students);
+    QCOMPARE(school.value(QStringLiteral("select Address || HomeTelephone from dbo.StudentInfos")), infos);
+    QVERIFY(!school.connection().db().inTransaction());
+}
+
+void StudentSaveTest::createRowTwiceFailsSecondTime_data()
+{
+    test::addSchoolProviderRows();
+}
+
+void StudentSaveTest::createRowTwiceFailsSecondTime()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    createStudentRow(school.connection(), QStringLiteral("88"));
+    QCOMPARE(school.value(QStringLiteral(
+                 "select StudentCode || '|' || coalesce(FirstName, 'null') from dbo.Students")),
+        QStringLiteral("88|null"));
+    QVERIFY_THROWS_EXCEPTION(Error, createStudentRow(school.connection(), QStringLiteral("88")));
+    QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
+}
+
+void StudentSaveTest::numberColumns_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("ruz");
+    QTest::addColumn<QString>("schoolCode");
+    QTest::addColumn<QString>("niroCode");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    addRowsPerProvider("numbers", QStringLiteral("03"), QStringLiteral("12345"), QStringLiteral("777"),
+        QStringLiteral("811203|12345|777"));
+    addRowsPerProvider("blanks around numbers dropped", QStringLiteral("03"), QStringLiteral(" 12345 "),
+        QStringLiteral("777 "), QStringLiteral("811203|12345|777"));
+    addRowsPerProvider("empty Niro code is 0", QStringLiteral("۰۳"), QStringLiteral("۱۲۳۴۵"), QString(),
+        QStringLiteral("811203|12345|0"));
+    addRowsPerProvider("letter in the birth date", QStringLiteral("0x"), QStringLiteral("12345"),
+        QStringLiteral("777"), QString());
+    addRowsPerProvider("blank inside the birth date", QStringLiteral(" 3"), QStringLiteral("12345"),
+        QStringLiteral("777"), QString());
+    addRowsPerProvider("letter in the school code", QStringLiteral("03"), QStringLiteral("12a"),
+        QStringLiteral("777"), QString());
+    addRowsPerProvider("letter in the Niro code", QStringLiteral("03"), QStringLiteral("12345"),
+        QStringLiteral("n777"), QString());
+}
+
+void StudentSaveTest::numberColumns()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, ruz);
+    QFETCH(QString, schoolCode);
+    QFETCH(QString, niroCode);
+    QFETCH(QString, stored);
+    SchoolFixture school(1, provider);
+    school.addStudent(7);
+    StudentRecord r = filledRecord();
+    r.ruz = ruz;
+    r.schoolCode = schoolCode;
+    r.niroStudentCode = niroCode;
+    const QString query = QStringLiteral(
+        "select BirthDate || '|' || SchoolCode || '|' || NiroStudentCode || '|' || typeof(BirthDate) ||"
+        " typeof(SchoolCode) || typeof(NiroStudentCode) from dbo.Students");
+    const QString before = school.value(query);
+    if (stored.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(
+            Error, saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false));
+        QCOMPARE(school.value(query), before);
+    } else {
+        saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false);
+        QCOMPARE(school.value(query), stored + QStringLiteral("|integerintegerinteger"));
+    }
+}
+
+SABT_TEST(StudentSaveTest)
+#include "tst_studentsave.moc"
