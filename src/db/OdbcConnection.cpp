@@ -152,21 +152,6 @@ public:
     OdbcStatement(const OdbcStatement &) = delete;
     OdbcStatement &operator=(const OdbcStatement &) = delete;
 
-    void bindInt64(int index, std::int64_t value) override
-    {
-        store(index, QVariant::fromValue<qint64>(value));
-    }
-    void bindText(int index, const QString &value) override
-    {
-        // A null QString would bind as SQL null; text is text, even empty.
-        store(index, value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value));
-    }
-    void bindBytes(int index, const QByteArray &value) override
-    {
-        store(index, value.isNull() ? QVariant(QByteArray("")) : QVariant(value));
-    }
-    void bindNull(int index) override { store(index, QVariant()); }
-
     bool next() override
     {
         if (!m_started) {
@@ -346,15 +331,6 @@ public:
     }
 
 private:
-    void store(int index, QVariant value)
-    {
-        if (index < 1)
-            throw Error(QStringLiteral("Parameter index %1 out of range").arg(index));
-        if (static_cast<size_t>(index) > m_bindings.size())
-            m_bindings.resize(index);
-        m_bindings[index - 1] = std::move(value);
-    }
-
     [[noreturn]] void failStatement()
     {
         const QString message = diagnostics(SQL_HANDLE_STMT, m_stmt);
@@ -379,7 +355,7 @@ private:
 
         SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
         SQLRETURN rc;
-        if (m_bindings.empty()) {
+        if (bindings(0).empty()) {
             // Without parameters the text goes as it is, as a batch of its
             // own: temporary tables it creates stay for the connection.
             m_link->active = this;
@@ -421,14 +397,11 @@ private:
         SQLSMALLINT expected = 0;
         if (!succeeded(SQLNumParams(m_stmt, &expected)))
             failStatement();
-        if (static_cast<size_t>(expected) > m_bindings.size())
-            throw Error(QStringLiteral("Statement expects %1 parameters, %2 bound")
-                            .arg(expected)
-                            .arg(m_bindings.size()));
+        const std::vector<QVariant> &values = bindings(expected);
         m_parameters.assign(expected, Parameter());
         static char empty[1] = { 0 };
         for (SQLUSMALLINT i = 0; i < static_cast<SQLUSMALLINT>(expected); ++i) {
-            const QVariant &v = m_bindings[i];
+            const QVariant &v = values[i];
             Parameter &p = m_parameters[i];
             SQLRETURN rc;
             if (v.isNull()) {
@@ -669,7 +642,6 @@ private:
     QString m_sql;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     bool m_prepared = false;
-    std::vector<QVariant> m_bindings;
     std::vector<Parameter> m_parameters;
     std::vector<std::optional<NullType>> m_nullTypes;
 

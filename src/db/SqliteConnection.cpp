@@ -23,18 +23,6 @@ public:
     }
     ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
 
-    void bindInt64(int index, std::int64_t value) override { store(index, QVariant::fromValue<qint64>(value)); }
-    void bindText(int index, const QString &value) override
-    {
-        // A null QString would bind as SQL null; text is text, even empty.
-        store(index, value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value));
-    }
-    void bindBytes(int index, const QByteArray &value) override
-    {
-        store(index, value.isNull() ? QVariant(QByteArray("")) : QVariant(value));
-    }
-    void bindNull(int index) override { store(index, QVariant()); }
-
     bool next() override
     {
         if (m_done)
@@ -115,15 +103,6 @@ public:
     std::int64_t rowsAffected() const override { return m_affected; }
 
 private:
-    void store(int index, QVariant value)
-    {
-        if (index < 1)
-            throw Error(QStringLiteral("Parameter index %1 out of range").arg(index));
-        if (static_cast<size_t>(index) > m_bindings.size())
-            m_bindings.resize(index);
-        m_bindings[index - 1] = std::move(value);
-    }
-
     // Compiles the first statement at or after offset, skipping empty ones.
     void prepareAt(qsizetype offset)
     {
@@ -150,12 +129,9 @@ private:
     {
         sqlite3_clear_bindings(m_stmt);
         const int count = sqlite3_bind_parameter_count(m_stmt);
-        if (static_cast<size_t>(count) > m_bindings.size() && count > 0)
-            throw Error(QStringLiteral("Statement expects %1 parameters, %2 bound")
-                            .arg(count)
-                            .arg(m_bindings.size()));
+        const std::vector<QVariant> &values = bindings(count);
         for (int i = 0; i < count; ++i) {
-            const QVariant &v = m_bindings[i];
+            const QVariant &v = values[i];
             int rc = SQLITE_OK;
             if (v.isNull()) {
                 rc = sqlite3_bind_null(m_stmt, i + 1);
@@ -178,7 +154,6 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     qsizetype m_offset = 0;
     qsizetype m_tailOffset = 0;
-    std::vector<QVariant> m_bindings;
     bool m_started = false;
     bool m_done = false;
     std::int64_t m_affected = 0;

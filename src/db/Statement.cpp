@@ -15,6 +15,22 @@ std::int64_t Statement::exec()
     return affected;
 }
 
+void Statement::store(int index, QVariant value)
+{
+    if (index < 1)
+        throw Error(QStringLiteral("Parameter index %1 out of range").arg(index));
+    if (static_cast<size_t>(index) > m_bindings.size())
+        m_bindings.resize(index);
+    m_bindings[index - 1] = std::move(value);
+}
+
+const std::vector<QVariant> &Statement::bindings(int expected) const
+{
+    if (static_cast<size_t>(expected) > m_bindings.size())
+        throw Error(QStringLiteral("Statement expects %1 parameters, %2 bound").arg(expected).arg(m_bindings.size()));
+    return m_bindings;
+}
+
 int Statement::columnIndex(const QString &name) const
 {
     const int count = columnCount();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <vector>
 
 namespace sabt::db {
 
@@ -16,14 +17,22 @@ namespace sabt::db {
 // text, 0 or empty bytes; isNull() tells it apart.
 //
 // After reset() the statement can be bound and run again; the bindings stay.
+// Bound values are kept here until the statement runs.
 class Statement {
 public:
     virtual ~Statement() = default;
 
-    virtual void bindInt64(int index, std::int64_t value) = 0;
-    virtual void bindText(int index, const QString &value) = 0;
-    virtual void bindBytes(int index, const QByteArray &value) = 0;
-    virtual void bindNull(int index) = 0;
+    void bindInt64(int index, std::int64_t value) { store(index, QVariant::fromValue<qint64>(value)); }
+    // Text is text, even empty: a null QString does not bind as SQL null.
+    void bindText(int index, const QString &value)
+    {
+        store(index, value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value));
+    }
+    void bindBytes(int index, const QByteArray &value)
+    {
+        store(index, value.isNull() ? QVariant(QByteArray("")) : QVariant(value));
+    }
+    void bindNull(int index) { store(index, QVariant()); }
 
     // Runs the statement on the first call; moves to the next row afterwards.
     virtual bool next() = 0;
@@ -65,8 +74,16 @@ public:
     // The column as a QVariant: null, qint64, double, QString or QByteArray.
     virtual QVariant value(int column) const = 0;
 
+protected:
+    // The bound values in order: null, qint64, QString or QByteArray. Throws
+    // when fewer than expected have been bound.
+    const std::vector<QVariant> &bindings(int expected) const;
+
 private:
+    void store(int index, QVariant value);
     int requireColumn(const QString &name) const;
+
+    std::vector<QVariant> m_bindings;
 };
 
 } // namespace sabt::db
