@@ -93,6 +93,7 @@ private slots:
     void storedCodesChooseFirstEntryOrNone_data();
     void storedCodesChooseFirstEntryOrNone();
     void birthDateAndNullColumns();
+    void storedTextLongerThanTheBoxShownWhole();
     void missingStudentInfosEmptiesAddress_data();
     void missingStudentInfosEmptiesAddress();
     void newStudentCreatedThenSaved_data();
@@ -450,6 +451,42 @@ void RegistrationTabTest::birthDateAndNullColumns()
     QCOMPARE(t.text("ruzt"), QStringLiteral("5"));
     QCOMPARE(t.text("FatherName"), QString());
     QCOMPARE(t.text("Telephone"), QString());
+}
+
+void RegistrationTabTest::storedTextLongerThanTheBoxShownWhole()
+{
+    SchoolFixture school(1);
+    school.addStudent(5);
+    school.addStudent(7);
+    school.exec(QStringLiteral(
+        "update dbo.Students set NationalCode = '001234567890', SerialID = '1234567', RadifID = '123'"
+        " where StudentCode = 5"));
+    school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade)"
+                               " values (5, 95, 1, 1234567, 11)"));
+    const QString stored = QStringLiteral(
+        "select NationalCode || '|' || SerialID || '|' || RadifID from dbo.Students where StudentCode = 5");
+    TabDriver t(school.connection(), school.context());
+    t.typeCode(QStringLiteral("5"));
+    QCOMPARE(t.text("NationalCode"), QStringLiteral("001234567890"));
+    QCOMPARE(t.text("SerialID"), QStringLiteral("1234567"));
+    QCOMPARE(t.text("RadifID"), QStringLiteral("123"));
+    QCOMPARE(t.text("majorcode"), QStringLiteral("1234567"));
+    t.retype("FirstName", QStringLiteral("نو"));
+    t.click("recordstubtn");
+    QCOMPARE(MessageDialogs::messages(), QStringList { changesRecorded });
+    QCOMPARE(school.value(stored), QStringLiteral("001234567890|1234567|123"));
+
+    // The next student's texts fit: typing is limited again.
+    t.typeCode(QStringLiteral("7"));
+    QCOMPARE(t.text("SerialID"), QStringLiteral("345678"));
+    QCOMPARE(t.edit("NationalCode")->maxLength(), 11);
+    QCOMPARE(t.edit("SerialID")->maxLength(), 6);
+    QCOMPARE(t.edit("RadifID")->maxLength(), 2);
+
+    // A new row offers the whole student code as the national code.
+    t.typeCode(QStringLiteral("123456789012"));
+    t.click("makestubtn");
+    QCOMPARE(t.text("NationalCode"), QStringLiteral("123456789012"));
 }
 
 void RegistrationTabTest::missingStudentInfosEmptiesAddress_data()
