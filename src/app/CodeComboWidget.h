@@ -11,7 +11,8 @@ namespace sabt {
 // A stored code is shown by choosing the first entry carrying it; when no
 // entry does, nothing is chosen and the box shows nothing. Choosing from code
 // emits no activated(), so handlers tied to activated() run on the user's
-// choices only.
+// choices only. A chosen text too long for the box is shown cut with an
+// ellipsis, and whole in the box's tooltip.
 class CodeComboWidget : public QComboBox {
     Q_OBJECT
 public:
@@ -23,6 +24,9 @@ public:
     // The code of the chosen entry; none when nothing is chosen.
     std::optional<int> code() const;
     void setCode(std::optional<int> code);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace sabt

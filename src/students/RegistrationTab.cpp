@@ -8,6 +8,8 @@
 #include "schooldb/CodeLists.h"
 #include "ui_RegistrationTab.h"
 
+#include <algorithm>
+
 namespace sabt {
 
 namespace {
@@ -16,6 +18,22 @@ const QString recordDetails = QStringLiteral("ثبت مشخصات");
 const QString recordChanges = QStringLiteral("ثبت تغييرات");
 const QString changesRecorded = QStringLiteral("تغييرات ثبت گرديد");
 const QString registrationCancelled = QStringLiteral("ثبت نام دانش آموز موردنظر لغو گرديد");
+
+// Puts a text from the database or from another box into a box with a length
+// limit. The limit holds for typing only: a longer text is shown whole, so
+// that saving does not write it back cut. The box's own limit returns with
+// the next text that fits it.
+void showWhole(QLineEdit *box, const QString &text)
+{
+    static const char *const limitProperty = "typingLimit";
+    if (!box->property(limitProperty).isValid())
+        box->setProperty(limitProperty, box->maxLength());
+    const int limit = box->property(limitProperty).toInt();
+    if (text.size() > box->maxLength())
+        box->setMaxLength(int(text.size()));
+    box->setText(text);
+    box->setMaxLength(std::max(limit, int(text.size())));
+}
 
 } // namespace
 
@@ -109,7 +127,7 @@ void RegistrationTab::StudentCodeChange()
         showAddress(record);
         if (const auto enrolment = lookup.enrolment(code)) {
             m_ui->Grade->setCode(enrolment->grade);
-            m_ui->majorcode->setText(enrolment->majorCode);
+            showWhole(m_ui->majorcode, enrolment->majorCode);
         }
     } else {
         lookup.readStudentInfos(code, record);
@@ -123,7 +141,7 @@ void RegistrationTab::showRecord(const StudentRecord &r)
     ui.FirstName->setText(r.firstName);
     ui.LastName->setText(r.lastName);
     ui.FatherName->setText(r.fatherName);
-    ui.NationalCode->setText(r.nationalCode);
+    showWhole(ui.NationalCode, r.nationalCode);
     ui.idno->setText(r.idno);
     ui.BirthPlace->setText(r.birthPlace);
     ui.IssuePlace->setText(r.issuePlace);
@@ -143,8 +161,8 @@ void RegistrationTab::showAddress(const StudentRecord &r)
     m_ui->Telephone->setText(r.telephone);
     m_ui->Address->setText(r.address);
     m_ui->SeriID->setCode(r.seriId);
-    m_ui->SerialID->setText(r.serialId);
-    m_ui->RadifID->setText(r.radifId);
+    showWhole(m_ui->SerialID, r.serialId);
+    showWhole(m_ui->RadifID, r.radifId);
 }
 
 StudentRecord RegistrationTab::shownRecord() const
@@ -196,7 +214,7 @@ void RegistrationTab::makestubtnClick()
         return;
     Ui::RegistrationTab &ui = *m_ui;
     createStudentRow(*connection, ui.StudentCode->text());
-    ui.NationalCode->setText(ui.StudentCode->text());
+    showWhole(ui.NationalCode, ui.StudentCode->text());
     for (QLineEdit *edit : { ui.FirstName, ui.LastName, ui.FatherName, ui.idno, ui.BirthPlace, ui.IssuePlace,
              ui.ruzt, ui.maht, ui.salt })
         edit->clear();
@@ -205,8 +223,8 @@ void RegistrationTab::makestubtnClick()
         combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
     ui.Telephone->clear();
     ui.SeriID->setCurrentIndex(0);
-    ui.SerialID->clear();
-    ui.RadifID->clear();
+    showWhole(ui.SerialID, QString());
+    showWhole(ui.RadifID, QString());
     ui.Address->clear();
     ui.StudentType->setCurrentIndex(ui.StudentType->count() > 0 ? 0 : -1);
     ui.NiroStudentCode->clear();

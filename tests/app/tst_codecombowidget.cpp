@@ -13,6 +13,7 @@ private slots:
     void storedCodeChoosesFirstEntry_data();
     void storedCodeChoosesFirstEntry();
     void refillLeavesNothingChosen();
+    void tooltipShowsChosenTextWhole();
 };
 
 void CodeComboWidgetTest::storedCodeChoosesFirstEntry_data()
@@ -58,6 +59,22 @@ void CodeComboWidgetTest::refillLeavesNothingChosen()
     QCOMPARE(box.currentIndex(), -1);
     box.setCode(std::nullopt);
     QCOMPARE(box.currentIndex(), -1);
+}
+
+void CodeComboWidgetTest::tooltipShowsChosenTextWhole()
+{
+    CodeComboWidget box;
+    box.setCodeList(codes::studentStates(1));
+    box.resize(90, box.sizeHint().height());
+    box.setCode(11);
+    QCOMPARE(box.toolTip(), QStringLiteral("فارغ التحصيل تاييد شده در سيستم متمركز"));
+    box.setCurrentIndex(5);
+    QCOMPARE(box.toolTip(), QStringLiteral("فارغ التحصيل"));
+    box.setCode(std::nullopt);
+    QCOMPARE(box.toolTip(), QString());
+    box.setCode(13);
+    box.setCodeList(codes::studentStates(3));
+    QCOMPARE(box.toolTip(), QString());
 }
 
 SABT_TEST(CodeComboWidgetTest)

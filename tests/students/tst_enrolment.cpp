@@ -115,6 +115,12 @@ void EnrolmentTest::emptyRequiredBoxDoesNothing()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     QCOMPARE(saveEnrolment(school.connection(), school.context(), in), EnrolmentOutcome::NothingDone);
+    // The checks come first: codes that are no numbers raise no error then.
+    if (field != 0)
+        in.studentCode = QStringLiteral("7x");
+    if (field != 2)
+        in.majorCode = QStringLiteral("11a");
+    QCOMPARE(saveEnrolment(school.connection(), school.context(), in), EnrolmentOutcome::NothingDone);
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
 }
 

@@ -84,13 +84,21 @@ private slots:
     void typingExistingCodeCharacterByCharacter_data();
     void typingExistingCodeCharacterByCharacter();
     void notADigitIsNoStudentWithoutError();
+    void notACodeIsAnErrorOnEveryButton_data();
+    void notACodeIsAnErrorOnEveryButton();
+    void lookupEnablesSaveButtons_data();
+    void lookupEnablesSaveButtons();
+    void changeHandlersEnableButtons_data();
+    void changeHandlersEnableButtons();
     void storedCodesChooseFirstEntryOrNone_data();
     void storedCodesChooseFirstEntryOrNone();
     void birthDateAndNullColumns();
+    void storedTextLongerThanTheBoxShownWhole();
     void missingStudentInfosEmptiesAddress_data();
     void missingStudentInfosEmptiesAddress();
     void newStudentCreatedThenSaved_data();
     void newStudentCreatedThenSaved();
+    void makestubtnResetsTheTab();
     void saveWithoutCreatingShowsError();
     void editSaveStoresAsTyped();
     void emptyRequiredBoxDoesNothing();
@@ -288,6 +296,109 @@ void RegistrationTabTest::notADigitIsNoStudentWithoutError()
     QCOMPARE(MessageDialogs::messages(), QStringList());
 }
 
+void RegistrationTabTest::notACodeIsAnErrorOnEveryButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("create row") << "makestubtn";
+    QTest::newRow("save student") << "recordstubtn";
+    QTest::newRow("save enrolment") << "historibtn";
+    QTest::newRow("cancel enrolment") << "Button4";
+}
+
+void RegistrationTabTest::notACodeIsAnErrorOnEveryButton()
+{
+    QFETCH(QString, button);
+    SchoolFixture school(1);
+    school.addStudent(12);
+    school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade)"
+                               " values (12, 95, 1, 1102, 11)"));
+    const QString students = QStringLiteral("select count(*) || LastName || NationalCode from dbo.Students");
+    const QString histories = QStringLiteral("select count(*) || MajorCode || Grade from dbo.Histories");
+    const QString studentsBefore = school.value(students);
+    const QString historiesBefore = school.value(histories);
+    TabDriver t(school.connection(), school.context());
+    t.typeCode(QStringLiteral("12"));
+    t.retype("LastName", QStringLiteral("نو"));
+    t.retype("majorcode", QStringLiteral("20"));
+    typeText(t.edit("StudentCode"), QStringLiteral("a"));
+    QCOMPARE(t.tab.insertstu(), 0);
+
+    t.click(button.toLatin1().constData());
+    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QVERIFY(MessageDialogs::lastMessage().contains(QStringLiteral("كد دانش آموزي")));
+    QCOMPARE(school.value(students), studentsBefore);
+    QCOMPARE(school.value(histories), historiesBefore);
+    // The tab is not reset and the code stays open for correction.
+    QCOMPARE(t.text("FirstName"), QStringLiteral("علی"));
+    QCOMPARE(t.text("NationalCode"), QStringLiteral("0012345678"));
+    QVERIFY(t.edit("StudentCode")->isEnabled());
+    QVERIFY(t.button("recordstubtn")->isEnabled());
+    QVERIFY(t.button("historibtn")->isEnabled());
+}
+
+void RegistrationTabTest::lookupEnablesSaveButtons_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("insertstu");
+    QTest::newRow("existing student") << "5" << 1;
+    QTest::newRow("no such student") << "6" << 0;
+    QTest::newRow("not a code") << "x" << 0;
+}
+
+void RegistrationTabTest::lookupEnablesSaveButtons()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, insertstu);
+    SchoolFixture school(1);
+    school.addStudent(5);
+    TabDriver t(school.connection(), school.context());
+    t.button("recordstubtn")->setEnabled(false);
+    t.button("historibtn")->setEnabled(false);
+    typeText(t.edit("StudentCode"), typed);
+    QCOMPARE(t.tab.insertstu(), insertstu);
+    QVERIFY(t.button("recordstubtn")->isEnabled());
+    QVERIFY(t.button("historibtn")->isEnabled());
+    QCOMPARE(MessageDialogs::messages(), QStringList());
+}
+
+void RegistrationTabTest::changeHandlersEnableButtons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("record");
+    QTest::addColumn<bool>("history");
+    for (const char *name : { "FirstName", "LastName", "FatherName", "NationalCode", "IssuePlace", "idno",
+             "BirthPlace", "RadifID", "SerialID", "ruzt", "maht", "salt", "schoolcode", "NiroStudentCode",
+             "Telephone", "Address", "sex", "Nationality", "Religion", "SeriID" })
+        QTest::newRow(name) << name << true << false;
+    QTest::newRow("StudentType") << "StudentType" << true << true;
+    QTest::newRow("StudentState") << "StudentState" << true << true;
+    QTest::newRow("Grade") << "Grade" << false << true;
+    QTest::newRow("majorcode") << "majorcode" << false << true;
+}
+
+void RegistrationTabTest::changeHandlersEnableButtons()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, record);
+    QFETCH(bool, history);
+    SchoolFixture school(1);
+    TabDriver t(school.connection(), school.context());
+    t.button("recordstubtn")->setEnabled(false);
+    t.button("historibtn")->setEnabled(false);
+    const QByteArray objectName = name.toLatin1();
+    if (CodeComboWidget *combo = t.combo(objectName.constData())) {
+        // Chosen from code: no handler runs.
+        combo->setCurrentIndex(1);
+        QVERIFY(!t.button("recordstubtn")->isEnabled());
+        QVERIFY(!t.button("historibtn")->isEnabled());
+        t.choose(objectName.constData(), 0);
+    } else {
+        typeText(t.edit(objectName.constData()), QStringLiteral("1"));
+    }
+    QCOMPARE(t.button("recordstubtn")->isEnabled(), record);
+    QCOMPARE(t.button("historibtn")->isEnabled(), history);
+}
+
 void RegistrationTabTest::storedCodesChooseFirstEntryOrNone_data()
 {
     QTest::addColumn<int>("kind");
@@ -340,6 +451,42 @@ void RegistrationTabTest::birthDateAndNullColumns()
     QCOMPARE(t.text("ruzt"), QStringLiteral("5"));
     QCOMPARE(t.text("FatherName"), QString());
     QCOMPARE(t.text("Telephone"), QString());
+}
+
+void RegistrationTabTest::storedTextLongerThanTheBoxShownWhole()
+{
+    SchoolFixture school(1);
+    school.addStudent(5);
+    school.addStudent(7);
+    school.exec(QStringLiteral(
+        "update dbo.Students set NationalCode = '001234567890', SerialID = '1234567', RadifID = '123'"
+        " where StudentCode = 5"));
+    school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade)"
+                               " values (5, 95, 1, 1234567, 11)"));
+    const QString stored = QStringLiteral(
+        "select NationalCode || '|' || SerialID || '|' || RadifID from dbo.Students where StudentCode = 5");
+    TabDriver t(school.connection(), school.context());
+    t.typeCode(QStringLiteral("5"));
+    QCOMPARE(t.text("NationalCode"), QStringLiteral("001234567890"));
+    QCOMPARE(t.text("SerialID"), QStringLiteral("1234567"));
+    QCOMPARE(t.text("RadifID"), QStringLiteral("123"));
+    QCOMPARE(t.text("majorcode"), QStringLiteral("1234567"));
+    t.retype("FirstName", QStringLiteral("نو"));
+    t.click("recordstubtn");
+    QCOMPARE(MessageDialogs::messages(), QStringList { changesRecorded });
+    QCOMPARE(school.value(stored), QStringLiteral("001234567890|1234567|123"));
+
+    // The next student's texts fit: typing is limited again.
+    t.typeCode(QStringLiteral("7"));
+    QCOMPARE(t.text("SerialID"), QStringLiteral("345678"));
+    QCOMPARE(t.edit("NationalCode")->maxLength(), 11);
+    QCOMPARE(t.edit("SerialID")->maxLength(), 6);
+    QCOMPARE(t.edit("RadifID")->maxLength(), 2);
+
+    // A new row offers the whole student code as the national code.
+    t.typeCode(QStringLiteral("123456789012"));
+    t.click("makestubtn");
+    QCOMPARE(t.text("NationalCode"), QStringLiteral("123456789012"));
 }
 
 void RegistrationTabTest::missingStudentInfosEmptiesAddress_data()
@@ -427,6 +574,54 @@ void RegistrationTabTest::newStudentCreatedThenSaved()
                                     " Religion || '|' || FamilyState from dbo.Students")),
         QStringLiteral("۱ب|900|88119|2|0"));
     QCOMPARE(school.value(initial), QStringLiteral("1095"));
+
+    // Saving leaves the tab in registration mode: the next save writes the
+    // initial values again.
+    QCOMPARE(t.tab.insertstu(), 0);
+    QCOMPARE(t.button("recordstubtn")->text(), recordDetails);
+    school.exec(QStringLiteral("update dbo.Students set FamilyState = 7"));
+    typeText(t.edit("FirstName"), QStringLiteral("ی"));
+    t.click("recordstubtn");
+    QCOMPARE(school.value(QStringLiteral("select FamilyState from dbo.Students")), QStringLiteral("0"));
+}
+
+void RegistrationTabTest::makestubtnResetsTheTab()
+{
+    SchoolFixture school(1);
+    school.addStudent(5);
+    school.exec(
+        QStringLiteral("update dbo.Students set Sex = 2, Nationality = 2, Religion = 3, StudentType = 3,"
+                       " StudentState = 5, SchoolCode = 999"));
+    school.exec(QStringLiteral("insert into dbo.Majors (MajorCode, Name) values (1102, 'رياضي فيزيك')"));
+    school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade)"
+                               " values (5, 95, 1, 1102, 11)"));
+    TabDriver t(school.connection(), school.context());
+    t.typeCode(QStringLiteral("5"));
+    t.typeCode(QStringLiteral("60"));
+    QCOMPARE(t.text("Address"), QStringLiteral("خیابان ولیعصر"));
+    t.click("makestubtn");
+    QCOMPARE(MessageDialogs::messages(), QStringList());
+
+    QCOMPARE(t.text("NationalCode"), QStringLiteral("60"));
+    for (const char *name : { "FirstName", "LastName", "FatherName", "idno", "BirthPlace", "IssuePlace",
+             "ruzt", "maht", "salt", "Telephone", "SerialID", "RadifID", "Address", "NiroStudentCode" })
+        QVERIFY2(t.text(name).isEmpty(), name);
+    QCOMPARE(t.text("schoolcode"), QStringLiteral("12345"));
+    for (const char *name : { "sex", "Nationality", "Religion", "StudentState", "SeriID", "StudentType" })
+        QVERIFY2(t.combo(name)->currentIndex() == 0, name);
+    QCOMPARE(t.button("recordstubtn")->text(), recordDetails);
+    QVERIFY(!t.edit("StudentCode")->isEnabled());
+    QCOMPARE(t.tab.insertstu(), 0);
+    QVERIFY(t.button("makestubtn")->isEnabled());
+    // The enrolment panel is left as it was.
+    QCOMPARE(t.combo("Grade")->currentText(), QStringLiteral("يازدهم"));
+    QCOMPARE(t.text("majorcode"), QStringLiteral("1102"));
+    QCOMPARE(t.tab.findChild<QLabel *>(QStringLiteral("majorname"))->text(), QStringLiteral("رياضي فيزيك"));
+
+    // A save whose checks fail keeps the code closed.
+    t.click("recordstubtn");
+    QCOMPARE(MessageDialogs::messages(), QStringList());
+    QVERIFY(!t.edit("StudentCode")->isEnabled());
 }
 
 void RegistrationTabTest::saveWithoutCreatingShowsError()
