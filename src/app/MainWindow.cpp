@@ -225,9 +225,10 @@ void MainWindow::connectTo(std::unique_ptr<SchoolConnection> connection)
         const QString databaseName = m_connection->databaseName();
         detectKindAndCode(databaseName, m_context);
         if (!isCompanionDatabase(databaseName)) {
-            const DetectedSchool school = readSchool(*m_connection, m_context);
-            m_schlbl->setText(school.schoolLabel);
-            const YearPeriod current = school.current.value_or(YearPeriod {});
+            // The school is shown before the year is read, and stays shown
+            // when that fails.
+            m_schlbl->setText(readSchoolName(*m_connection, m_context).schoolLabel);
+            const YearPeriod current = readCurrentYear(*m_connection, m_context).value_or(YearPeriod {});
             showCurrentYearPeriod(current.year, current.period);
         }
     } catch (...) {

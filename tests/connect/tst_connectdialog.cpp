@@ -107,8 +107,28 @@ void ConnectDialogTest::firstUseShowsTheDefaultServer()
     QCOMPARE(control<QLineEdit>(&dialog, "edPort")->text(), QStringLiteral("0"));
     QVERIFY(!control<QLineEdit>(&dialog, "edUserName")->isEnabled());
     QVERIFY(!control<QLineEdit>(&dialog, "edPassword")->isEnabled());
-    QCOMPARE(control<QLabel>(&dialog, "lbServer")->text(), QStringLiteral("سرور"));
-    QCOMPARE(control<QLabel>(&dialog, "lbDatabase")->text(), QStringLiteral("نام پايگاه"));
+    QCOMPARE(dialog.font().pixelSize(), 11);
+    QVERIFY(dialog.font().families().contains(QStringLiteral("B Titr")));
+    const QList<std::pair<const char *, QString>> labels = {
+        { "lbServer", QStringLiteral("سرور") },
+        { "lbDatabase", QStringLiteral("نام پايگاه") },
+        { "lbProvider", QStringLiteral("نوع پايگاه") },
+        { "lbPort", QStringLiteral("پورت") },
+        { "lbUserName", QStringLiteral("نام كاربري") },
+        { "lbPassword", QStringLiteral("پسورد") },
+    };
+    for (const auto &[name, text] : labels) {
+        const QLabel *label = control<QLabel>(&dialog, name);
+        QCOMPARE(label->text(), text);
+        QVERIFY2(label->font().bold() && label->font().italic(), name);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    }
+    for (const char *name : { "edServer", "edDatabase" }) {
+        const auto *box = control<QComboBox>(&dialog, name);
+        QVERIFY2(box->isEditable(), name);
+        QVERIFY2(box->font().bold() && box->font().pixelSize() == 11, name);
+        QVERIFY2(box->font().families().contains(QStringLiteral("Tahoma")), name);
+    }
     QCOMPARE(control<QPushButton>(&dialog, "btConnect")->text(), QStringLiteral("اتصال"));
     QVERIFY(control<QPushButton>(&dialog, "btConnect")->isDefault());
     QCOMPARE(control<QPushButton>(&dialog, "btCancel")->text(), QStringLiteral("انصراف"));
@@ -136,6 +156,18 @@ void ConnectDialogTest::providerEnablesTheBoxes()
     auto *port = control<QLineEdit>(&dialog, "edPort");
     auto *browse = control<QPushButton>(&dialog, "btBrowse");
 
+    // The server box lines up with the database box, beside the folder
+    // button when that is shown.
+    auto *server = control<QComboBox>(&dialog, "edServer");
+    auto *database = control<QComboBox>(&dialog, "edDatabase");
+    const auto serverRowSpan = [&] {
+        QRect span = server->geometry();
+        if (browse->isVisible())
+            span = span.united(browse->geometry());
+        return std::pair(span.left(), span.right());
+    };
+    QCOMPARE(serverRowSpan(), std::pair(database->geometry().left(), database->geometry().right()));
+
     authentication->setCurrentIndex(1);
     QVERIFY(userName->isEnabled());
     QVERIFY(password->isEnabled());
@@ -151,6 +183,8 @@ void ConnectDialogTest::providerEnablesTheBoxes()
     QVERIFY(!userName->isEnabled());
     QVERIFY(password->text().isEmpty());
     QVERIFY(browse->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(serverRowSpan(), std::pair(database->geometry().left(), database->geometry().right()));
     MessageDialogs::setNextFolder(m_schools.path());
     browse->click();
     QCOMPARE(control<QComboBox>(&dialog, "edServer")->currentText(), m_schools.path());
