@@ -42,6 +42,7 @@ private slots:
     void yearSetsTheContext();
     void connectingFillsTheHeader_data();
     void connectingFillsTheHeader();
+    void companionKeepsThePanel_data();
     void companionKeepsThePanel();
     void cancelledDialogKeepsTheContext();
     void threeFailedAttemptsLeaveTheTabsDisabled();
@@ -73,7 +74,9 @@ void MainWindowTest::initTestCase()
     test::HandMadeSchool(m_schools.filePath(QStringLiteral("Niro12345.sqlite")), Family::Niro)
         .school(12345, QStringLiteral("هنرستان كار و دانش"))
         .current(95, 1);
-    test::HandMadeSchool(m_schools.filePath(QStringLiteral("kelvaro_d12345.sqlite")), Family::Companion);
+    for (const char *companion : { "kelvaro_d12345", "kelvaro_t20000", "kelvaro_x123" })
+        test::HandMadeSchool(
+            m_schools.filePath(QLatin1String(companion) + QStringLiteral(".sqlite")), Family::Companion);
     setUpApplication();
 }
 
@@ -298,24 +301,45 @@ void MainWindowTest::connectingFillsTheHeader()
     QCOMPARE(announced.madrese, context.madrese);
 }
 
-// A companion database gives its kind and code; nothing is read from it, so
-// the header and the year and period panel keep what they showed.
+// A companion database gives its kind and code (one of no family gives
+// neither); nothing is read from it, so the header and the year and period
+// panel keep what they showed. The registration lists follow the kind.
+void MainWindowTest::companionKeepsThePanel_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("studentTypes");
+    QTest::newRow("kelvaro_d: kind 1") << QStringLiteral("kelvaro_d12345") << 1 << QStringLiteral("12345") << 5;
+    QTest::newRow("kelvaro_t: kind 5") << QStringLiteral("kelvaro_t20000") << 5 << QStringLiteral("20000") << 2;
+    QTest::newRow("kelvaro_x: the earlier school stays")
+        << QStringLiteral("kelvaro_x123") << 1 << QStringLiteral("12345") << 5;
+}
+
 void MainWindowTest::companionKeepsThePanel()
 {
+    QFETCH(QString, database);
+    QFETCH(int, kind);
+    QFETCH(QString, code);
+    QFETCH(int, studentTypes);
     connectThroughDialog(m_schools.path(), QStringLiteral("Niro12345"));
     QCOMPARE(m_window->context().timeyear, 95);
     const QString header = control<QLabel>("schlbl")->text();
 
-    connectThroughDialog(m_schools.path(), QStringLiteral("kelvaro_d12345"));
+    connectThroughDialog(m_schools.path(), database);
 
     QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
     QVERIFY(control<QTabWidget>("pagectrl")->isEnabled());
-    QCOMPARE(m_window->connection()->databaseName(), QStringLiteral("kelvaro_d12345"));
-    QCOMPARE(m_window->context().madrese, 1);
-    QCOMPARE(m_window->context().schCode, QStringLiteral("12345"));
+    QVERIFY(control<QWidget>("salpanel")->isEnabled());
+    QCOMPARE(m_window->connection()->databaseName(), database);
+    QCOMPARE(m_window->context().madrese, kind);
+    QCOMPARE(m_window->context().schCode, code);
     QCOMPARE(control<QLabel>("schlbl")->text(), header);
     QCOMPARE(control<QSpinBox>("SE1")->value(), 95);
     QCOMPARE(m_window->context().timeyear, 95);
+    QCOMPARE(m_window->context().timeyear2, 94);
+    QCOMPARE(control<QComboBox>("StudentType")->count(), studentTypes);
+    QCOMPARE(control<QWidget>("NiroStudentCode")->isEnabled(), kind == 1);
 }
 
 void MainWindowTest::cancelledDialogKeepsTheContext()

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -283,23 +284,35 @@ void ConnectDialogTest::passwordIsNeverWritten()
 }
 
 // "dbase" is the database chosen from the list, or empty text when the name
-// shown was typed or changed after choosing.
+// shown was typed or changed after choosing. Where the settings cannot be
+// written, nothing is saved and the connection still opens.
 void ConnectDialogTest::savedServerAndDatabase_data()
 {
     QTest::addColumn<bool>("choose");
     QTest::addColumn<QString>("typedAfter");
+    QTest::addColumn<bool>("writable");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("chosen from the list") << true << QString() << QStringLiteral("Niro12345");
-    QTest::newRow("typed") << false << QStringLiteral("Niro12345") << QString();
-    QTest::newRow("chosen, then changed") << true << QStringLiteral("x") << QString();
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("chosen from the list") << true << QString() << true << QStringLiteral("Niro12345") << true;
+    QTest::newRow("typed") << false << QStringLiteral("Niro12345") << true << QString() << true;
+    QTest::newRow("chosen, then changed") << true << QStringLiteral("x") << true << QString() << false;
+    QTest::newRow("settings not writable") << true << QString() << false << QString() << true;
 }
 
 void ConnectDialogTest::savedServerAndDatabase()
 {
     QFETCH(bool, choose);
     QFETCH(QString, typedAfter);
+    QFETCH(bool, writable);
     QFETCH(QString, expected);
-    AppSettings::instance().saveServerAndDatabase(QStringLiteral("old"), QStringLiteral("old"));
+    QFETCH(bool, opens);
+    if (writable) {
+        AppSettings::instance().saveServerAndDatabase(QStringLiteral("old"), QStringLiteral("old"));
+    } else {
+        // The system settings' folder cannot be made: a file has its name.
+        QFile blocker(m_store->filePath(QStringLiteral("system")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
 
     ConnectDialog dialog;
     dialog.show();
@@ -315,6 +328,8 @@ void ConnectDialogTest::savedServerAndDatabase()
 
     QCOMPARE(AppSettings::instance().savedServer(), QString()); // the folder was typed
     QCOMPARE(AppSettings::instance().savedDatabase(), expected);
+    QCOMPARE(dialog.result() == QDialog::Accepted, opens);
+    QCOMPARE(MessageDialogs::messages().isEmpty(), opens);
 }
 
 // A server chosen from the list is saved by name, even when connecting to it
