@@ -74,9 +74,10 @@ void MainWindow::buildControls()
 
     m_pagectrl = new QTabWidget(m_client);
     m_pagectrl->setObjectName(QStringLiteral("pagectrl"));
-    // Square tabs, 26 pixels high.
+    // Square tabs, 26 pixels high: 22 of text, the top border and the
+    // margin that lowers the tabs not in front.
     m_pagectrl->tabBar()->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { height: 26px; padding: 0 12px; border: 1px solid palette(mid); border-bottom: none;"
+        "QTabBar::tab { height: 22px; padding: 0 12px; border: 1px solid palette(mid); border-bottom: none;"
         " background: palette(button); }"
         " QTabBar::tab:selected { background: palette(base); }"
         " QTabBar::tab:!selected { margin-top: 3px; }"));

@@ -106,7 +106,10 @@ void MainWindowTest::startsNotConnected()
     QCOMPARE(m_window->objectName(), QStringLiteral("Form5"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("سيستم ثبت نام دانش آموزان در Niro"));
     QCOMPARE(m_window->layoutDirection(), Qt::RightToLeft);
+    QVERIFY(m_window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!m_window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     m_window->show();
+    QCOMPARE(control<QTabWidget>("pagectrl")->tabBar()->tabRect(0).height(), 26);
     QCOMPARE(m_window->clientArea()->size(), MainWindow::clientSize);
     QCOMPARE(control<QPushButton>("connectbtn")->text(), QStringLiteral("اتصال به پايگاه Niro"));
     QCOMPARE(control<QLabel>("schlbl")->text(), QStringLiteral("----"));

@@ -100,6 +100,8 @@ void ConnectDialogTest::firstUseShowsTheDefaultServer()
     QCOMPARE(dialog.objectName(), QStringLiteral("TfmMyConnect"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("اتصال به پايگاه"));
     QCOMPARE(dialog.layoutDirection(), Qt::RightToLeft);
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     QCOMPARE(control<QComboBox>(&dialog, "edProvider")->currentText(), QStringLiteral("SQL Server"));
     QCOMPARE(control<QComboBox>(&dialog, "edServer")->currentText(), QStringLiteral(".\\sqlexpress"));
     QCOMPARE(control<QComboBox>(&dialog, "edDatabase")->currentText(), QStringLiteral("master"));
