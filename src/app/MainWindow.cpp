@@ -74,9 +74,10 @@ void MainWindow::buildControls()
 
     m_pagectrl = new QTabWidget(m_client);
     m_pagectrl->setObjectName(QStringLiteral("pagectrl"));
-    // Square tabs, 26 pixels high.
+    // Square tabs, 26 pixels high: 22 of text, the top border and the
+    // margin that lowers the tabs not in front.
     m_pagectrl->tabBar()->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { height: 26px; padding: 0 12px; border: 1px solid palette(mid); border-bottom: none;"
+        "QTabBar::tab { height: 22px; padding: 0 12px; border: 1px solid palette(mid); border-bottom: none;"
         " background: palette(button); }"
         " QTabBar::tab:selected { background: palette(base); }"
         " QTabBar::tab:!selected { margin-top: 3px; }"));
@@ -225,9 +226,10 @@ void MainWindow::connectTo(std::unique_ptr<SchoolConnection> connection)
         const QString databaseName = m_connection->databaseName();
         detectKindAndCode(databaseName, m_context);
         if (!isCompanionDatabase(databaseName)) {
-            const DetectedSchool school = readSchool(*m_connection, m_context);
-            m_schlbl->setText(school.schoolLabel);
-            const YearPeriod current = school.current.value_or(YearPeriod {});
+            // The school is shown before the year is read, and stays shown
+            // when that fails.
+            m_schlbl->setText(readSchoolName(*m_connection, m_context).schoolLabel);
+            const YearPeriod current = readCurrentYear(*m_connection, m_context).value_or(YearPeriod {});
             showCurrentYearPeriod(current.year, current.period);
         }
     } catch (...) {

@@ -55,7 +55,8 @@ public:
     // name, reads the school and its current year and period, fills the
     // header and enables the tabs. Throws sabt::Error when that fails; the
     // tabs then stay disabled and the database is closed, while the kind and
-    // code found in its name stay in the context.
+    // code found in its name stay in the context (and the school in the
+    // header, when only the year could not be read).
     void connectTo(std::unique_ptr<SchoolConnection> connection);
 
 signals:

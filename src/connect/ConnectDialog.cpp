@@ -91,7 +91,7 @@ void ConnectDialog::buildControls()
         label->setPalette(navy);
         grid->addWidget(label, row, 0);
     };
-    auto addCombo = [&](PopupComboWidget *&combo, const char *name, int columns) {
+    auto makeCombo = [&](PopupComboWidget *&combo, const char *name) {
         combo = new PopupComboWidget(panel);
         combo->setObjectName(QLatin1String(name));
         combo->setEditable(true);
@@ -99,7 +99,7 @@ void ConnectDialog::buildControls()
         combo->setMaxVisibleItems(10);
         combo->setLayoutDirection(Qt::LeftToRight);
         combo->setFont(boxFont);
-        grid->addWidget(combo, row, 1, 1, columns);
+        return combo;
     };
     auto addEdit = [&](QLineEdit *&edit, const char *name) {
         edit = new QLineEdit(panel);
@@ -118,17 +118,20 @@ void ConnectDialog::buildControls()
     m_edProvider->addItem(QStringLiteral("SQLite"), static_cast<int>(Provider::Sqlite));
     grid->addWidget(m_edProvider, row++, 1, 1, 2);
 
+    // The folder button sits beside the server box only while it is shown
+    // (SQLite); otherwise the box is as wide as the others.
     addLabel(m_lbServer, "lbServer", QStringLiteral("سرور"));
-    addCombo(m_edServer, "edServer", 1);
     m_btBrowse = new QPushButton(QStringLiteral("..."), panel);
     m_btBrowse->setObjectName(QStringLiteral("btBrowse"));
     m_btBrowse->setFixedWidth(28);
     m_btBrowse->setAutoDefault(false);
-    grid->addWidget(m_btBrowse, row++, 2);
+    auto *serverRow = new QHBoxLayout;
+    serverRow->addWidget(makeCombo(m_edServer, "edServer"), 1);
+    serverRow->addWidget(m_btBrowse);
+    grid->addLayout(serverRow, row++, 1, 1, 2);
 
     addLabel(m_lbDatabase, "lbDatabase", QStringLiteral("نام پايگاه"));
-    addCombo(m_edDatabase, "edDatabase", 2);
-    ++row;
+    grid->addWidget(makeCombo(m_edDatabase, "edDatabase"), row++, 1, 1, 2);
 
     addLabel(m_lbPort, "lbPort", QStringLiteral("پورت"));
     addEdit(m_edPort, "edPort");

@@ -23,9 +23,13 @@ QString noSchoolCodeMessage(const QString &databaseName)
         .arg(databaseName);
 }
 
+} // namespace
+
 // The school row: code and name for the header.
-void readSchoolName(SchoolConnection &connection, const WorkingContext &context, DetectedSchool &school)
+DetectedSchool readSchoolName(SchoolConnection &connection, const WorkingContext &context)
 {
+    if (context.schCode.isEmpty())
+        throw Error(noSchoolCodeMessage(connection.databaseName()));
     const QString nameColumn
         = isNiroKind(context.madrese) ? QStringLiteral("Name") : QStringLiteral("SchoolName");
     const QStringList lines = {
@@ -35,6 +39,7 @@ void readSchoolName(SchoolConnection &connection, const WorkingContext &context,
     };
     auto query = connection.prepare(lines.join(QLatin1Char('\n')));
     query->bind(1, schoolCodeValue(context.schCode));
+    DetectedSchool school;
     if (query->next()) {
         school.schoolName = query->text(nameColumn);
         school.schoolLabel
@@ -42,37 +47,38 @@ void readSchoolName(SchoolConnection &connection, const WorkingContext &context,
     } else {
         school.schoolLabel = QStringLiteral("  ");
     }
+    return school;
 }
 
 // The latest year and period among the status rows that open a year. The
 // aggregate yields a single row by itself; on SQL Server the subquery keeps
 // its top(1) as well, on SQLite it has none.
-std::optional<YearPeriod> readCurrentYear(SchoolConnection &connection, const WorkingContext &context)
+QString currentYearStatement(const Dialect &dialect, int madrese)
 {
-    const QString statusLine = isRahnamaeeKind(context.madrese)
-        ? QStringLiteral("  dbo.Statuse  s where s.State=1)")
-        : QStringLiteral("  dbo.Status  s where s.StartYear=1)");
+    const QString subquery = dialect.isSqlServer() ? QStringLiteral("SELECT top(1) ") : QStringLiteral("SELECT ");
+    const QString statusLine = isRahnamaeeKind(madrese) ? QStringLiteral("  dbo.Statuse  s where s.State=1)")
+                                                        : QStringLiteral("  dbo.Status  s where s.StartYear=1)");
     const QStringList lines = {
-        QStringLiteral(" select timeyear,timedore from  dbo.times where (timeyear*10+timedore) in ( ")
-            + connection.dialect().selectTopOne() + QStringLiteral("max(timeyear*10+timedore) as tyd "),
+        QStringLiteral(" select timeyear,timedore from  dbo.times where (timeyear*10+timedore) in ( ") + subquery
+            + QStringLiteral("max(timeyear*10+timedore) as tyd "),
         QStringLiteral("  FROM   "),
         statusLine,
     };
-    auto query = connection.prepare(lines.join(QLatin1Char('\n')));
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<YearPeriod> readCurrentYear(SchoolConnection &connection, const WorkingContext &context)
+{
+    auto query = connection.prepare(currentYearStatement(connection.dialect(), context.madrese));
     if (!query->next())
         return std::nullopt;
     return YearPeriod { static_cast<int>(query->int64(QStringLiteral("timeyear"))),
         static_cast<int>(query->int64(QStringLiteral("timedore"))) };
 }
 
-} // namespace
-
 DetectedSchool readSchool(SchoolConnection &connection, const WorkingContext &context)
 {
-    if (context.schCode.isEmpty())
-        throw Error(noSchoolCodeMessage(connection.databaseName()));
-    DetectedSchool school;
-    readSchoolName(connection, context, school);
+    DetectedSchool school = readSchoolName(connection, context);
     school.current = readCurrentYear(connection, context);
     return school;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SchoolConnection.h"
+#include "schooldb/Dialect.h"
 #include "schooldb/WorkingContext.h"
 
 #include <QString>
@@ -29,6 +30,16 @@ struct DetectedSchool {
 // database name). Throws sabt::Error with the database's message when a table
 // is missing, and a Persian error when no school code is known yet.
 DetectedSchool readSchool(SchoolConnection &connection, const WorkingContext &context);
+
+// The two steps of readSchool(), for a caller that shows the school before
+// the year is read: the school row (label and name, no year) ...
+DetectedSchool readSchoolName(SchoolConnection &connection, const WorkingContext &context);
+// ... and the current year and period as the database holds them (no limit).
+std::optional<YearPeriod> readCurrentYear(SchoolConnection &connection, const WorkingContext &context);
+
+// The statement readCurrentYear() runs for a school kind, as the dialect
+// spells it.
+QString currentYearStatement(const Dialect &dialect, int madrese);
 
 // Kind and code from the database name, then readSchool() unless the database
 // is a companion; fills the year, period and the transfer's source year and

@@ -42,6 +42,7 @@ private slots:
     void yearSetsTheContext();
     void connectingFillsTheHeader_data();
     void connectingFillsTheHeader();
+    void companionKeepsThePanel_data();
     void companionKeepsThePanel();
     void cancelledDialogKeepsTheContext();
     void threeFailedAttemptsLeaveTheTabsDisabled();
@@ -73,7 +74,9 @@ void MainWindowTest::initTestCase()
     test::HandMadeSchool(m_schools.filePath(QStringLiteral("Niro12345.sqlite")), Family::Niro)
         .school(12345, QStringLiteral("هنرستان كار و دانش"))
         .current(95, 1);
-    test::HandMadeSchool(m_schools.filePath(QStringLiteral("kelvaro_d12345.sqlite")), Family::Companion);
+    for (const char *companion : { "kelvaro_d12345", "kelvaro_t20000", "kelvaro_x123" })
+        test::HandMadeSchool(
+            m_schools.filePath(QLatin1String(companion) + QStringLiteral(".sqlite")), Family::Companion);
     setUpApplication();
 }
 
@@ -103,17 +106,35 @@ void MainWindowTest::startsNotConnected()
     QCOMPARE(m_window->objectName(), QStringLiteral("Form5"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("سيستم ثبت نام دانش آموزان در Niro"));
     QCOMPARE(m_window->layoutDirection(), Qt::RightToLeft);
+    QVERIFY(m_window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!m_window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     m_window->show();
+    QCOMPARE(control<QTabWidget>("pagectrl")->tabBar()->tabRect(0).height(), 26);
     QCOMPARE(m_window->clientArea()->size(), MainWindow::clientSize);
     QCOMPARE(control<QPushButton>("connectbtn")->text(), QStringLiteral("اتصال به پايگاه Niro"));
     QCOMPARE(control<QLabel>("schlbl")->text(), QStringLiteral("----"));
+    QCOMPARE(control<QLabel>("schlbl")->font().pixelSize(), 17);
+    QCOMPARE(control<QLabel>("schlbl")->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(m_window->font().pixelSize(), 11);
+    QVERIFY(m_window->font().families().contains(QStringLiteral("B Titr")));
+    QCOMPARE(control<QWidget>("RzPanel1")->height(), 89);
+    QCOMPARE(control<QLabel>("sallbl")->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(control<QSpinBox>("SE1")->minimum(), 0);
+    QCOMPARE(control<QSpinBox>("SE1")->maximum(), 200);
     QCOMPARE(control<QSpinBox>("SE1")->value(), 95);
     QCOMPARE(control<QLabel>("sallbl")->text(), QStringLiteral("-96"));
     QCOMPARE(control<QComboBox>("doreha")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>("doreha")->currentText(), codes::period().first().text);
     QVERIFY(onlyConnectButtonEnabled());
-    for (const char *name : { "lbl7", "sallbl", "SE1", "Label8", "doreha" })
+    QCOMPARE(control<QLabel>("lbl7")->text(), QStringLiteral("سالتحصيلي  :"));
+    QCOMPARE(control<QLabel>("Label8")->text(), QStringLiteral("دوره :"));
+    for (const char *name : { "lbl7", "sallbl", "SE1", "Label8", "doreha" }) {
         QVERIFY2(!control<QWidget>(name)->isEnabledTo(control<QWidget>("salpanel")), name);
+        QVERIFY2(control<QWidget>(name)->font().bold() && control<QWidget>(name)->font().pixelSize() == 15, name);
+    }
+    // From right to left: year label, "-96", the year, period label, period.
+    const auto x = [this](const char *name) { return control<QWidget>(name)->mapTo(m_window.get(), QPoint()).x(); };
+    QVERIFY(x("lbl7") > x("sallbl") && x("sallbl") > x("SE1") && x("SE1") > x("Label8") && x("Label8") > x("doreha"));
     QCOMPARE(m_window->context().timeyear, 0);
     QCOMPARE(m_window->context().timedore, 0);
     QCOMPARE(m_window->context().madrese, 0);
@@ -283,24 +304,45 @@ void MainWindowTest::connectingFillsTheHeader()
     QCOMPARE(announced.madrese, context.madrese);
 }
 
-// A companion database gives its kind and code; nothing is read from it, so
-// the header and the year and period panel keep what they showed.
+// A companion database gives its kind and code (one of no family gives
+// neither); nothing is read from it, so the header and the year and period
+// panel keep what they showed. The registration lists follow the kind.
+void MainWindowTest::companionKeepsThePanel_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("studentTypes");
+    QTest::newRow("kelvaro_d: kind 1") << QStringLiteral("kelvaro_d12345") << 1 << QStringLiteral("12345") << 5;
+    QTest::newRow("kelvaro_t: kind 5") << QStringLiteral("kelvaro_t20000") << 5 << QStringLiteral("20000") << 2;
+    QTest::newRow("kelvaro_x: the earlier school stays")
+        << QStringLiteral("kelvaro_x123") << 1 << QStringLiteral("12345") << 5;
+}
+
 void MainWindowTest::companionKeepsThePanel()
 {
+    QFETCH(QString, database);
+    QFETCH(int, kind);
+    QFETCH(QString, code);
+    QFETCH(int, studentTypes);
     connectThroughDialog(m_schools.path(), QStringLiteral("Niro12345"));
     QCOMPARE(m_window->context().timeyear, 95);
     const QString header = control<QLabel>("schlbl")->text();
 
-    connectThroughDialog(m_schools.path(), QStringLiteral("kelvaro_d12345"));
+    connectThroughDialog(m_schools.path(), database);
 
     QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
     QVERIFY(control<QTabWidget>("pagectrl")->isEnabled());
-    QCOMPARE(m_window->connection()->databaseName(), QStringLiteral("kelvaro_d12345"));
-    QCOMPARE(m_window->context().madrese, 1);
-    QCOMPARE(m_window->context().schCode, QStringLiteral("12345"));
+    QVERIFY(control<QWidget>("salpanel")->isEnabled());
+    QCOMPARE(m_window->connection()->databaseName(), database);
+    QCOMPARE(m_window->context().madrese, kind);
+    QCOMPARE(m_window->context().schCode, code);
     QCOMPARE(control<QLabel>("schlbl")->text(), header);
     QCOMPARE(control<QSpinBox>("SE1")->value(), 95);
     QCOMPARE(m_window->context().timeyear, 95);
+    QCOMPARE(m_window->context().timeyear2, 94);
+    QCOMPARE(control<QComboBox>("StudentType")->count(), studentTypes);
+    QCOMPARE(control<QWidget>("NiroStudentCode")->isEnabled(), kind == 1);
 }
 
 void MainWindowTest::cancelledDialogKeepsTheContext()
@@ -343,29 +385,45 @@ void MainWindowTest::threeFailedAttemptsLeaveTheTabsDisabled()
 }
 
 // A database that opens but is no school database of its family: the error
-// is shown, the tabs stay disabled, the kind and code found in the name stay.
+// is shown, the tabs stay disabled, the kind and code found in the name stay,
+// and so does the school when only the year could not be read.
 void MainWindowTest::failureAfterConnecting_data()
 {
     QTest::addColumn<QString>("database");
+    QTest::addColumn<bool>("schoolRowOnly"); // false: an empty file
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("code");
-    QTest::newRow("no tables") << QStringLiteral("Niro777") << QString() << 2 << QStringLiteral("777");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("no tables") << QStringLiteral("Niro777") << false << QString() << 2 << QStringLiteral("777")
+                               << QStringLiteral("----");
     QTest::newRow("code that is no number")
-        << QStringLiteral("NiroTest") << QStringLiteral("'Test' is not a valid integer value") << 0
-        << QStringLiteral("Test");
+        << QStringLiteral("NiroTest") << false << QStringLiteral("'Test' is not a valid integer value") << 0
+        << QStringLiteral("Test") << QStringLiteral("----");
+    QTest::newRow("no status table: the school stays shown")
+        << QStringLiteral("Niro777") << true << QString() << 2 << QStringLiteral("777")
+        << QStringLiteral("777  هنرستان كار و دانش");
 }
 
 void MainWindowTest::failureAfterConnecting()
 {
     QFETCH(QString, database);
+    QFETCH(bool, schoolRowOnly);
     QFETCH(QString, message);
     QFETCH(int, kind);
     QFETCH(QString, code);
+    QFETCH(QString, header);
     QTemporaryDir folder;
-    QFile empty(folder.filePath(database + QStringLiteral(".sqlite")));
-    QVERIFY(empty.open(QIODevice::WriteOnly));
-    empty.close();
+    const QString path = folder.filePath(database + QStringLiteral(".sqlite"));
+    if (schoolRowOnly) {
+        test::HandMadeSchool(path, Family::Niro)
+            .school(777, QStringLiteral("هنرستان كار و دانش"))
+            .drop(QStringLiteral("Status"));
+    } else {
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+    }
 
     connectThroughDialog(folder.path(), database);
 
@@ -375,7 +433,9 @@ void MainWindowTest::failureAfterConnecting()
     QVERIFY(onlyConnectButtonEnabled());
     QCOMPARE(m_window->context().madrese, kind);
     QCOMPARE(m_window->context().schCode, code);
-    QCOMPARE(control<QLabel>("schlbl")->text(), QStringLiteral("----"));
+    QCOMPARE(control<QLabel>("schlbl")->text(), header);
+    QCOMPARE(m_window->context().timeyear, 0);
+    QCOMPARE(control<QSpinBox>("SE1")->value(), 95);
     QVERIFY(!m_window->connection());
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +100,8 @@ void ConnectDialogTest::firstUseShowsTheDefaultServer()
     QCOMPARE(dialog.objectName(), QStringLiteral("TfmMyConnect"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("اتصال به پايگاه"));
     QCOMPARE(dialog.layoutDirection(), Qt::RightToLeft);
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     QCOMPARE(control<QComboBox>(&dialog, "edProvider")->currentText(), QStringLiteral("SQL Server"));
     QCOMPARE(control<QComboBox>(&dialog, "edServer")->currentText(), QStringLiteral(".\\sqlexpress"));
     QCOMPARE(control<QComboBox>(&dialog, "edDatabase")->currentText(), QStringLiteral("master"));
@@ -107,8 +110,28 @@ void ConnectDialogTest::firstUseShowsTheDefaultServer()
     QCOMPARE(control<QLineEdit>(&dialog, "edPort")->text(), QStringLiteral("0"));
     QVERIFY(!control<QLineEdit>(&dialog, "edUserName")->isEnabled());
     QVERIFY(!control<QLineEdit>(&dialog, "edPassword")->isEnabled());
-    QCOMPARE(control<QLabel>(&dialog, "lbServer")->text(), QStringLiteral("سرور"));
-    QCOMPARE(control<QLabel>(&dialog, "lbDatabase")->text(), QStringLiteral("نام پايگاه"));
+    QCOMPARE(dialog.font().pixelSize(), 11);
+    QVERIFY(dialog.font().families().contains(QStringLiteral("B Titr")));
+    const QList<std::pair<const char *, QString>> labels = {
+        { "lbServer", QStringLiteral("سرور") },
+        { "lbDatabase", QStringLiteral("نام پايگاه") },
+        { "lbProvider", QStringLiteral("نوع پايگاه") },
+        { "lbPort", QStringLiteral("پورت") },
+        { "lbUserName", QStringLiteral("نام كاربري") },
+        { "lbPassword", QStringLiteral("پسورد") },
+    };
+    for (const auto &[name, text] : labels) {
+        const QLabel *label = control<QLabel>(&dialog, name);
+        QCOMPARE(label->text(), text);
+        QVERIFY2(label->font().bold() && label->font().italic(), name);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    }
+    for (const char *name : { "edServer", "edDatabase" }) {
+        const auto *box = control<QComboBox>(&dialog, name);
+        QVERIFY2(box->isEditable(), name);
+        QVERIFY2(box->font().bold() && box->font().pixelSize() == 11, name);
+        QVERIFY2(box->font().families().contains(QStringLiteral("Tahoma")), name);
+    }
     QCOMPARE(control<QPushButton>(&dialog, "btConnect")->text(), QStringLiteral("اتصال"));
     QVERIFY(control<QPushButton>(&dialog, "btConnect")->isDefault());
     QCOMPARE(control<QPushButton>(&dialog, "btCancel")->text(), QStringLiteral("انصراف"));
@@ -136,6 +159,18 @@ void ConnectDialogTest::providerEnablesTheBoxes()
     auto *port = control<QLineEdit>(&dialog, "edPort");
     auto *browse = control<QPushButton>(&dialog, "btBrowse");
 
+    // The server box lines up with the database box, beside the folder
+    // button when that is shown.
+    auto *server = control<QComboBox>(&dialog, "edServer");
+    auto *database = control<QComboBox>(&dialog, "edDatabase");
+    const auto serverRowSpan = [&] {
+        QRect span = server->geometry();
+        if (browse->isVisible())
+            span = span.united(browse->geometry());
+        return std::pair(span.left(), span.right());
+    };
+    QCOMPARE(serverRowSpan(), std::pair(database->geometry().left(), database->geometry().right()));
+
     authentication->setCurrentIndex(1);
     QVERIFY(userName->isEnabled());
     QVERIFY(password->isEnabled());
@@ -151,6 +186,8 @@ void ConnectDialogTest::providerEnablesTheBoxes()
     QVERIFY(!userName->isEnabled());
     QVERIFY(password->text().isEmpty());
     QVERIFY(browse->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(serverRowSpan(), std::pair(database->geometry().left(), database->geometry().right()));
     MessageDialogs::setNextFolder(m_schools.path());
     browse->click();
     QCOMPARE(control<QComboBox>(&dialog, "edServer")->currentText(), m_schools.path());
@@ -249,23 +286,35 @@ void ConnectDialogTest::passwordIsNeverWritten()
 }
 
 // "dbase" is the database chosen from the list, or empty text when the name
-// shown was typed or changed after choosing.
+// shown was typed or changed after choosing. Where the settings cannot be
+// written, nothing is saved and the connection still opens.
 void ConnectDialogTest::savedServerAndDatabase_data()
 {
     QTest::addColumn<bool>("choose");
     QTest::addColumn<QString>("typedAfter");
+    QTest::addColumn<bool>("writable");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("chosen from the list") << true << QString() << QStringLiteral("Niro12345");
-    QTest::newRow("typed") << false << QStringLiteral("Niro12345") << QString();
-    QTest::newRow("chosen, then changed") << true << QStringLiteral("x") << QString();
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("chosen from the list") << true << QString() << true << QStringLiteral("Niro12345") << true;
+    QTest::newRow("typed") << false << QStringLiteral("Niro12345") << true << QString() << true;
+    QTest::newRow("chosen, then changed") << true << QStringLiteral("x") << true << QString() << false;
+    QTest::newRow("settings not writable") << true << QString() << false << QString() << true;
 }
 
 void ConnectDialogTest::savedServerAndDatabase()
 {
     QFETCH(bool, choose);
     QFETCH(QString, typedAfter);
+    QFETCH(bool, writable);
     QFETCH(QString, expected);
-    AppSettings::instance().saveServerAndDatabase(QStringLiteral("old"), QStringLiteral("old"));
+    QFETCH(bool, opens);
+    if (writable) {
+        AppSettings::instance().saveServerAndDatabase(QStringLiteral("old"), QStringLiteral("old"));
+    } else {
+        // The system settings' folder cannot be made: a file has its name.
+        QFile blocker(m_store->filePath(QStringLiteral("system")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
 
     ConnectDialog dialog;
     dialog.show();
@@ -281,6 +330,8 @@ void ConnectDialogTest::savedServerAndDatabase()
 
     QCOMPARE(AppSettings::instance().savedServer(), QString()); // the folder was typed
     QCOMPARE(AppSettings::instance().savedDatabase(), expected);
+    QCOMPARE(dialog.result() == QDialog::Accepted, opens);
+    QCOMPARE(MessageDialogs::messages().isEmpty(), opens);
 }
 
 // A server chosen from the list is saved by name, even when connecting to it

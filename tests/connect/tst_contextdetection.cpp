@@ -21,6 +21,8 @@ class ContextDetectionTest : public QObject {
 private slots:
     void detect_data();
     void detect();
+    void currentYearStatement_data();
+    void currentYearStatement();
 };
 
 namespace {
@@ -74,6 +76,14 @@ void ContextDetectionTest::detect_data()
         row("niro5000: kind 2") << QStringLiteral("niro5000") << Family::Niro << school(5000, 95, 1) << true
                                 << QString() << 2 << QStringLiteral("5000") << false
                                 << QStringLiteral("5000  ") + kName << true << QList<int> { 95, 1, 94, 1 };
+        row("Niro10000: kind 2 at the limit")
+            << QStringLiteral("Niro10000") << Family::Niro << school(10000, 95, 1) << false << QString() << 2
+            << QStringLiteral("10000") << false << QStringLiteral("10000  ") + kName << true
+            << QList<int> { 95, 1, 94, 1 };
+        row("Niro10001: kind 1 above it")
+            << QStringLiteral("Niro10001") << Family::Niro << school(10001, 95, 1) << false << QString() << 1
+            << QStringLiteral("10001") << false << QStringLiteral("10001  ") + kName << true
+            << QList<int> { 95, 1, 94, 1 };
         row("Rahnamaee10002: SchoolName and Statuse")
             << QStringLiteral("Rahnamaee10002") << Family::Rahnamaee << school(10002, 97, 4) << false
             << QString() << 3 << QStringLiteral("10002") << false << QStringLiteral("10002  ") + kName << true
@@ -212,6 +222,35 @@ void ContextDetectionTest::detect()
     }
     QCOMPARE(
         (QList<int> { context.timeyear, context.timedore, context.timeyear2, context.timedore2 }), years);
+}
+
+// SQL Server gets the year statement exactly as the school system's own
+// tools send it; SQLite the same without top(1).
+void ContextDetectionTest::currentYearStatement_data()
+{
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("statement");
+    const QString head = QStringLiteral(" select timeyear,timedore from  dbo.times where (timeyear*10+timedore) in ( ");
+    const QString tail = QStringLiteral("max(timeyear*10+timedore) as tyd \n  FROM   \n");
+    const QString status = QStringLiteral("  dbo.Status  s where s.StartYear=1)");
+    const QString statuse = QStringLiteral("  dbo.Statuse  s where s.State=1)");
+    const QString top = QStringLiteral("SELECT top(1) ");
+    const int sqlServer = int(Dialect::Kind::SqlServer);
+    const int sqlite = int(Dialect::Kind::Sqlite);
+    QTest::newRow("SQL Server, kind 1") << sqlServer << 1 << head + top + tail + status;
+    QTest::newRow("SQL Server, kind 4") << sqlServer << 4 << head + top + tail + statuse;
+    QTest::newRow("SQL Server, kind 5") << sqlServer << 5 << head + top + tail + status;
+    QTest::newRow("SQL Server, no kind yet") << sqlServer << 0 << head + top + tail + status;
+    QTest::newRow("SQLite, kind 3") << sqlite << 3 << head + QStringLiteral("SELECT ") + tail + statuse;
+}
+
+void ContextDetectionTest::currentYearStatement()
+{
+    QFETCH(int, dialect);
+    QFETCH(int, kind);
+    QFETCH(QString, statement);
+    QCOMPARE(sabt::currentYearStatement(Dialect(Dialect::Kind(dialect)), kind), statement);
 }
 
 SABT_TEST(ContextDetectionTest)
