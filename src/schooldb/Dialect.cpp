@@ -30,16 +30,6 @@ QString Dialect::substringOfText(const QString &expr, int length, int start, int
         .arg(toText(expr, length), QString::number(start), QString::number(count));
 }
 
-QString Dialect::selectTopOne() const
-{
-    return isSqlServer() ? QStringLiteral("select top(1) ") : QStringLiteral("select ");
-}
-
-QString Dialect::limitOne() const
-{
-    return isSqlServer() ? QString() : QStringLiteral(" LIMIT 1");
-}
-
 QString Dialect::tempTable(const QString &name) const
 {
     if (isSqlServer())

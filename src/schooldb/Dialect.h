@@ -22,10 +22,6 @@ public:
     // 8-bit text of at most length characters:
     // SUBSTRING(CONVERT(varchar(6),x),1,2) or substr(substr(CAST(x AS TEXT),1,6),1,2).
     QString substringOfText(const QString &expr, int length, int start, int count) const;
-    // "select top(1) " or "select "; pair it with limitOne() at the end.
-    QString selectTopOne() const;
-    // "" or " LIMIT 1".
-    QString limitOne() const;
     // The name of a connection-local temporary table: #name or temp.name.
     QString tempTable(const QString &name) const;
 
