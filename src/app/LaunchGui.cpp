@@ -1,6 +1,6 @@
 #include "LaunchGui.h"
 
-#include "ErrorGuardGui.h"
+#include "widgets/ErrorGuardGui.h"
 #include "KeyboardSwitcherGui.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"

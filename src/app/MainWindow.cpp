@@ -1,6 +1,6 @@
 #include "MainWindow.h"
 
-#include "ErrorGuardGui.h"
+#include "widgets/ErrorGuardGui.h"
 #include "connect/ConnectDialog.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"

@@ -4,9 +4,9 @@
 #include "SchoolConnection.h"
 #include "ServerBrowser.h"
 #include "SortedNames.h"
-#include "app/ErrorGuardGui.h"
-#include "app/MessageDialogs.h"
-#include "app/PopupComboWidget.h"
+#include "widgets/ErrorGuardGui.h"
+#include "widgets/MessageDialogs.h"
+#include "widgets/PopupComboWidget.h"
 #include "db/Error.h"
 
 #include <QApplication>

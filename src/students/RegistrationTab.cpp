@@ -3,8 +3,8 @@
 #include "Enrolment.h"
 #include "StudentLookup.h"
 #include "StudentSave.h"
-#include "app/ErrorGuardGui.h"
-#include "app/MessageDialogs.h"
+#include "widgets/ErrorGuardGui.h"
+#include "widgets/MessageDialogs.h"
 #include "schooldb/CodeLists.h"
 #include "ui_RegistrationTab.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/LaunchGui.h"
 #include "app/MainWindow.h"
-#include "app/MessageDialogs.h"
+#include "widgets/MessageDialogs.h"
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/DemoGenerator.h"

@@ -1,6 +1,6 @@
 #include "support/TestRegistry.h"
 
-#include "app/MessageDialogs.h"
+#include "widgets/MessageDialogs.h"
 #include "connect/AppSettings.h"
 #include "connect/ConnectDialog.h"
 #include "connect/SchoolConnection.h"

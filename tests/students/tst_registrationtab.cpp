@@ -1,9 +1,9 @@
 #include "support/TestRegistry.h"
 
 #include "SchoolFixture.h"
-#include "app/CodeComboWidget.h"
+#include "widgets/CodeComboWidget.h"
 #include "app/MainWindow.h"
-#include "app/MessageDialogs.h"
+#include "widgets/MessageDialogs.h"
 #include "schooldb/DemoGenerator.h"
 #include "students/RegistrationTab.h"
 

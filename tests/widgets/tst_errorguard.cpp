@@ -1,7 +1,7 @@
 #include "support/TestRegistry.h"
 
-#include "app/ErrorGuardGui.h"
-#include "app/MessageDialogs.h"
+#include "widgets/ErrorGuardGui.h"
+#include "widgets/MessageDialogs.h"
 #include "db/Error.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "support/TestRegistry.h"
 
-#include "app/CodeComboWidget.h"
+#include "widgets/CodeComboWidget.h"
 
 #include <QSignalSpy>
 #include <QTest>
