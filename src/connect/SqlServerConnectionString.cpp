@@ -9,6 +9,9 @@ namespace sabt {
 
 namespace {
 
+// The port of SQL Server's default instance.
+constexpr int defaultPort = 1433;
+
 QString defaultDriver()
 {
 #ifdef Q_OS_WIN
@@ -72,8 +75,14 @@ QString sqlServerConnectionString(const ConnectionSettings &settings)
     if (settings.port > 0 && !freeTds)
         serverValue += QLatin1Char(',') + QString::number(settings.port);
     add(QStringLiteral("Server"), serverValue);
-    if (settings.port > 0 && freeTds)
+    // FreeTDS guesses a wrong port when given none. A host without an
+    // instance means the default instance on 1433, as SQL Server's own tools
+    // read it; HOST\INSTANCE without a port is left to FreeTDS, which asks
+    // that host's SQL Server Browser for the instance's port.
+    if (freeTds && settings.port > 0)
         add(QStringLiteral("Port"), QString::number(settings.port));
+    else if (freeTds && instance.isEmpty())
+        add(QStringLiteral("Port"), QString::number(defaultPort));
 
     if (!settings.database.isEmpty())
         add(QStringLiteral("Database"), settings.database);

@@ -1,11 +1,11 @@
 #include "support/HandMadeSchool.h"
 #include "support/SchoolProviders.h"
+#include "support/TestDatabase.h"
 #include "support/TestRegistry.h"
 
 #include "connect/ContextDetection.h"
 #include "db/Error.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -192,14 +192,14 @@ void ContextDetectionTest::detect()
     QFETCH(bool, yearFound);
     QFETCH(QList<int>, years);
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(name + QStringLiteral(".sqlite"));
+    test::TestDatabase database(provider, name);
     {
-        HandMadeSchool school(path, family);
+        HandMadeSchool school(database.setup(), database.dialect(), family);
         if (setup)
             setup(school);
     }
-    auto connection = test::openSchoolFile(provider, path);
+    database.closeSetup();
+    auto connection = database.open();
     QCOMPARE(connection->databaseName(), name);
     WorkingContext context = afterEarlier ? earlierSchool() : WorkingContext();
 
@@ -209,7 +209,8 @@ void ContextDetectionTest::detect()
         QVERIFY2(error.isEmpty(), "no error");
     } catch (const Error &e) {
         QVERIFY2(!error.isEmpty(), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+        // The test server names tables and columns in lower case.
+        QVERIFY2(e.message().contains(error, Qt::CaseInsensitive), qPrintable(e.message()));
     }
     QCOMPARE(context.madrese, kind);
     QCOMPARE(context.schCode, code);
@@ -231,7 +232,8 @@ void ContextDetectionTest::currentYearStatement_data()
     QTest::addColumn<int>("dialect");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("statement");
-    const QString head = QStringLiteral(" select timeyear,timedore from  dbo.times where (timeyear*10+timedore) in ( ");
+    const QString head
+        = QStringLiteral(" select timeyear,timedore from  dbo.times where (timeyear*10+timedore) in ( ");
     const QString tail = QStringLiteral("max(timeyear*10+timedore) as tyd \n  FROM   \n");
     const QString status = QStringLiteral("  dbo.Status  s where s.StartYear=1)");
     const QString statuse = QStringLiteral("  dbo.Statuse  s where s.State=1)");

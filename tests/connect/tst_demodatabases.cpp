@@ -49,7 +49,7 @@ void DemoDatabasesTest::context_data()
         {"Tosifi123.sqlite", 6, "123", false},
         {"kelvaro_d12345.sqlite", 1, "12345", true},
     };
-    for (const QString &provider : test::schoolProviders()) {
+    for (const QString &provider : test::fileProviders()) {
         for (const Row &row : rows) {
             QTest::addRow("%s %s", qPrintable(provider), row.file)
                 << provider << QString::fromLatin1(row.file) << row.kind << QString::fromLatin1(row.code)

@@ -134,7 +134,7 @@ void SchoolConnectionTest::openFileTakesFolderAndName()
 
 void SchoolConnectionTest::dboAndBareNamesAreOneTable_data()
 {
-    test::addSchoolProviderRows();
+    test::addFileProviderRows();
 }
 
 void SchoolConnectionTest::dboAndBareNamesAreOneTable()
@@ -160,7 +160,7 @@ void SchoolConnectionTest::dboAndBareNamesAreOneTable()
 
 void SchoolConnectionTest::walAndForeignKeysAreOn_data()
 {
-    test::addSchoolProviderRows();
+    test::addFileProviderRows();
 }
 
 void SchoolConnectionTest::walAndForeignKeysAreOn()
@@ -261,7 +261,7 @@ void SchoolConnectionTest::listsFolderDatabases()
 
 void SchoolConnectionTest::persianTextRoundTrip_data()
 {
-    test::addSchoolProviderRows();
+    test::addFileProviderRows();
 }
 
 void SchoolConnectionTest::persianTextRoundTrip()

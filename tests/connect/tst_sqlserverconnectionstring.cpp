@@ -80,9 +80,10 @@ void SqlServerConnectionStringTest::build_data()
     QTest::addColumn<QString>("expected");
     const QString tds = QStringLiteral(";ClientCharset=UTF-8;TDS_Version=7.4;");
 
-    QTest::newRow("freetds: host, database, integrated")
+    QTest::newRow("freetds: a host alone reaches the default instance on 1433")
         << integrated(freeTds, QStringLiteral("db1"), QStringLiteral("Niro12345"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro12345;Trusted_Connection=Yes") + tds;
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1433;Database=Niro12345;Trusted_Connection=Yes")
+            + tds;
     QTest::newRow("freetds: .\\NAME is this machine's instance")
         << integrated(freeTds, QStringLiteral(".\\SQLEXPRESS"), QStringLiteral("Niro"))
         << QStringLiteral(
@@ -90,7 +91,8 @@ void SqlServerConnectionStringTest::build_data()
             + tds;
     QTest::newRow("freetds: (local)")
         << integrated(freeTds, QStringLiteral("(local)"), QStringLiteral("Niro"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1;Database=Niro;Trusted_Connection=Yes") + tds;
+        << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1;Port=1433;Database=Niro;Trusted_Connection=Yes")
+            + tds;
     QTest::newRow("freetds: (LOCAL)\\NAME, blanks around")
         << integrated(freeTds, QStringLiteral(" (LOCAL)\\SqlExpress "), QStringLiteral("Niro"))
         << QStringLiteral(
@@ -98,7 +100,8 @@ void SqlServerConnectionStringTest::build_data()
             + tds;
     QTest::newRow("freetds: . alone")
         << integrated(freeTds, QStringLiteral("."), QStringLiteral("Niro"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1;Database=Niro;Trusted_Connection=Yes") + tds;
+        << QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1;Port=1433;Database=Niro;Trusted_Connection=Yes")
+            + tds;
     QTest::newRow("freetds: port as its own attribute")
         << integrated(freeTds, QStringLiteral("db1"), QStringLiteral("Niro"), 1500)
         << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1500;Database=Niro;Trusted_Connection=Yes") + tds;
@@ -108,37 +111,41 @@ void SqlServerConnectionStringTest::build_data()
             + tds;
     QTest::newRow("freetds: persian database name stays plain")
         << integrated(freeTds, QStringLiteral("db1"), QStringLiteral("مدرسه_۱۲"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=مدرسه_۱۲;Trusted_Connection=Yes") + tds;
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1433;Database=مدرسه_۱۲;Trusted_Connection=Yes")
+            + tds;
     QTest::newRow("freetds: database with blanks around and =")
         << integrated(freeTds, QStringLiteral("db1"), QStringLiteral(" a=b "))
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database={ a=b };Trusted_Connection=Yes") + tds;
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1433;Database={ a=b };Trusted_Connection=Yes")
+            + tds;
     QTest::newRow("freetds: no database") << integrated(freeTds, QStringLiteral("db1"),
-        QString()) << QStringLiteral("DRIVER={FreeTDS};Server=db1;Trusted_Connection=Yes") + tds;
+        QString()) << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1433;Trusted_Connection=Yes") + tds;
     QTest::newRow("freetds: sql login, plain values")
         << sqlLogin(freeTds, QStringLiteral("sa"), QStringLiteral("pass"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD=pass") + tds;
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1433;Database=Niro;UID=sa;PWD=pass") + tds;
     QTest::newRow("freetds: password with ; { } = braced, braces kept single")
         << sqlLogin(freeTds, QStringLiteral("sa"), QStringLiteral("p;w{d}=x"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD={p;w{d}=x}") + tds;
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1433;Database=Niro;UID=sa;PWD={p;w{d}=x}") + tds;
     QTest::newRow("freetds: password ending in }")
         << sqlLogin(freeTds, QStringLiteral("sa"), QStringLiteral("abc}"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD={abc}}") + tds;
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1433;Database=Niro;UID=sa;PWD={abc}}") + tds;
     QTest::newRow("freetds: domain user, persian password, blank inside")
         << sqlLogin(freeTds, QStringLiteral("SCHOOL\\kaveh"), QStringLiteral("رمز عبور"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=SCHOOL\\kaveh;PWD=رمز عبور") + tds;
+        << QStringLiteral(
+               "DRIVER={FreeTDS};Server=db1;Port=1433;Database=Niro;UID=SCHOOL\\kaveh;PWD=رمز عبور")
+            + tds;
     QTest::newRow("freetds: empty password") << sqlLogin(freeTds, QStringLiteral("sa"),
-        QString()) << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;UID=sa;PWD=") + tds;
+        QString()) << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1433;Database=Niro;UID=sa;PWD=") + tds;
     QTest::newRow("freetds by library path")
         << integrated(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"), QStringLiteral("."),
                QStringLiteral("Niro"))
-        << QStringLiteral(
-               "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=127.0.0.1;Database=Niro;"
-               "Trusted_Connection=Yes")
+        << QStringLiteral("DRIVER={/usr/lib/x86_64-linux-gnu/odbc/"
+                          "libtdsodbc.so};Server=127.0.0.1;Port=1433;Database=Niro;"
+                          "Trusted_Connection=Yes")
             + tds;
 #ifndef Q_OS_WIN
     QTest::newRow("default driver is FreeTDS")
         << integrated(QString(), QStringLiteral("db1"), QStringLiteral("Niro"))
-        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Niro;Trusted_Connection=Yes") + tds;
+        << QStringLiteral("DRIVER={FreeTDS};Server=db1;Port=1433;Database=Niro;Trusted_Connection=Yes") + tds;
 #endif
 
     QTest::newRow("microsoft: .\\NAME kept as it is")

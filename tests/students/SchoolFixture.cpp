@@ -1,28 +1,42 @@
 #include "SchoolFixture.h"
 
-#include "db/SqliteConnection.h"
 #include "schooldb/Schema.h"
 #include "support/SchoolProviders.h"
 
 namespace sabt::test {
 
-SchoolFixture::SchoolFixture(int kind, const QString &provider)
+namespace {
+
+WorkingContext contextOfKind(int kind)
 {
-    const Family family
-        = isNiroKind(kind) ? Family::Niro : (isRahnamaeeKind(kind) ? Family::Rahnamaee : Family::Tosifi);
+    WorkingContext context;
+    context.madrese = kind;
+    context.schCode = kind % 2 == 1 ? QStringLiteral("12345") : QStringLiteral("5000");
+    context.timeyear = 95;
+    context.timedore = 1;
+    return context;
+}
+
+QString databaseName(const WorkingContext &context)
+{
+    const int kind = context.madrese;
     const QString prefix = isNiroKind(kind)
         ? QStringLiteral("Niro")
         : (isRahnamaeeKind(kind) ? QStringLiteral("Rahnamaee") : QStringLiteral("Tosifi"));
-    m_context.madrese = kind;
-    m_context.schCode = kind % 2 == 1 ? QStringLiteral("12345") : QStringLiteral("5000");
-    m_context.timeyear = 95;
-    m_context.timedore = 1;
-    const QString path = m_dir.filePath(prefix + m_context.schCode + QStringLiteral(".sqlite"));
-    {
-        db::SqliteConnection file(path, true);
-        createSchema(file, family, Dialect(Dialect::Kind::Sqlite));
-    }
-    m_connection = openSchoolFile(provider, path);
+    return prefix + context.schCode;
+}
+
+} // namespace
+
+SchoolFixture::SchoolFixture(int kind, const QString &provider)
+    : m_context(contextOfKind(kind))
+    , m_database(provider, databaseName(m_context))
+{
+    const Family family
+        = isNiroKind(kind) ? Family::Niro : (isRahnamaeeKind(kind) ? Family::Rahnamaee : Family::Tosifi);
+    createSchema(m_database.setup(), family, m_database.dialect());
+    m_database.closeSetup();
+    m_connection = m_database.open();
 }
 
 void SchoolFixture::exec(const QString &sql)
@@ -30,10 +44,29 @@ void SchoolFixture::exec(const QString &sql)
     m_connection->db().execute(sql);
 }
 
-QString SchoolFixture::value(const QString &sql)
+QString SchoolFixture::value(const QString &sql, const QString &separator)
 {
     auto q = m_connection->prepare(sql);
-    return q->next() ? q->text(0) : QStringLiteral("<no row>");
+    QStringList rows;
+    while (q->next()) {
+        QStringList columns;
+        for (int i = 0; i < q->columnCount(); ++i)
+            columns << (q->isNull(i) ? QStringLiteral("-") : q->text(i));
+        rows << columns.join(separator);
+    }
+    return rows.isEmpty() ? QStringLiteral("<no row>") : rows.join(QLatin1Char(';'));
+}
+
+void SchoolFixture::failOnUpdate(const QString &table)
+{
+    const QString quoted = m_connection->dialect().quote(table);
+    if (onServer()) {
+        exec(QStringLiteral("CREATE TRIGGER fail_update ON dbo.") + quoted
+            + QStringLiteral(" AFTER UPDATE AS BEGIN THROW 50000, 'boom', 1; END"));
+    } else {
+        exec(QStringLiteral("CREATE TRIGGER dbo.fail_update BEFORE UPDATE ON ") + quoted
+            + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    }
 }
 
 void SchoolFixture::addStudent(std::int64_t code)

@@ -3,37 +3,43 @@
 #include "connect/SchoolConnection.h"
 #include "schooldb/WorkingContext.h"
 #include "support/SchoolProviders.h"
+#include "support/TestDatabase.h"
 
 #include <QString>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdint>
 #include <memory>
 
 namespace sabt::test {
 
-// An empty school database of one kind (the family's full schema) in a
-// temporary folder, opened through the given school provider ("sqlite" or
-// "odbc-sqlite"), with the working context of the current year 95, period 1.
+// An empty school database of one kind (the family's full schema), made and
+// opened through the given school provider ("sqlite", "odbc-sqlite" or
+// "mssql"), with the working context of the current year 95, period 1.
 class SchoolFixture {
 public:
     explicit SchoolFixture(int kind, const QString &provider = QStringLiteral("sqlite"));
 
     SchoolConnection &connection() { return *m_connection; }
+    TestDatabase &database() { return m_database; }
+    bool onServer() const { return m_database.onServer(); }
     WorkingContext &context() { return m_context; }
 
     void exec(const QString &sql);
-    // The first column of the first row as text; "<no row>" when there is none.
-    QString value(const QString &sql);
+    // Every row of a query as text, read here so that the query itself reads
+    // the same in both dialects: the columns of a row joined by separator,
+    // the rows by ";", a null as "-"; "<no row>" when there is none.
+    QString value(const QString &sql, const QString &separator = QStringLiteral("|"));
+    // Makes every later update of the table fail with the message "boom".
+    void failOnUpdate(const QString &table);
 
     // A student with every personal field filled, and the address data in
     // the table of the kind.
     void addStudent(std::int64_t code);
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<SchoolConnection> m_connection;
     WorkingContext m_context;
+    TestDatabase m_database;
+    std::unique_ptr<SchoolConnection> m_connection;
 };
 
 // For a _data function whose first column is "provider": the row once per

@@ -26,11 +26,9 @@ EnrolmentInput filledInput()
 }
 
 const QString allRows = QStringLiteral(
-    "select group_concat(r, ';') from (select StudentCode || ',' || Timeyear || ',' || TimeDore || ',' ||"
-    " coalesce(MajorCode, '-') || ',' || coalesce(Grade, '-') || ',' || coalesce(StudentState, '-') || ',' ||"
-    " coalesce(SchoolCode, '-') || ',' || coalesce(PeriodEndState, '-') || ',' || coalesce(Type, '-') || ',' "
-    "||"
-    " coalesce(StudentType, '-') as r from dbo.Histories order by StudentCode, Timeyear, TimeDore)");
+    "select StudentCode, Timeyear, TimeDore, MajorCode, Grade, StudentState, SchoolCode, PeriodEndState,"
+    " Type, StudentType from dbo.Histories order by StudentCode, Timeyear, TimeDore");
+const QString comma = QStringLiteral(",");
 
 } // namespace
 
@@ -71,7 +69,7 @@ void EnrolmentTest::saveInsertsOrUpdatesCurrentRowOnly()
     SchoolFixture school(1, provider);
     school.exec(existing);
     QCOMPARE(saveEnrolment(school.connection(), school.context(), filledInput()), EnrolmentOutcome::Saved);
-    QCOMPARE(school.value(allRows),
+    QCOMPARE(school.value(allRows, comma),
         QStringLiteral("7,94,1,5,1,1,12345,3,0,1;7,95,1,1102,11,1,12345,0,1,3;"
                        "7,95,2,5,1,1,12345,3,0,1;8,95,1,5,1,1,12345,3,0,1"));
 }
@@ -155,8 +153,7 @@ void EnrolmentTest::failingClosingStatementRollsBack()
 {
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
-    school.exec(QStringLiteral(
-        "CREATE TRIGGER dbo.fail BEFORE UPDATE ON Histories BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    school.failOnUpdate(QStringLiteral("Histories"));
     EnrolmentInput in = filledInput();
     in.studentCode = QStringLiteral("۷");
     QVERIFY_THROWS_EXCEPTION(Error, saveEnrolment(school.connection(), school.context(), in));
@@ -179,9 +176,9 @@ void EnrolmentTest::cancelDeletesCurrentRowOnly()
         EnrolmentOutcome::NothingDone);
     QCOMPARE(
         cancelEnrolment(school.connection(), school.context(), QStringLiteral("۷")), EnrolmentOutcome::Saved);
-    QCOMPARE(
-        school.value(QStringLiteral("select group_concat(r, ';') from (select StudentCode || ',' || Timeyear"
-                                    " || ',' || TimeDore as r from dbo.Histories order by 1)")),
+    QCOMPARE(school.value(QStringLiteral("select StudentCode, Timeyear, TimeDore from dbo.Histories"
+                                         " order by StudentCode, Timeyear, TimeDore"),
+                 comma),
         QStringLiteral("7,94,1;7,95,2;8,95,1"));
     QCOMPARE(
         cancelEnrolment(school.connection(), school.context(), QStringLiteral("7")), EnrolmentOutcome::Saved);

@@ -1,11 +1,11 @@
 #include "support/TestRegistry.h"
 
 #include "SchoolFixture.h"
-#include "widgets/CodeComboWidget.h"
 #include "app/MainWindow.h"
-#include "widgets/MessageDialogs.h"
 #include "schooldb/DemoGenerator.h"
 #include "students/RegistrationTab.h"
+#include "widgets/CodeComboWidget.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -312,8 +312,8 @@ void RegistrationTabTest::notACodeIsAnErrorOnEveryButton()
     school.addStudent(12);
     school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade)"
                                " values (12, 95, 1, 1102, 11)"));
-    const QString students = QStringLiteral("select count(*) || LastName || NationalCode from dbo.Students");
-    const QString histories = QStringLiteral("select count(*) || MajorCode || Grade from dbo.Histories");
+    const QString students = QStringLiteral("select LastName, NationalCode from dbo.Students");
+    const QString histories = QStringLiteral("select MajorCode, Grade from dbo.Histories");
     const QString studentsBefore = school.value(students);
     const QString historiesBefore = school.value(histories);
     TabDriver t(school.connection(), school.context());
@@ -463,8 +463,8 @@ void RegistrationTabTest::storedTextLongerThanTheBoxShownWhole()
         " where StudentCode = 5"));
     school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade)"
                                " values (5, 95, 1, 1234567, 11)"));
-    const QString stored = QStringLiteral(
-        "select NationalCode || '|' || SerialID || '|' || RadifID from dbo.Students where StudentCode = 5");
+    const QString stored
+        = QStringLiteral("select NationalCode, SerialID, RadifID from dbo.Students where StudentCode = 5");
     TabDriver t(school.connection(), school.context());
     t.typeCode(QStringLiteral("5"));
     QCOMPARE(t.text("NationalCode"), QStringLiteral("001234567890"));
@@ -519,13 +519,13 @@ void RegistrationTabTest::newStudentCreatedThenSaved_data()
     QTest::addColumn<QString>("initial");
     QTest::newRow("kind 1") << 1
                             << QStringLiteral(
-                                   "select IsTransfered || PostCode || EntranceTimeYear from dbo.Students");
+                                   "select IsTransfered, PostCode, EntranceTimeYear from dbo.Students");
     QTest::newRow("kind 3") << 3
                             << QStringLiteral(
-                                   "select LastTimeDore || LastMajorCode || LastTimeYear from dbo.Students");
+                                   "select LastTimeDore, LastMajorCode, LastTimeYear from dbo.Students");
     QTest::newRow("kind 5") << 5
                             << QStringLiteral(
-                                   "select LastTimeDore || LastGrade || LastTimeYear from dbo.Students");
+                                   "select LastTimeDore, LastGrade, LastTimeYear from dbo.Students");
 }
 
 void RegistrationTabTest::newStudentCreatedThenSaved()
@@ -569,11 +569,10 @@ void RegistrationTabTest::newStudentCreatedThenSaved()
     QCOMPARE(MessageDialogs::messages(), QStringList { changesRecorded });
     QVERIFY(t.edit("StudentCode")->isEnabled());
     QVERIFY(!t.button("recordstubtn")->isEnabled());
-    QCOMPARE(
-        school.value(QStringLiteral("select FirstName || '|' || NationalCode || '|' || BirthDate || '|' ||"
-                                    " Religion || '|' || FamilyState from dbo.Students")),
+    QCOMPARE(school.value(QStringLiteral("select FirstName, NationalCode, BirthDate ,"
+                                         " Religion, FamilyState from dbo.Students")),
         QStringLiteral("۱ب|900|88119|2|0"));
-    QCOMPARE(school.value(initial), QStringLiteral("1095"));
+    QCOMPARE(school.value(initial, QString()), QStringLiteral("1095"));
 
     // Saving leaves the tab in registration mode: the next save writes the
     // initial values again.
@@ -651,8 +650,8 @@ void RegistrationTabTest::editSaveStoresAsTyped()
     t.retype("LastName", QStringLiteral(" کریمی  "));
     t.click("recordstubtn");
     QCOMPARE(MessageDialogs::messages(), QStringList { changesRecorded });
-    QCOMPARE(school.value(QStringLiteral("select BirthDate || '|' || LastName || '|' || FamilyState || '|' ||"
-                                         " EntranceTimeYear || '|' || HashCode from dbo.Students")),
+    QCOMPARE(school.value(QStringLiteral("select BirthDate, LastName, FamilyState ,"
+                                         " EntranceTimeYear, HashCode from dbo.Students")),
         QStringLiteral("80515| کریمی  |3|95|0"));
     t.typeCode(QStringLiteral("5"));
     QCOMPARE(t.text("salt") + t.text("maht") + t.text("ruzt"), QStringLiteral("80515"));
@@ -677,8 +676,7 @@ void RegistrationTabTest::failingSaveLeavesBothTables()
 {
     SchoolFixture school(3);
     school.addStudent(5);
-    school.exec(QStringLiteral(
-        "CREATE TRIGGER dbo.fail BEFORE UPDATE ON StudentInfos BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    school.failOnUpdate(QStringLiteral("StudentInfos"));
     TabDriver t(school.connection(), school.context());
     t.typeCode(QStringLiteral("5"));
     t.retype("FirstName", QStringLiteral("نو"));
@@ -719,9 +717,8 @@ void RegistrationTabTest::enrolmentPanel()
     t.click("historibtn");
     QCOMPARE(MessageDialogs::messages(), QStringList { changesRecorded });
     QVERIFY(!t.button("historibtn")->isEnabled());
-    QCOMPARE(
-        school.value(QStringLiteral("select MajorCode || '|' || Grade || '|' || SchoolCode || '|' || Type"
-                                    " from dbo.Histories where StudentCode = 6")),
+    QCOMPARE(school.value(QStringLiteral("select MajorCode, Grade, SchoolCode, Type"
+                                         " from dbo.Histories where StudentCode = 6")),
         QStringLiteral("20|11|12345|1"));
     t.choose("Grade", 7);
     QVERIFY(t.button("historibtn")->isEnabled());

@@ -42,12 +42,11 @@ StudentRecord filledRecord()
     return r;
 }
 
-const QString studentColumns = QStringLiteral(
-    "select FirstName || '|' || LastName || '|' || NationalCode || '|' || FatherName || '|' || IDno || '|' ||"
-    " IssuePlace || '|' || BirthDate || '|' || Nationality || '|' || Religion || '|' || BirthPlace || '|' || "
-    "Sex"
-    " || '|' || StudentType || '|' || StudentState || '|' || SchoolCode || '|' || EntranceTimeYear || '|' ||"
-    " HashCode from dbo.Students where StudentCode = 7");
+const QString studentColumns = QStringLiteral("select FirstName, LastName, NationalCode, FatherName, IDno ,"
+                                              " IssuePlace, BirthDate, Nationality, Religion, BirthPlace, "
+                                              "Sex"
+                                              ", StudentType, StudentState, SchoolCode, EntranceTimeYear ,"
+                                              " HashCode from dbo.Students where StudentCode = 7");
 const QString savedColumns
     = QStringLiteral("مریم|نیکی|0098765432|رضا|456|بم|811203|1|2|کرمان|2|2|2|12345|95|0");
 
@@ -191,12 +190,10 @@ void StudentSaveTest::editWritesShownDataOnly()
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select FamilyState from dbo.Students")), QStringLiteral("3"));
     const QString addressQuery = isNiroKind(kind)
-        ? QStringLiteral(
-            "select Address || '|' || Telephone || '|' || SeriID || '|' || SerialID || '|' || RadifID"
-            " || '|' || NiroStudentCode from dbo.Students")
-        : QStringLiteral(
-            "select Address || '|' || HomeTelephone || '|' || SeriID || '|' || SerialID || '|' ||"
-            " RadifID || '|' || (select LastTimeYear from dbo.Students) from dbo.StudentInfos");
+        ? QStringLiteral("select Address, Telephone, SeriID, SerialID, RadifID"
+                         ", NiroStudentCode from dbo.Students")
+        : QStringLiteral("select Address, HomeTelephone, SeriID, SerialID ,"
+                         " RadifID, (select LastTimeYear from dbo.Students) from dbo.StudentInfos");
     QCOMPARE(school.value(addressQuery),
         isNiroKind(kind) ? QStringLiteral("میدان آزادی|0341|43|112233|45|777")
                          : QStringLiteral("میدان آزادی|0341|43|112233|45|95"));
@@ -237,7 +234,7 @@ void StudentSaveTest::registrationWritesInitialValues()
     QStringList parts;
     for (const QString &column : columns.split(QLatin1Char(',')))
         parts << QStringLiteral("coalesce(%1, '-')").arg(column.trimmed());
-    QTEST(school.value(QStringLiteral("select ") + parts.join(QStringLiteral(" || '|' || "))
+    QTEST(school.value(QStringLiteral("select ") + parts.join(QStringLiteral(", "))
               + QStringLiteral(" from dbo.Students")),
         "initial");
 }
@@ -260,7 +257,7 @@ void StudentSaveTest::valuesStoredAsTyped()
     r.nationalCode = QStringLiteral("۰۰۹۸٧٦٥٤٣٢");
     QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("٧"), r, false),
         SaveOutcome::Saved);
-    QCOMPARE(school.value(QStringLiteral("select FirstName || '|' || BirthDate || '|' || NationalCode"
+    QCOMPARE(school.value(QStringLiteral("select FirstName, BirthDate, NationalCode"
                                          " from dbo.Students")),
         QStringLiteral(" مریم |80515|0098765432"));
     const StudentRecord back
@@ -327,11 +324,9 @@ void StudentSaveTest::failingSecondStatementLeavesBothTables()
     QFETCH(QString, provider);
     SchoolFixture school(3, provider);
     school.addStudent(7);
-    school.exec(QStringLiteral(
-        "CREATE TRIGGER dbo.fail BEFORE UPDATE ON StudentInfos BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    school.failOnUpdate(QStringLiteral("StudentInfos"));
     const QString students = school.value(studentColumns);
-    const QString infos
-        = school.value(QStringLiteral("select Address || HomeTelephone from dbo.StudentInfos"));
+    const QString infos = school.value(QStringLiteral("select Address, HomeTelephone from dbo.StudentInfos"));
     try {
         saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), false);
         QFAIL("no error");
@@ -339,7 +334,7 @@ void StudentSaveTest::failingSecondStatementLeavesBothTables()
         QVERIFY(e.message().contains(QStringLiteral("boom")));
     }
     QCOMPARE(school.value(studentColumns), students);
-    QCOMPARE(school.value(QStringLiteral("select Address || HomeTelephone from dbo.StudentInfos")), infos);
+    QCOMPARE(school.value(QStringLiteral("select Address, HomeTelephone from dbo.StudentInfos")), infos);
     QVERIFY(!school.connection().db().inTransaction());
 }
 
@@ -353,9 +348,8 @@ void StudentSaveTest::createRowTwiceFailsSecondTime()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     createStudentRow(school.connection(), QStringLiteral("88"));
-    QCOMPARE(school.value(QStringLiteral(
-                 "select StudentCode || '|' || coalesce(FirstName, 'null') from dbo.Students")),
-        QStringLiteral("88|null"));
+    QCOMPARE(school.value(QStringLiteral("select StudentCode, FirstName from dbo.Students")),
+        QStringLiteral("88|-"));
     QVERIFY_THROWS_EXCEPTION(Error, createStudentRow(school.connection(), QStringLiteral("88")));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
 }
@@ -396,17 +390,22 @@ void StudentSaveTest::numberColumns()
     r.ruz = ruz;
     r.schoolCode = schoolCode;
     r.niroStudentCode = niroCode;
-    const QString query = QStringLiteral(
-        "select BirthDate || '|' || SchoolCode || '|' || NiroStudentCode || '|' || typeof(BirthDate) ||"
-        " typeof(SchoolCode) || typeof(NiroStudentCode) from dbo.Students");
+    const QString query = QStringLiteral("select BirthDate, SchoolCode, NiroStudentCode from dbo.Students");
     const QString before = school.value(query);
     if (stored.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(
             Error, saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false));
         QCOMPARE(school.value(query), before);
-    } else {
-        saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false);
-        QCOMPARE(school.value(query), stored + QStringLiteral("|integerintegerinteger"));
+        return;
+    }
+    saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false);
+    QCOMPARE(school.value(query), stored);
+    // SQLite stores what it is given; SQL Server's columns take numbers only.
+    if (!school.onServer()) {
+        QCOMPARE(
+            school.value(QStringLiteral(
+                "select typeof(BirthDate), typeof(SchoolCode), typeof(NiroStudentCode) from dbo.Students")),
+            QStringLiteral("integer|integer|integer"));
     }
 }
 

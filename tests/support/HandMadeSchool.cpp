@@ -4,12 +4,26 @@
 
 namespace sabt::test {
 
-HandMadeSchool::HandMadeSchool(const QString &path, Family family)
-    : m_path(path)
+HandMadeSchool::HandMadeSchool(db::Connection &connection, Dialect dialect, Family family)
+    : m_connection(connection)
+    , m_dialect(dialect)
     , m_family(family)
-    , m_connection(path, true)
 {
-    switch (family) {
+    createTables();
+}
+
+HandMadeSchool::HandMadeSchool(const QString &path, Family family)
+    : m_file(std::make_unique<db::SqliteConnection>(path, true))
+    , m_connection(*m_file)
+    , m_dialect(Dialect::Kind::Sqlite)
+    , m_family(family)
+{
+    createTables();
+}
+
+void HandMadeSchool::createTables()
+{
+    switch (m_family) {
     case Family::Companion:
         return;
     case Family::Niro:
@@ -23,7 +37,7 @@ HandMadeSchool::HandMadeSchool(const QString &path, Family family)
         break;
     }
     m_connection.execute(QStringLiteral("create table times (timeyear integer, timedore integer)"));
-    if (family == Family::Rahnamaee)
+    if (m_family == Family::Rahnamaee)
         m_connection.execute(QStringLiteral(
             "create table Statuse (StudentCode bigint, timeyear integer, timedore integer, State integer)"));
     else
@@ -64,7 +78,7 @@ HandMadeSchool &HandMadeSchool::current(int year, int period)
 
 HandMadeSchool &HandMadeSchool::drop(const QString &table)
 {
-    m_connection.execute(QStringLiteral("drop table ") + Dialect(Dialect::Kind::Sqlite).quote(table));
+    m_connection.execute(QStringLiteral("drop table ") + m_dialect.quote(table));
     return *this;
 }
 

@@ -4,16 +4,20 @@
 #include "schooldb/Schema.h"
 
 #include <QString>
+#include <memory>
 
 namespace sabt::test {
 
-// A SQLite school database with only the tables that context detection reads,
-// created by plain SQL: schools (SchoolCode with Name for Niro, SchoolName for
-// the others), times, and Status (StartYear) or, for Rahnamaee, Statuse
-// (State). A companion database gets no table. Rows are added one call at a
-// time; the file stays open until the builder is destroyed.
+// A school database with only the tables that context detection reads,
+// created by plain SQL that both dialects take: schools (SchoolCode with Name
+// for Niro, SchoolName for the others), times, and Status (StartYear) or, for
+// Rahnamaee, Statuse (State). A companion database gets no table. Rows are
+// added one call at a time.
 class HandMadeSchool {
 public:
+    // Builds on an open connection of that dialect (a test database's setup()).
+    HandMadeSchool(db::Connection &connection, Dialect dialect, Family family);
+    // Builds in a new SQLite file, open until the builder is destroyed.
     HandMadeSchool(const QString &path, Family family);
 
     HandMadeSchool &school(std::int64_t code, const QString &name);
@@ -24,13 +28,13 @@ public:
     HandMadeSchool &current(int year, int period);
     HandMadeSchool &drop(const QString &table);
 
-    const QString &path() const { return m_path; }
-    db::SqliteConnection &connection() { return m_connection; }
-
 private:
-    QString m_path;
+    void createTables();
+
+    std::unique_ptr<db::SqliteConnection> m_file;
+    db::Connection &m_connection;
+    Dialect m_dialect;
     Family m_family;
-    db::SqliteConnection m_connection;
 };
 
 } // namespace sabt::test

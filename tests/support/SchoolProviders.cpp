@@ -1,5 +1,7 @@
 #include "SchoolProviders.h"
 
+#include "TestDatabase.h"
+
 #include "connect/SchoolFileAttach.h"
 #include "connect/SchoolFolder.h"
 #include "db/Error.h"
@@ -10,9 +12,17 @@
 
 namespace sabt::test {
 
-QStringList schoolProviders()
+QStringList fileProviders()
 {
     return { QStringLiteral("sqlite"), QStringLiteral("odbc-sqlite") };
+}
+
+QStringList schoolProviders()
+{
+    QStringList providers = fileProviders();
+    if (hasTestServer())
+        providers << QStringLiteral("mssql");
+    return providers;
 }
 
 std::unique_ptr<SchoolConnection> openSchoolFile(const QString &provider, const QString &path)
@@ -30,11 +40,25 @@ std::unique_ptr<SchoolConnection> openSchoolFile(const QString &provider, const 
         std::move(connection), Dialect(Dialect::Kind::Sqlite), SchoolFolder::databaseNameOf(info.fileName()));
 }
 
-void addSchoolProviderRows()
+namespace {
+
+void addRows(const QStringList &providers)
 {
     QTest::addColumn<QString>("provider");
-    for (const QString &provider : schoolProviders())
+    for (const QString &provider : providers)
         QTest::newRow(provider.toUtf8().constData()) << provider;
+}
+
+} // namespace
+
+void addSchoolProviderRows()
+{
+    addRows(schoolProviders());
+}
+
+void addFileProviderRows()
+{
+    addRows(fileProviders());
 }
 
 } // namespace sabt::test
