@@ -2,12 +2,14 @@
 
 #include "app/LaunchGui.h"
 #include "app/MainWindow.h"
-#include "widgets/MessageDialogs.h"
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/CodeLists.h"
 #include "support/HandMadeSchool.h"
+#include "support/SchoolProviders.h"
+#include "support/TestDatabase.h"
 #include "support/WindowDriver.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -130,11 +132,14 @@ void MainWindowTest::startsNotConnected()
     QCOMPARE(control<QLabel>("Label8")->text(), QStringLiteral("دوره :"));
     for (const char *name : { "lbl7", "sallbl", "SE1", "Label8", "doreha" }) {
         QVERIFY2(!control<QWidget>(name)->isEnabledTo(control<QWidget>("salpanel")), name);
-        QVERIFY2(control<QWidget>(name)->font().bold() && control<QWidget>(name)->font().pixelSize() == 15, name);
+        QVERIFY2(
+            control<QWidget>(name)->font().bold() && control<QWidget>(name)->font().pixelSize() == 15, name);
     }
     // From right to left: year label, "-96", the year, period label, period.
-    const auto x = [this](const char *name) { return control<QWidget>(name)->mapTo(m_window.get(), QPoint()).x(); };
-    QVERIFY(x("lbl7") > x("sallbl") && x("sallbl") > x("SE1") && x("SE1") > x("Label8") && x("Label8") > x("doreha"));
+    const auto x
+        = [this](const char *name) { return control<QWidget>(name)->mapTo(m_window.get(), QPoint()).x(); };
+    QVERIFY(x("lbl7") > x("sallbl") && x("sallbl") > x("SE1") && x("SE1") > x("Label8")
+        && x("Label8") > x("doreha"));
     QCOMPARE(m_window->context().timeyear, 0);
     QCOMPARE(m_window->context().timedore, 0);
     QCOMPARE(m_window->context().madrese, 0);
@@ -207,6 +212,7 @@ void MainWindowTest::yearSetsTheContext()
 // reads, case by case.
 void MainWindowTest::connectingFillsTheHeader_data()
 {
+    QTest::addColumn<QString>("provider");
     QTest::addColumn<QString>("database");
     QTest::addColumn<int>("family");
     QTest::addColumn<bool>("schoolRow");
@@ -220,36 +226,40 @@ void MainWindowTest::connectingFillsTheHeader_data()
     QTest::addColumn<int>("timeyear2");
     const QString name = QStringLiteral("دبيرستان پسرانه كوثر");
     const int niro = int(Family::Niro);
-    QTest::newRow("Niro, year 96 summer")
-        << QStringLiteral("Niro12345") << niro << true << 96 << 2 << 1 << QStringLiteral("12345  ") + name
-        << 96 << QStringLiteral("-97") << codes::indexOfCode(codes::period(), 2) << 95;
-    QTest::newRow("niro up to 10000")
-        << QStringLiteral("niro5000") << niro << true << 95 << 1 << 2 << QStringLiteral("5000  ") + name << 95
-        << QStringLiteral("-96") << 0 << 94;
-    QTest::newRow("Rahnamaee reads Statuse")
-        << QStringLiteral("Rahnamaee10002") << int(Family::Rahnamaee) << true << 94 << 3 << 3
-        << QStringLiteral("10002  ") + name << 94 << QStringLiteral("-95")
-        << codes::indexOfCode(codes::period(), 3) << 93;
-    QTest::newRow("Tosifi") << QStringLiteral("Tosifi123") << int(Family::Tosifi) << true << 95 << 1 << 6
-                            << QStringLiteral("123  ") + name << 95 << QStringLiteral("-96") << 0 << 94;
-    QTest::newRow("year above 200") << QStringLiteral("Niro12345") << niro << true << 250 << 1 << 1
-                                    << QStringLiteral("12345  ") + name << 200 << QStringLiteral("-201") << 0
-                                    << 199;
-    QTest::newRow("year 200 while the box shows 200")
-        << QStringLiteral("Niro12345") << niro << true << 200 << 1 << 1 << QStringLiteral("12345  ") + name
-        << 200 << QStringLiteral("-201") << 0 << 199;
-    QTest::newRow("no current year") << QStringLiteral("Niro12345") << niro << true << -1 << 0 << 1
-                                     << QStringLiteral("12345  ") + name << 0 << QStringLiteral("-1") << -1
-                                     << -1;
-    QTest::newRow("period no entry carries")
-        << QStringLiteral("Niro12345") << niro << true << 95 << 9 << 1 << QStringLiteral("12345  ") + name
-        << 95 << QStringLiteral("-96") << -1 << 94;
-    QTest::newRow("no school row") << QStringLiteral("Niro12345") << niro << false << 95 << 1 << 1
-                                   << QStringLiteral("  ") << 95 << QStringLiteral("-96") << 0 << 94;
+    for (const QString &provider : test::schoolProviders()) {
+        const auto row = [&provider](const char *name) -> QTestData & {
+            return QTest::addRow("%s [%s]", name, qPrintable(provider)) << provider;
+        };
+        row("Niro, year 96 summer") << QStringLiteral("Niro12345") << niro << true << 96 << 2 << 1
+                                    << QStringLiteral("12345  ") + name << 96 << QStringLiteral("-97")
+                                    << codes::indexOfCode(codes::period(), 2) << 95;
+        row("niro up to 10000") << QStringLiteral("niro5000") << niro << true << 95 << 1 << 2
+                                << QStringLiteral("5000  ") + name << 95 << QStringLiteral("-96") << 0 << 94;
+        row("Rahnamaee reads Statuse")
+            << QStringLiteral("Rahnamaee10002") << int(Family::Rahnamaee) << true << 94 << 3 << 3
+            << QStringLiteral("10002  ") + name << 94 << QStringLiteral("-95")
+            << codes::indexOfCode(codes::period(), 3) << 93;
+        row("Tosifi") << QStringLiteral("Tosifi123") << int(Family::Tosifi) << true << 95 << 1 << 6
+                      << QStringLiteral("123  ") + name << 95 << QStringLiteral("-96") << 0 << 94;
+        row("year above 200") << QStringLiteral("Niro12345") << niro << true << 250 << 1 << 1
+                              << QStringLiteral("12345  ") + name << 200 << QStringLiteral("-201") << 0
+                              << 199;
+        row("year 200 while the box shows 200")
+            << QStringLiteral("Niro12345") << niro << true << 200 << 1 << 1
+            << QStringLiteral("12345  ") + name << 200 << QStringLiteral("-201") << 0 << 199;
+        row("no current year") << QStringLiteral("Niro12345") << niro << true << -1 << 0 << 1
+                               << QStringLiteral("12345  ") + name << 0 << QStringLiteral("-1") << -1 << -1;
+        row("period no entry carries")
+            << QStringLiteral("Niro12345") << niro << true << 95 << 9 << 1 << QStringLiteral("12345  ") + name
+            << 95 << QStringLiteral("-96") << -1 << 94;
+        row("no school row") << QStringLiteral("Niro12345") << niro << false << 95 << 1 << 1
+                             << QStringLiteral("  ") << 95 << QStringLiteral("-96") << 0 << 94;
+    }
 }
 
 void MainWindowTest::connectingFillsTheHeader()
 {
+    QFETCH(QString, provider);
     QFETCH(QString, database);
     QFETCH(int, family);
     QFETCH(bool, schoolRow);
@@ -262,25 +272,28 @@ void MainWindowTest::connectingFillsTheHeader()
     QFETCH(int, periodIndex);
     QFETCH(int, timeyear2);
 
-    QTemporaryDir folder;
+    // On the server the database has a code of its own, in the same kind's
+    // range: the header shows that code.
+    test::TestDatabase school(provider, database);
+    if (schoolRow)
+        header = school.code() + header.mid(header.indexOf(QLatin1Char(' ')));
     {
-        test::HandMadeSchool school(folder.filePath(database + QStringLiteral(".sqlite")), Family(family));
+        test::HandMadeSchool builder(school.setup(), school.dialect(), Family(family));
         if (schoolRow)
-            school.school(
-                database.mid(database.indexOf(QRegularExpression(QStringLiteral("[0-9]")))).toLongLong(),
-                QStringLiteral("دبيرستان پسرانه كوثر"));
+            builder.school(school.code().toLongLong(), QStringLiteral("دبيرستان پسرانه كوثر"));
         if (year >= 0)
-            school.current(year, period);
+            builder.current(year, period);
     }
-    if (QTest::currentDataTag() == QByteArrayLiteral("year 200 while the box shows 200"))
+    school.closeSetup();
+    if (QByteArray(QTest::currentDataTag()).startsWith("year 200 while the box shows 200"))
         control<QSpinBox>("SE1")->setValue(200);
     QSignalSpy changed(m_window.get(), &MainWindow::contextChanged);
 
-    connectThroughDialog(folder.path(), database);
+    test::connectThroughDialog(*m_window, school.settings());
 
     QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
     QVERIFY(m_window->connection());
-    QCOMPARE(m_window->connection()->databaseName(), database);
+    QCOMPARE(m_window->connection()->databaseName(), school.serverName());
     QVERIFY(control<QTabWidget>("pagectrl")->isEnabled());
     QVERIFY(control<QWidget>("salpanel")->isEnabled());
     QVERIFY(!control<QSpinBox>("SE1")->isEnabled());
@@ -302,7 +315,10 @@ void MainWindowTest::connectingFillsTheHeader()
     QCOMPARE(announced.timeyear, context.timeyear);
     QCOMPARE(announced.timeyear2, context.timeyear2);
     QCOMPARE(announced.madrese, context.madrese);
+    // The window lets the database go, so that the test can drop it.
+    m_window.reset();
 }
+
 
 // A companion database gives its kind and code (one of no family gives
 // neither); nothing is read from it, so the header and the year and period
@@ -313,8 +329,10 @@ void MainWindowTest::companionKeepsThePanel_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("studentTypes");
-    QTest::newRow("kelvaro_d: kind 1") << QStringLiteral("kelvaro_d12345") << 1 << QStringLiteral("12345") << 5;
-    QTest::newRow("kelvaro_t: kind 5") << QStringLiteral("kelvaro_t20000") << 5 << QStringLiteral("20000") << 2;
+    QTest::newRow("kelvaro_d: kind 1")
+        << QStringLiteral("kelvaro_d12345") << 1 << QStringLiteral("12345") << 5;
+    QTest::newRow("kelvaro_t: kind 5")
+        << QStringLiteral("kelvaro_t20000") << 5 << QStringLiteral("20000") << 2;
     QTest::newRow("kelvaro_x: the earlier school stays")
         << QStringLiteral("kelvaro_x123") << 1 << QStringLiteral("12345") << 5;
 }
@@ -395,8 +413,8 @@ void MainWindowTest::failureAfterConnecting_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("header");
-    QTest::newRow("no tables") << QStringLiteral("Niro777") << false << QString() << 2 << QStringLiteral("777")
-                               << QStringLiteral("----");
+    QTest::newRow("no tables") << QStringLiteral("Niro777") << false << QString() << 2
+                               << QStringLiteral("777") << QStringLiteral("----");
     QTest::newRow("code that is no number")
         << QStringLiteral("NiroTest") << false << QStringLiteral("'Test' is not a valid integer value") << 0
         << QStringLiteral("Test") << QStringLiteral("----");

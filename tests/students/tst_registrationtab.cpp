@@ -102,9 +102,13 @@ private slots:
     void saveWithoutCreatingShowsError();
     void editSaveStoresAsTyped();
     void emptyRequiredBoxDoesNothing();
+    void failingSaveLeavesBothTables_data();
     void failingSaveLeavesBothTables();
     void enrolmentPanel();
     void listsFollowSchoolKind();
+    void persianNamesRoundTrip_data();
+    void persianNamesRoundTrip();
+    void droppedConnectionIsAnError();
 
 private:
     QTemporaryDir m_demo;
@@ -672,9 +676,15 @@ void RegistrationTabTest::emptyRequiredBoxDoesNothing()
     QCOMPARE(school.value(QStringLiteral("select FirstName from dbo.Students")), QStringLiteral("علی"));
 }
 
+void RegistrationTabTest::failingSaveLeavesBothTables_data()
+{
+    test::addSchoolProviderRows();
+}
+
 void RegistrationTabTest::failingSaveLeavesBothTables()
 {
-    SchoolFixture school(3);
+    QFETCH(QString, provider);
+    SchoolFixture school(3, provider);
     school.addStudent(5);
     school.failOnUpdate(QStringLiteral("StudentInfos"));
     TabDriver t(school.connection(), school.context());
@@ -773,6 +783,81 @@ void RegistrationTabTest::listsFollowSchoolKind()
     QCOMPARE(tab->insertstu(), 1);
     QCOMPARE(tab->findChild<QLineEdit *>(QStringLiteral("schoolcode"))->text(), QStringLiteral("12345"));
     QCOMPARE(MessageDialogs::messages(), QStringList());
+}
+
+void RegistrationTabTest::persianNamesRoundTrip_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("kind");
+    test::addRowsPerProvider("kind 1: address in Students", 1);
+    test::addRowsPerProvider("kind 3: address in StudentInfos", 3);
+}
+
+// Persian letters that have Arabic look-alikes or no 8-bit code, and a
+// zero-width non-joiner, typed into the tab, stored and shown again
+// unchanged.
+void RegistrationTabTest::persianNamesRoundTrip()
+{
+    QFETCH(QString, provider);
+    QFETCH(int, kind);
+    SchoolFixture school(kind, provider);
+    school.addStudent(5);
+    const QString first = QStringLiteral("پیمان‌ژیلا");
+    const QString last = QStringLiteral("گرگانی‌چکاوک");
+    const QString father = QStringLiteral("کیومرث");
+    const QString address = QStringLiteral("چهارراه گلها، کوچهٔ ژاله، پلاک ۱۲");
+    {
+        TabDriver t(school.connection(), school.context());
+        t.typeCode(QStringLiteral("5"));
+        t.retype("FirstName", first);
+        t.retype("LastName", last);
+        t.retype("FatherName", father);
+        t.retype("Address", address);
+        t.click("recordstubtn");
+        QCOMPARE(MessageDialogs::messages(), QStringList { changesRecorded });
+    }
+    const QString addressTable
+        = isNiroKind(kind) ? QStringLiteral("Students") : QStringLiteral("StudentInfos");
+    QCOMPARE(school.value(QStringLiteral("select FirstName, LastName, FatherName from dbo.Students")),
+        QStringList({ first, last, father }).join(QLatin1Char('|')));
+    QCOMPARE(school.value(QStringLiteral("select Address from dbo.") + addressTable), address);
+    // The database compares them as the same letters: a lookup by name finds the row.
+    auto byName = school.connection().prepare(
+        QStringLiteral("select StudentCode from dbo.Students where FirstName = ? and LastName = ?"));
+    byName->bindAll(first, last);
+    QVERIFY(byName->next());
+    QCOMPARE(byName->int64(0), 5);
+
+    TabDriver again(school.connection(), school.context());
+    again.typeCode(QStringLiteral("5"));
+    QCOMPARE(again.text("FirstName").toUtf8(), first.toUtf8());
+    QCOMPARE(again.text("LastName").toUtf8(), last.toUtf8());
+    QCOMPARE(again.text("FatherName").toUtf8(), father.toUtf8());
+    QCOMPARE(again.text("Address").toUtf8(), address.toUtf8());
+}
+
+// A connection the server ends between two statements: the save shows an
+// error, writes nothing, and the tab stays usable.
+void RegistrationTabTest::droppedConnectionIsAnError()
+{
+    if (!test::hasTestServer())
+        QSKIP("SABT_TEST_MSSQL names no SQL Server");
+    SchoolFixture school(1, QStringLiteral("mssql"));
+    school.addStudent(5);
+    TabDriver t(school.connection(), school.context());
+    t.typeCode(QStringLiteral("5"));
+    t.retype("FirstName", QStringLiteral("نو"));
+    const QString session = school.value(QStringLiteral("select @@spid"));
+    test::openTestServer()->execute(QStringLiteral("KILL ") + QString::number(session.toInt()));
+
+    t.click("recordstubtn");
+    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QVERIFY(t.tab.isEnabled());
+    QVERIFY(t.button("recordstubtn")->isEnabled());
+    auto check = test::openTestServer(school.database().serverName());
+    auto q = check->prepare(QStringLiteral("select FirstName from dbo.Students where StudentCode = 5"));
+    QVERIFY(q->next());
+    QCOMPARE(q->text(0), QStringLiteral("علی"));
 }
 
 SABT_TEST(RegistrationTabTest)

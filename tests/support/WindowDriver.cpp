@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -21,16 +22,44 @@ void whenConnectDialogShows(std::function<void(QWidget *dialog)> answer)
 
 void fillConnectDialog(QWidget *dialog, const QString &folder, const QString &database)
 {
+    ConnectionSettings settings;
+    settings.provider = Provider::Sqlite;
+    settings.server = folder;
+    settings.database = database;
+    fillConnectDialog(dialog, settings);
+}
+
+void fillConnectDialog(QWidget *dialog, const ConnectionSettings &settings)
+{
+    const bool sqlite = settings.provider == Provider::Sqlite;
     auto *provider = dialog->findChild<QComboBox *>(QStringLiteral("edProvider"));
-    provider->setCurrentIndex(provider->findText(QStringLiteral("SQLite")));
-    dialog->findChild<QComboBox *>(QStringLiteral("edServer"))->setEditText(folder);
-    dialog->findChild<QComboBox *>(QStringLiteral("edDatabase"))->setEditText(database);
+    provider->setCurrentIndex(
+        provider->findText(sqlite ? QStringLiteral("SQLite") : QStringLiteral("SQL Server")));
+    dialog->findChild<QComboBox *>(QStringLiteral("edServer"))->setEditText(settings.server);
+    if (!sqlite) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("edPort"))
+            ->setText(settings.port > 0 ? QString::number(settings.port) : QString());
+        dialog->findChild<QComboBox *>(QStringLiteral("edAuthentication"))
+            ->setCurrentIndex(settings.integratedAuth ? 0 : 1);
+        dialog->findChild<QLineEdit *>(QStringLiteral("edUserName"))->setText(settings.userName);
+        dialog->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(settings.password);
+    }
+    dialog->findChild<QComboBox *>(QStringLiteral("edDatabase"))->setEditText(settings.database);
 }
 
 void connectThroughDialog(MainWindow &window, const QString &folder, const QString &database)
 {
-    whenConnectDialogShows([folder, database](QWidget *dialog) {
-        fillConnectDialog(dialog, folder, database);
+    ConnectionSettings settings;
+    settings.provider = Provider::Sqlite;
+    settings.server = folder;
+    settings.database = database;
+    connectThroughDialog(window, settings);
+}
+
+void connectThroughDialog(MainWindow &window, const ConnectionSettings &settings)
+{
+    whenConnectDialogShows([settings](QWidget *dialog) {
+        fillConnectDialog(dialog, settings);
         dialog->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
     });
     window.findChild<QPushButton *>(QStringLiteral("connectbtn"))->click();
