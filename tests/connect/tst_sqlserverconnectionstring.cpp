@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
+#include <QUdpSocket>
+#include <thread>
 
 using namespace sabt;
 
@@ -72,6 +74,7 @@ private slots:
     void escapeValue();
     void closedPortFailsWithTheDriverMessage();
     void silentServerFailsWithinTheLoginTimeout();
+    void instanceWithoutPortAsksTheBrowser();
 };
 
 void SqlServerConnectionStringTest::build_data()
@@ -244,6 +247,49 @@ void SqlServerConnectionStringTest::silentServerFailsWithinTheLoginTimeout()
     QVERIFY_THROWS_EXCEPTION(Error, attempt());
     QVERIFY2(timer.elapsed() >= 2000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// A named instance without a port: FreeTDS asks the SQL Server Browser of
+// the host (UDP 1434) for the instance's port, then connects there. A browser
+// on 127.0.0.1 answers with the port of a listener that never speaks TDS.
+void SqlServerConnectionStringTest::instanceWithoutPortAsksTheBrowser()
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::LocalHost, 1434))
+        QSKIP("UDP port 1434 on 127.0.0.1 is taken");
+    probe.close();
+    QTcpServer instance;
+    QVERIFY(instance.listen(QHostAddress::LocalHost, 0));
+    QByteArray request;
+    std::thread browser([&request, port = instance.serverPort()] {
+        QUdpSocket socket;
+        if (!socket.bind(QHostAddress::LocalHost, 1434) || !socket.waitForReadyRead(10000))
+            return;
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        request.resize(static_cast<int>(socket.pendingDatagramSize()));
+        socket.readDatagram(request.data(), request.size(), &sender, &senderPort);
+        const QByteArray text
+            = "ServerName;SABTHOST;InstanceName;SABTTEST;IsClustered;No;Version;16.0.0.0;tcp;"
+            + QByteArray::number(port) + ";;";
+        QByteArray reply;
+        reply.append('\x05');
+        reply.append(static_cast<char>(text.size() & 0xff));
+        reply.append(static_cast<char>(text.size() >> 8));
+        socket.writeDatagram(reply + text, sender, senderPort);
+    });
+
+    ConnectionSettings settings = localServer(0);
+    settings.server = QStringLiteral("127.0.0.1\\SABTTEST");
+    settings.loginTimeoutSeconds = 2;
+    QVERIFY(!sqlServerConnectionString(settings).contains(QLatin1String("Port=")));
+    const auto attempt = [&] {
+        db::OdbcConnection connection(sqlServerConnectionString(settings), settings.loginTimeoutSeconds);
+    };
+    QVERIFY_THROWS_EXCEPTION(Error, attempt());
+    browser.join();
+    QVERIFY2(request.contains("SABTTEST"), request.toHex().constData());
+    QVERIFY(instance.waitForNewConnection(1000));
 }
 
 SABT_TEST(SqlServerConnectionStringTest)
