@@ -29,6 +29,9 @@ QJsonObject asJson(const StudentView &view)
     QJsonObject object;
     for (const auto &[name, value] : view.columns)
         object.insert(name, QJsonValue::fromVariant(value));
+    object.insert(QStringLiteral("sal"), view.record.sal);
+    object.insert(QStringLiteral("mah"), view.record.mah);
+    object.insert(QStringLiteral("ruz"), view.record.ruz);
     object.insert(QStringLiteral("Grade"),
         view.enrolment && view.enrolment->grade ? QJsonValue(*view.enrolment->grade) : QJsonValue());
     QJsonValue major;

@@ -1,5 +1,6 @@
 #include "StudentLookup.h"
 
+#include "BirthDate.h"
 #include "Enrolment.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/InputText.h"
@@ -20,9 +21,7 @@ QString studentSelectList(const Dialect &d, bool niroKind)
         d.toText(QStringLiteral("s.FatherName"), 100) + QStringLiteral(" as FatherName"),
         QStringLiteral("s.IDno"),
         d.toText(QStringLiteral("s.IssuePlace"), 100) + QStringLiteral(" as IssuePlace"),
-        d.substringOfText(QStringLiteral("s.BirthDate"), 6, 1, 2) + QStringLiteral(" as sal"),
-        d.substringOfText(QStringLiteral("s.BirthDate"), 6, 3, 2) + QStringLiteral(" as mah"),
-        d.substringOfText(QStringLiteral("s.BirthDate"), 6, 5, 2) + QStringLiteral(" as ruz"),
+        QStringLiteral("s.BirthDate"),
         QStringLiteral("s.Nationality"),
         QStringLiteral("s.Religion"),
         d.toText(QStringLiteral("s.BirthPlace"), 100) + QStringLiteral(" as BirthPlace"),
@@ -103,9 +102,10 @@ StudentRecord StudentLookup::student(const QString &code, RowColumns *columns)
     r.idno = q->text(QStringLiteral("idno"));
     r.birthPlace = q->text(QStringLiteral("BirthPlace"));
     r.issuePlace = q->text(QStringLiteral("IssuePlace"));
-    r.ruz = q->text(QStringLiteral("ruz"));
-    r.mah = q->text(QStringLiteral("mah"));
-    r.sal = q->text(QStringLiteral("sal"));
+    const BirthDateParts born = birthDateParts(q->text(QStringLiteral("BirthDate")));
+    r.ruz = born.ruz;
+    r.mah = born.mah;
+    r.sal = born.sal;
     r.schoolCode = q->text(QStringLiteral("schoolcode"));
     r.sex = codeFromText(q->text(QStringLiteral("Sex")));
     r.nationality = codeFromText(q->text(QStringLiteral("Nationality")));

@@ -1,5 +1,6 @@
 #include "StudentSave.h"
 
+#include "BirthDate.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 #include "schooldb/InputText.h"
@@ -70,7 +71,7 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     if (!requiredBoxesFilled(r))
         return SaveOutcome::NothingDone;
     const std::int64_t codeNumber = studentCodeValue(studentCode);
-    const QString birthDate = numberText(r.sal + r.mah + r.ruz, QStringLiteral("تاريخ تولد"));
+    const std::int64_t birthDate = birthDateValue({ r.sal, r.mah, r.ruz });
     const QString schoolCode = numberText(r.schoolCode, QStringLiteral("کد مدرسه"));
     const bool niroKind = isNiroKind(context.madrese);
     const QString niroCode

@@ -19,11 +19,13 @@ enum class SaveOutcome { NothingDone, Saved };
 // required list has no entry chosen. registration: the row was just created,
 // so its initial values are written as well. Texts are stored as typed
 // (untrimmed); the digits of the boxes that hold numbers (codes, birth date,
-// serial, telephone) are made ASCII. The birth date, school code and Niro code
-// go to number columns: blanks around them are dropped, an empty Niro code is
-// 0, and anything but digits is refused. Throws sabt::Error, with nothing
-// written, when the code is not all digits, a number column's value is no
-// number, the student has no row, or a statement fails.
+// serial, telephone) are made ASCII. The birth date is stored as yymmdd, each
+// part padded to two digits. The school code and Niro code go to number
+// columns: blanks around them are dropped, an empty Niro code is 0, and
+// anything but digits is refused. Throws sabt::Error, with nothing written,
+// when the code is not all digits, a birth date part is not one or two
+// digits, a number column's value is no number, the student has no row, or a
+// statement fails.
 SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
     const QString &studentCode, const StudentRecord &record, bool registration);
 

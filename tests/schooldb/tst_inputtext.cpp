@@ -1,7 +1,6 @@
 #include "support/TestRegistry.h"
 
 #include "db/Error.h"
-#include "schooldb/Dialect.h"
 #include "schooldb/InputText.h"
 
 #include <QTest>
@@ -18,7 +17,6 @@ private slots:
     void code_data();
     void code();
     void invalidStudentCodeIsAnError();
-    void birthDateParts();
 };
 
 void InputTextTest::asciiDigits_data()
@@ -94,16 +92,6 @@ void InputTextTest::invalidStudentCodeIsAnError()
         QVERIFY(e.message().contains(QStringLiteral("12a")));
         QVERIFY(e.message().contains(QStringLiteral("ارقام")));
     }
-}
-
-void InputTextTest::birthDateParts()
-{
-    const Dialect server(Dialect::Kind::SqlServer);
-    QCOMPARE(server.substringOfText(QStringLiteral("s.BirthDate"), 6, 3, 2),
-        QStringLiteral("SUBSTRING(CONVERT(varchar(6),s.BirthDate),3,2)"));
-    const Dialect lite(Dialect::Kind::Sqlite);
-    QCOMPARE(lite.substringOfText(QStringLiteral("s.BirthDate"), 6, 5, 2),
-        QStringLiteral("substr(substr(CAST(s.BirthDate AS TEXT),1,6),5,2)"));
 }
 
 SABT_TEST(InputTextTest)

@@ -66,10 +66,10 @@ void StudentLookupTest::birthDateSplit_data()
     QTest::addColumn<QString>("ruz");
     addRowsPerProvider("six digits", QStringLiteral("800515"), QStringLiteral("80"), QStringLiteral("05"),
         QStringLiteral("15"));
-    addRowsPerProvider("five digits: one-character day", QStringLiteral("80515"), QStringLiteral("80"),
-        QStringLiteral("51"), QStringLiteral("5"));
-    addRowsPerProvider(
-        "four digits: no day", QStringLiteral("8051"), QStringLiteral("80"), QStringLiteral("51"), QString());
+    addRowsPerProvider("five digits: a year below 10", QStringLiteral("50917"), QStringLiteral("05"),
+        QStringLiteral("09"), QStringLiteral("17"));
+    addRowsPerProvider("three digits: the year 00", QStringLiteral("102"), QStringLiteral("00"),
+        QStringLiteral("01"), QStringLiteral("02"));
     addRowsPerProvider("null", QString(), QString(), QString(), QString());
 }
 
@@ -214,11 +214,8 @@ void StudentLookupTest::sqlServerStatements()
         "select s.StudentCode, convert(nvarchar(100),s.FirstName) as FirstName, "
         "convert(nvarchar(100),s.LastName) as"
         " LastName, s.NationalCode, convert(nvarchar(100),s.FatherName) as FatherName, s.IDno,"
-        " convert(nvarchar(100),s.IssuePlace) as IssuePlace, SUBSTRING(CONVERT(varchar(6),s.BirthDate),1,2) "
-        "as sal,"
-        " SUBSTRING(CONVERT(varchar(6),s.BirthDate),3,2) as mah, "
-        "SUBSTRING(CONVERT(varchar(6),s.BirthDate),5,2) as"
-        " ruz, s.Nationality, s.Religion, convert(nvarchar(100),s.BirthPlace) as BirthPlace, s.Sex, "
+        " convert(nvarchar(100),s.IssuePlace) as IssuePlace, s.BirthDate, s.Nationality, s.Religion, "
+        "convert(nvarchar(100),s.BirthPlace) as BirthPlace, s.Sex, "
         "s.FamilyState,"
         " s.StudentType, s.StudentState, s.SchoolCode, s.EntranceTimeYear, ");
     const QString where = QStringLiteral(" from dbo.Students s where s.StudentCode = ?");

@@ -64,6 +64,8 @@ private slots:
     void registrationWritesInitialValues();
     void valuesStoredAsTyped_data();
     void valuesStoredAsTyped();
+    void birthDateRoundTrip_data();
+    void birthDateRoundTrip();
     void saveWithoutRowIsAnError_data();
     void saveWithoutRowIsAnError();
     void invalidCodeWritesNothing_data();
@@ -262,10 +264,54 @@ void StudentSaveTest::valuesStoredAsTyped()
         SaveOutcome::Saved);
     QCOMPARE(school.value(QStringLiteral("select FirstName || '|' || BirthDate || '|' || NationalCode"
                                          " from dbo.Students")),
-        QStringLiteral(" مریم |80515|0098765432"));
-    const StudentRecord back
-        = StudentLookup(school.connection(), school.context()).student(QStringLiteral("7"));
-    QCOMPARE(back.sal + QLatin1Char('/') + back.mah + QLatin1Char('/') + back.ruz, QStringLiteral("80/51/5"));
+        QStringLiteral(" مریم |800515|0098765432"));
+}
+
+void StudentSaveTest::birthDateRoundTrip_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("sal");
+    QTest::addColumn<QString>("mah");
+    QTest::addColumn<QString>("ruz");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char *name, const char *sal, const char *mah, const char *ruz,
+                         const char *stored, const char *shown) {
+        addRowsPerProvider(name, QString::fromUtf8(sal), QString::fromUtf8(mah), QString::fromUtf8(ruz),
+            QString::fromUtf8(stored), QString::fromUtf8(shown));
+    };
+    row("year 00, one-digit month and day", "00", "1", "2", "102", "00/01/02");
+    row("year 05, two-digit month and day", "05", "09", "17", "50917", "05/09/17");
+    row("year 05 typed with one digit", "5", "9", "17", "50917", "05/09/17");
+    row("year 09, two-digit month, one-digit day", "09", "12", "3", "91203", "09/12/03");
+    row("year 10, one-digit month, two-digit day", "10", "5", "31", "100531", "10/05/31");
+    row("year 80, one-digit month", "80", "5", "15", "800515", "80/05/15");
+    row("year 99, two-digit month and day", "99", "12", "30", "991230", "99/12/30");
+    row("persian digits", "۰۵", "۹", "۱۷", "50917", "05/09/17");
+    row("blanks around a part", "05", " 9", "17 ", "50917", "05/09/17");
+}
+
+// What the tab saves is what the next lookup shows, on every provider.
+void StudentSaveTest::birthDateRoundTrip()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.addStudent(7);
+    StudentRecord r = filledRecord();
+    QFETCH(QString, sal);
+    QFETCH(QString, mah);
+    QFETCH(QString, ruz);
+    r.sal = sal;
+    r.mah = mah;
+    r.ruz = ruz;
+    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false),
+        SaveOutcome::Saved);
+    QTEST(school.value(QStringLiteral("select BirthDate from dbo.Students")), "stored");
+    const auto back = StudentLookup(school.connection(), school.context()).find(QStringLiteral("7"));
+    QVERIFY(back);
+    const QString shown
+        = back->record.sal + QLatin1Char('/') + back->record.mah + QLatin1Char('/') + back->record.ruz;
+    QTEST(shown, "shown");
 }
 
 void StudentSaveTest::saveWithoutRowIsAnError_data()
@@ -375,7 +421,9 @@ void StudentSaveTest::numberColumns_data()
         QStringLiteral("811203|12345|0"));
     addRowsPerProvider("letter in the birth date", QStringLiteral("0x"), QStringLiteral("12345"),
         QStringLiteral("777"), QString());
-    addRowsPerProvider("blank inside the birth date", QStringLiteral(" 3"), QStringLiteral("12345"),
+    addRowsPerProvider("blank inside the day", QStringLiteral("0 3"), QStringLiteral("12345"),
+        QStringLiteral("777"), QString());
+    addRowsPerProvider("three digits in the day", QStringLiteral("003"), QStringLiteral("12345"),
         QStringLiteral("777"), QString());
     addRowsPerProvider("letter in the school code", QStringLiteral("03"), QStringLiteral("12a"),
         QStringLiteral("777"), QString());
