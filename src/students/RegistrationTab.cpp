@@ -3,11 +3,12 @@
 #include "Enrolment.h"
 #include "StudentLookup.h"
 #include "StudentSave.h"
-#include "widgets/ErrorGuardGui.h"
-#include "widgets/MessageDialogs.h"
 #include "schooldb/CodeLists.h"
 #include "ui_RegistrationTab.h"
+#include "widgets/ErrorGuardGui.h"
+#include "widgets/MessageDialogs.h"
 
+#include <QSignalBlocker>
 #include <algorithm>
 
 namespace sabt {
@@ -109,9 +110,8 @@ void RegistrationTab::StudentCodeChange()
     SchoolConnection *connection = m_connection();
     if (!connection)
         return;
-    const QString code = m_ui->StudentCode->text();
-    StudentLookup lookup(*connection, m_context);
-    if (!lookup.exists(code)) {
+    const auto view = StudentLookup(*connection, m_context).find(m_ui->StudentCode->text());
+    if (!view) {
         m_ui->makestubtn->setEnabled(true);
         m_insertstu = 0;
         m_ui->recordstubtn->setText(recordDetails);
@@ -119,19 +119,18 @@ void RegistrationTab::StudentCodeChange()
     }
     m_insertstu = 1;
     m_ui->makestubtn->setEnabled(false);
-    StudentRecord record = lookup.student(code);
+    const StudentRecord &record = view->record;
     showRecord(record);
     m_ui->recordstubtn->setText(recordChanges);
-    if (isNiroKind(m_context.madrese)) {
+    if (isNiroKind(m_context.madrese))
         m_ui->NiroStudentCode->setText(record.niroStudentCode);
-        showAddress(record);
-        if (const auto enrolment = lookup.enrolment(code)) {
-            m_ui->Grade->setCode(enrolment->grade);
-            showWhole(m_ui->majorcode, enrolment->majorCode);
-        }
-    } else {
-        lookup.readStudentInfos(code, record);
-        showAddress(record);
+    showAddress(record);
+    if (view->enrolment) {
+        m_ui->Grade->setCode(view->enrolment->grade);
+        // The lookup has read the major's name already.
+        const QSignalBlocker quiet(m_ui->majorcode);
+        showWhole(m_ui->majorcode, view->enrolment->majorCode);
+        m_ui->majorname->setText(view->majorName);
     }
 }
 

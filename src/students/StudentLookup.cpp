@@ -47,12 +47,10 @@ QString studentSelectList(const Dialect &d, bool niroKind)
     return items.join(QStringLiteral(", "));
 }
 
-void readColumns(const db::Statement &q, RowColumns *columns)
+void readColumns(const db::Statement &q, RowColumns &columns)
 {
-    if (!columns)
-        return;
     for (int i = 0; i < q.columnCount(); ++i)
-        columns->append({ q.columnName(i), q.value(i) });
+        columns.append({ q.columnName(i), q.value(i) });
 }
 
 } // namespace
@@ -86,7 +84,7 @@ bool StudentLookup::exists(const QString &code)
     return q->next();
 }
 
-StudentRecord StudentLookup::student(const QString &code, RowColumns *columns)
+StudentRecord StudentLookup::student(const QString &code, RowColumns &columns)
 {
     const bool niroKind = isNiroKind(m_context.madrese);
     auto q = m_connection.prepare(m_statements.student);
@@ -123,16 +121,16 @@ StudentRecord StudentLookup::student(const QString &code, RowColumns *columns)
     return r;
 }
 
-void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record, RowColumns *columns)
+void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record, RowColumns &columns)
 {
     auto q = m_connection.prepare(m_statements.studentInfos);
     q->bindAll(requireStudentCode(code));
     const bool found = q->next();
     if (found) {
         readColumns(*q, columns);
-    } else if (columns) {
+    } else {
         for (const char *name : { "Address", "Telephone", "SeriID", "RadifID", "SerialID" })
-            columns->append({ QString::fromLatin1(name), QVariant() });
+            columns.append({ QString::fromLatin1(name), QVariant() });
     }
     record.telephone = found ? q->text(QStringLiteral("Telephone")) : QString();
     record.address = found ? q->text(QStringLiteral("Address")) : QString();
@@ -157,13 +155,13 @@ std::optional<StudentView> StudentLookup::find(const QString &code)
     if (!exists(code))
         return std::nullopt;
     StudentView view;
-    view.record = student(code, &view.columns);
+    view.record = student(code, view.columns);
     if (isNiroKind(m_context.madrese)) {
         view.enrolment = enrolment(code);
         if (view.enrolment)
             view.majorName = majorName(m_connection, view.enrolment->majorCode);
     } else {
-        readStudentInfos(code, view.record, &view.columns);
+        readStudentInfos(code, view.record, view.columns);
     }
     return view;
 }

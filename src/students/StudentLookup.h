@@ -31,9 +31,8 @@ struct StudentView {
     QString majorName; // of the enrolment's major
 };
 
-// Looks a student up by the code typed into the registration tab. The steps
-// are separate so the tab can show what each one found as it goes; find()
-// runs them all.
+// Looks a student up by the code typed into the registration tab: the one
+// lookup of the tab, the command line and the benchmark.
 //
 // The code is bound as text, as typed but with its digits made ASCII. A text
 // that is not a code (empty, a blank, a letter, too long for a number) finds
@@ -44,17 +43,11 @@ class StudentLookup {
 public:
     StudentLookup(SchoolConnection &connection, const WorkingContext &context);
 
-    bool exists(const QString &code);
-    // The dbo.Students row: the personal data, and for kinds 1 and 2 also the
-    // Niro code, telephone, address and serial. Call only when exists().
-    // columns, when given, receives the row's columns.
-    StudentRecord student(const QString &code, RowColumns *columns = nullptr);
-    // Kinds other than 1 and 2: the address data from dbo.StudentInfos into
-    // record; all empty when the student has no row there.
-    void readStudentInfos(const QString &code, StudentRecord &record, RowColumns *columns = nullptr);
-    // Kinds 1 and 2: the first enrolment row of the current year and period.
-    std::optional<EnrolmentRow> enrolment(const QString &code);
-
+    // Empty when no student has the code: one statement. Otherwise the
+    // dbo.Students row, then for kinds 1 and 2 the enrolment of the current
+    // year and period and its major's name, for the other kinds the address
+    // data from dbo.StudentInfos (all empty when the student has no row
+    // there).
     std::optional<StudentView> find(const QString &code);
 
     // The lookup's statements for a school kind, each taking the code as its
@@ -68,6 +61,11 @@ public:
     static Statements statements(const Dialect &dialect, int kind);
 
 private:
+    bool exists(const QString &code);
+    StudentRecord student(const QString &code, RowColumns &columns);
+    void readStudentInfos(const QString &code, StudentRecord &record, RowColumns &columns);
+    std::optional<EnrolmentRow> enrolment(const QString &code);
+
     SchoolConnection &m_connection;
     const WorkingContext &m_context;
     const Statements m_statements;

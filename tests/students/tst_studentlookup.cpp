@@ -52,9 +52,7 @@ void StudentLookupTest::existenceByTypedText()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     school.addStudent(1234567);
-    StudentLookup lookup(school.connection(), school.context());
-    QCOMPARE(lookup.exists(typed), found);
-    QCOMPARE(lookup.find(typed).has_value(), found);
+    QCOMPARE(StudentLookup(school.connection(), school.context()).find(typed).has_value(), found);
 }
 
 void StudentLookupTest::birthDateSplit_data()
@@ -85,8 +83,9 @@ void StudentLookupTest::birthDateSplit()
     else
         update->bindAll(stored);
     update->exec();
-    const StudentRecord r
-        = StudentLookup(school.connection(), school.context()).student(QStringLiteral("42"));
+    const auto view = StudentLookup(school.connection(), school.context()).find(QStringLiteral("42"));
+    QVERIFY(view);
+    const StudentRecord &r = view->record;
     QTEST(r.sal, "sal");
     QTEST(r.mah, "mah");
     QTEST(r.ruz, "ruz");
@@ -149,7 +148,9 @@ void StudentLookupTest::nullColumnsReadEmpty()
     school.addStudent(7);
     school.exec(
         QStringLiteral("update dbo.Students set FirstName = null, Nationality = null, SeriID = null"));
-    const StudentRecord r = StudentLookup(school.connection(), school.context()).student(QStringLiteral("7"));
+    const auto view = StudentLookup(school.connection(), school.context()).find(QStringLiteral("7"));
+    QVERIFY(view);
+    const StudentRecord &r = view->record;
     QCOMPARE(r.firstName, QString());
     QCOMPARE(r.nationality, std::nullopt);
     QCOMPARE(r.seriId, std::nullopt);
@@ -167,18 +168,21 @@ void StudentLookupTest::missingStudentInfosEmptiesAddress()
     SchoolFixture school(3, provider);
     school.addStudent(7);
     school.exec(QStringLiteral("delete from dbo.StudentInfos"));
-    StudentRecord r;
-    r.address = QStringLiteral("old");
-    r.telephone = QStringLiteral("old");
-    r.seriId = 3;
-    r.serialId = QStringLiteral("old");
-    r.radifId = QStringLiteral("o");
-    StudentLookup(school.connection(), school.context()).readStudentInfos(QStringLiteral("7"), r);
+    const auto view = StudentLookup(school.connection(), school.context()).find(QStringLiteral("7"));
+    QVERIFY(view);
+    const StudentRecord &r = view->record;
     QCOMPARE(r.address, QString());
     QCOMPARE(r.telephone, QString());
     QCOMPARE(r.seriId, std::nullopt);
     QCOMPARE(r.serialId, QString());
     QCOMPARE(r.radifId, QString());
+    // The command line shows the five columns as nulls.
+    QStringList nulls;
+    for (const auto &[name, value] : view->columns) {
+        if (!value.isValid())
+            nulls << name;
+    }
+    QCOMPARE(nulls, QStringList({ "Address", "Telephone", "SeriID", "RadifID", "SerialID" }));
 }
 
 void StudentLookupTest::enrolmentOfCurrentPeriodOnly_data()
