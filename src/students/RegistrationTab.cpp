@@ -4,6 +4,7 @@
 #include "StudentLookup.h"
 #include "StudentSave.h"
 #include "schooldb/CodeLists.h"
+#include "schooldb/InputText.h"
 #include "ui_RegistrationTab.h"
 #include "widgets/ErrorGuardGui.h"
 #include "widgets/MessageDialogs.h"
@@ -110,7 +111,10 @@ void RegistrationTab::StudentCodeChange()
     SchoolConnection *connection = m_connection();
     if (!connection)
         return;
-    const auto view = StudentLookup(*connection, m_context).find(m_ui->StudentCode->text());
+    // A text that is no code (empty, a letter, partly typed with a sign) is
+    // no student, and no error at every keystroke.
+    const auto code = StudentCode::parse(m_ui->StudentCode->text());
+    const auto view = code ? StudentLookup(*connection, m_context).find(*code) : std::nullopt;
     if (!view) {
         m_ui->makestubtn->setEnabled(true);
         m_insertstu = 0;
@@ -198,9 +202,11 @@ void RegistrationTab::recordstubtnClick()
     SchoolConnection *connection = m_connection();
     if (!connection)
         return;
-    if (saveStudent(*connection, m_context, m_ui->StudentCode->text(), shownRecord(), m_insertstu == 0)
-        == SaveOutcome::NothingDone)
+    const StudentRecord record = shownRecord();
+    if (!isComplete(record))
         return;
+    saveStudent(
+        *connection, m_context, StudentCode::fromText(m_ui->StudentCode->text()), record, m_insertstu == 0);
     m_ui->StudentCode->setEnabled(true);
     MessageDialogs::showMessage(this, changesRecorded);
     m_ui->recordstubtn->setEnabled(false);
@@ -212,7 +218,7 @@ void RegistrationTab::makestubtnClick()
     if (!connection)
         return;
     Ui::RegistrationTab &ui = *m_ui;
-    createStudentRow(*connection, ui.StudentCode->text());
+    createStudentRow(*connection, StudentCode::fromText(ui.StudentCode->text()));
     showWhole(ui.NationalCode, ui.StudentCode->text());
     for (QLineEdit *edit : { ui.FirstName, ui.LastName, ui.FatherName, ui.idno, ui.BirthPlace, ui.IssuePlace,
              ui.ruzt, ui.maht, ui.salt })
@@ -238,10 +244,11 @@ void RegistrationTab::historibtnClick()
     if (!connection)
         return;
     const Ui::RegistrationTab &ui = *m_ui;
-    const EnrolmentInput input { ui.StudentCode->text(), ui.Grade->code(), ui.majorcode->text(),
-        ui.StudentState->code(), ui.StudentType->code(), ui.schoolcode->text() };
-    if (saveEnrolment(*connection, m_context, input) == EnrolmentOutcome::NothingDone)
+    const EnrolmentInput input { ui.Grade->code(), ui.majorcode->text(), ui.StudentState->code(),
+        ui.StudentType->code(), ui.schoolcode->text() };
+    if (!isFilled(ui.StudentCode->text()) || !isComplete(input))
         return;
+    saveEnrolment(*connection, m_context, StudentCode::fromText(ui.StudentCode->text()), input);
     MessageDialogs::showMessage(this, changesRecorded);
     m_ui->historibtn->setEnabled(false);
 }
@@ -251,8 +258,9 @@ void RegistrationTab::Button4Click()
     SchoolConnection *connection = m_connection();
     if (!connection)
         return;
-    if (cancelEnrolment(*connection, m_context, m_ui->StudentCode->text()) == EnrolmentOutcome::NothingDone)
+    if (!isFilled(m_ui->StudentCode->text()))
         return;
+    cancelEnrolment(*connection, m_context, StudentCode::fromText(m_ui->StudentCode->text()));
     MessageDialogs::showMessage(this, registrationCancelled);
 }
 

@@ -3,7 +3,6 @@
 #include "BirthDate.h"
 #include "Enrolment.h"
 #include "connect/SchoolConnection.h"
-#include "schooldb/InputText.h"
 
 #include <QStringList>
 
@@ -75,20 +74,18 @@ StudentLookup::StudentLookup(SchoolConnection &connection, const WorkingContext 
     , m_statements(statements(connection.dialect(), context.madrese))
 { }
 
-bool StudentLookup::exists(const QString &code)
+bool StudentLookup::exists(const StudentCode &code)
 {
-    if (!codeValue(code))
-        return false;
     auto q = m_connection.prepare(m_statements.exists);
-    q->bindAll(toAsciiDigits(code));
+    q->bindAll(code.value());
     return q->next();
 }
 
-StudentRecord StudentLookup::student(const QString &code, RowColumns &columns)
+StudentRecord StudentLookup::student(const StudentCode &code, RowColumns &columns)
 {
     const bool niroKind = isNiroKind(m_context.madrese);
     auto q = m_connection.prepare(m_statements.student);
-    q->bindAll(requireStudentCode(code));
+    q->bindAll(code.value());
     StudentRecord r;
     if (!q->next())
         return r;
@@ -121,10 +118,10 @@ StudentRecord StudentLookup::student(const QString &code, RowColumns &columns)
     return r;
 }
 
-void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record, RowColumns &columns)
+void StudentLookup::readStudentInfos(const StudentCode &code, StudentRecord &record, RowColumns &columns)
 {
     auto q = m_connection.prepare(m_statements.studentInfos);
-    q->bindAll(requireStudentCode(code));
+    q->bindAll(code.value());
     const bool found = q->next();
     if (found) {
         readColumns(*q, columns);
@@ -139,18 +136,17 @@ void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record,
     record.radifId = found ? q->text(QStringLiteral("RadifID")) : QString();
 }
 
-std::optional<EnrolmentRow> StudentLookup::enrolment(const QString &code)
+std::optional<EnrolmentRow> StudentLookup::enrolment(const StudentCode &code)
 {
     auto q = m_connection.prepare(m_statements.enrolment);
-    q->bindAll(
-        requireStudentCode(code), QString::number(m_context.timeyear), QString::number(m_context.timedore));
+    q->bindAll(code.value(), QString::number(m_context.timeyear), QString::number(m_context.timedore));
     if (!q->next())
         return std::nullopt;
     return EnrolmentRow { codeFromText(q->text(QStringLiteral("Grade"))),
         q->text(QStringLiteral("majorcode")) };
 }
 
-std::optional<StudentView> StudentLookup::find(const QString &code)
+std::optional<StudentView> StudentLookup::find(const StudentCode &code)
 {
     if (!exists(code))
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StudentRecord.h"
+#include "schooldb/StudentCode.h"
 #include "schooldb/WorkingContext.h"
 
 #include <QList>
@@ -31,14 +32,8 @@ struct StudentView {
     QString majorName; // of the enrolment's major
 };
 
-// Looks a student up by the code typed into the registration tab: the one
-// lookup of the tab, the command line and the benchmark.
-//
-// The code is bound as text, as typed but with its digits made ASCII. A text
-// that is not a code (empty, a blank, a letter, too long for a number) finds
-// no student without asking the database: SQL Server would refuse to compare
-// it with the number column, and a partly typed code must not raise an error
-// at every keystroke.
+// Looks a student up by code: the one lookup of the registration tab, the
+// command line and the benchmark.
 class StudentLookup {
 public:
     StudentLookup(SchoolConnection &connection, const WorkingContext &context);
@@ -48,7 +43,7 @@ public:
     // year and period and its major's name, for the other kinds the address
     // data from dbo.StudentInfos (all empty when the student has no row
     // there).
-    std::optional<StudentView> find(const QString &code);
+    std::optional<StudentView> find(const StudentCode &code);
 
     // The lookup's statements for a school kind, each taking the code as its
     // parameter (the enrolment statement also the year and period).
@@ -61,10 +56,10 @@ public:
     static Statements statements(const Dialect &dialect, int kind);
 
 private:
-    bool exists(const QString &code);
-    StudentRecord student(const QString &code, RowColumns &columns);
-    void readStudentInfos(const QString &code, StudentRecord &record, RowColumns &columns);
-    std::optional<EnrolmentRow> enrolment(const QString &code);
+    bool exists(const StudentCode &code);
+    StudentRecord student(const StudentCode &code, RowColumns &columns);
+    void readStudentInfos(const StudentCode &code, StudentRecord &record, RowColumns &columns);
+    std::optional<EnrolmentRow> enrolment(const StudentCode &code);
 
     SchoolConnection &m_connection;
     const WorkingContext &m_context;

@@ -11,15 +11,6 @@ namespace sabt {
 
 namespace {
 
-bool requiredBoxesFilled(const StudentRecord &r)
-{
-    return isFilled(r.firstName) && isFilled(r.lastName) && isFilled(r.nationalCode) && r.nationality
-        && isFilled(r.idno) && isFilled(r.fatherName) && isFilled(r.birthPlace) && isFilled(r.issuePlace)
-        && r.religion && isFilled(r.sal) && isFilled(r.mah) && isFilled(r.ruz) && r.sex && isFilled(r.address)
-        && isFilled(r.telephone) && isFilled(r.serialId) && isFilled(r.radifId) && r.seriId && r.studentState
-        && r.studentType && isFilled(r.schoolCode);
-}
-
 QStringList initialValues(int kind)
 {
     QStringList values = { QStringLiteral("FamilyState = 0") };
@@ -58,19 +49,23 @@ QString numberText(const QString &text, const QString &box)
     return trimmed;
 }
 
-std::int64_t studentCodeValue(const QString &studentCode)
-{
-    return *codeValue(requireStudentCode(studentCode));
-}
-
 } // namespace
 
-SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
-    const QString &studentCode, const StudentRecord &r, bool registration)
+bool isComplete(const StudentRecord &r)
 {
-    if (!requiredBoxesFilled(r))
+    return isFilled(r.firstName) && isFilled(r.lastName) && isFilled(r.nationalCode) && r.nationality
+        && isFilled(r.idno) && isFilled(r.fatherName) && isFilled(r.birthPlace) && isFilled(r.issuePlace)
+        && r.religion && isFilled(r.sal) && isFilled(r.mah) && isFilled(r.ruz) && r.sex && isFilled(r.address)
+        && isFilled(r.telephone) && isFilled(r.serialId) && isFilled(r.radifId) && r.seriId && r.studentState
+        && r.studentType && isFilled(r.schoolCode);
+}
+
+SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
+    const StudentCode &studentCode, const StudentRecord &r, bool registration)
+{
+    if (!isComplete(r))
         return SaveOutcome::NothingDone;
-    const std::int64_t codeNumber = studentCodeValue(studentCode);
+    const std::int64_t codeNumber = studentCode.value();
     const std::int64_t birthDate = birthDateValue({ r.sal, r.mah, r.ruz });
     const QString schoolCode = numberText(r.schoolCode, QStringLiteral("کد مدرسه"));
     const bool niroKind = isNiroKind(context.madrese);
@@ -118,7 +113,7 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     if (students->exec() == 0)
         throw Error(QStringLiteral(
             "دانش آموزي با كد %1 ثبت نشده است؛ ابتدا رديف جديد را ايجاد كنيد. تغييرات ثبت نشد.")
-                        .arg(toAsciiDigits(studentCode)));
+                        .arg(studentCode.text()));
     students.reset();
 
     if (!niroKind) {
@@ -134,10 +129,10 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     return SaveOutcome::Saved;
 }
 
-void createStudentRow(SchoolConnection &connection, const QString &studentCode)
+void createStudentRow(SchoolConnection &connection, const StudentCode &studentCode)
 {
     auto insert = connection.prepare(QStringLiteral("insert into Students (StudentCode) values (?)"));
-    insert->bindAll(studentCodeValue(studentCode));
+    insert->bindAll(studentCode.value());
     insert->exec();
 }
 

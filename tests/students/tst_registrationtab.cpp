@@ -670,6 +670,11 @@ void RegistrationTabTest::emptyRequiredBoxDoesNothing()
     t.click("recordstubtn");
     QCOMPARE(MessageDialogs::messages(), QStringList());
     QVERIFY(t.button("recordstubtn")->isEnabled());
+    // The boxes are checked before the code: a code that is no number is no
+    // error while a box is empty.
+    typeText(t.edit("StudentCode"), QStringLiteral("x"));
+    t.click("recordstubtn");
+    QCOMPARE(MessageDialogs::messages(), QStringList());
     QCOMPARE(school.value(QStringLiteral("select FirstName from dbo.Students")), QStringLiteral("علی"));
 }
 

@@ -40,7 +40,9 @@ void StudentLookupTest::existenceByTypedText_data()
     addRowsPerProvider("arabic-indic digits", QStringLiteral("١٢٣٤٥٦٧"), true);
     addRowsPerProvider("leading zero compares as a number", QStringLiteral("01234567"), true);
     addRowsPerProvider("trailing letter is no student, no error", QStringLiteral("1234567a"), false);
-    addRowsPerProvider("trailing blank", QStringLiteral("1234567 "), false);
+    addRowsPerProvider("blanks around", QStringLiteral(" 1234567 "), true);
+    addRowsPerProvider("blank inside", QStringLiteral("123 4567"), false);
+    addRowsPerProvider("sign", QStringLiteral("+1234567"), false);
     addRowsPerProvider("empty", QString(), false);
     addRowsPerProvider("beyond 64 bits", QStringLiteral("99999999999999999999"), false);
 }
@@ -52,7 +54,10 @@ void StudentLookupTest::existenceByTypedText()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     school.addStudent(1234567);
-    QCOMPARE(StudentLookup(school.connection(), school.context()).find(typed).has_value(), found);
+    // The tab and the command line make the code; a text that is none finds
+    // no student.
+    const auto code = StudentCode::parse(typed);
+    QCOMPARE(code && StudentLookup(school.connection(), school.context()).find(*code), found);
 }
 
 void StudentLookupTest::birthDateSplit_data()
@@ -83,7 +88,8 @@ void StudentLookupTest::birthDateSplit()
     else
         update->bindAll(stored);
     update->exec();
-    const auto view = StudentLookup(school.connection(), school.context()).find(QStringLiteral("42"));
+    const auto view = StudentLookup(school.connection(), school.context())
+                          .find(StudentCode::fromText(QStringLiteral("42")));
     QVERIFY(view);
     const StudentRecord &r = view->record;
     QTEST(r.sal, "sal");
@@ -113,7 +119,8 @@ void StudentLookupTest::rowOfEachKind()
     QFETCH(QString, provider);
     SchoolFixture school(kind, provider);
     school.addStudent(1234567);
-    const auto view = StudentLookup(school.connection(), school.context()).find(QStringLiteral("1234567"));
+    const auto view = StudentLookup(school.connection(), school.context())
+                          .find(StudentCode::fromText(QStringLiteral("1234567")));
     QVERIFY(view);
     const StudentRecord &r = view->record;
     QCOMPARE(r.firstName, QStringLiteral("علی"));
@@ -148,7 +155,8 @@ void StudentLookupTest::nullColumnsReadEmpty()
     school.addStudent(7);
     school.exec(
         QStringLiteral("update dbo.Students set FirstName = null, Nationality = null, SeriID = null"));
-    const auto view = StudentLookup(school.connection(), school.context()).find(QStringLiteral("7"));
+    const auto view = StudentLookup(school.connection(), school.context())
+                          .find(StudentCode::fromText(QStringLiteral("7")));
     QVERIFY(view);
     const StudentRecord &r = view->record;
     QCOMPARE(r.firstName, QString());
@@ -168,7 +176,8 @@ void StudentLookupTest::missingStudentInfosEmptiesAddress()
     SchoolFixture school(3, provider);
     school.addStudent(7);
     school.exec(QStringLiteral("delete from dbo.StudentInfos"));
-    const auto view = StudentLookup(school.connection(), school.context()).find(QStringLiteral("7"));
+    const auto view = StudentLookup(school.connection(), school.context())
+                          .find(StudentCode::fromText(QStringLiteral("7")));
     QVERIFY(view);
     const StudentRecord &r = view->record;
     QCOMPARE(r.address, QString());
@@ -176,9 +185,10 @@ void StudentLookupTest::missingStudentInfosEmptiesAddress()
     QCOMPARE(r.seriId, std::nullopt);
     QCOMPARE(r.serialId, QString());
     QCOMPARE(r.radifId, QString());
-    // The command line shows the five columns as nulls.
+    // The command line shows the five columns as nulls, after the row of
+    // dbo.Students.
     QStringList nulls;
-    for (const auto &[name, value] : view->columns) {
+    for (const auto &[name, value] : view->columns.mid(view->columns.size() - 5)) {
         if (!value.isValid())
             nulls << name;
     }
@@ -199,14 +209,14 @@ void StudentLookupTest::enrolmentOfCurrentPeriodOnly()
     school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade)"
                                " values (7, 94, 1, 9, 1), (7, 95, 2, 8, 2), (7, 95, 1, 1102, 11)"));
     StudentLookup lookup(school.connection(), school.context());
-    auto view = lookup.find(QStringLiteral("7"));
+    auto view = lookup.find(StudentCode::fromText(QStringLiteral("7")));
     QVERIFY(view && view->enrolment);
     QCOMPARE(view->enrolment->grade, 11);
     QCOMPARE(view->enrolment->majorCode, QStringLiteral("1102"));
     QCOMPARE(view->majorName, QStringLiteral("رياضي فيزيك"));
 
     school.context().timedore = 3;
-    view = lookup.find(QStringLiteral("7"));
+    view = lookup.find(StudentCode::fromText(QStringLiteral("7")));
     QVERIFY(view);
     QVERIFY(!view->enrolment);
 }

@@ -2,6 +2,7 @@
 
 #include "SchoolFixture.h"
 #include "db/Error.h"
+#include "schooldb/StudentCode.h"
 #include "students/StudentLookup.h"
 #include "students/StudentSave.h"
 #include "support/SchoolProviders.h"
@@ -42,6 +43,8 @@ StudentRecord filledRecord()
     return r;
 }
 
+const StudentCode seven = StudentCode::fromText(QStringLiteral("7"));
+
 const QString studentColumns = QStringLiteral(
     "select FirstName || '|' || LastName || '|' || NationalCode || '|' || FatherName || '|' || IDno || '|' ||"
     " IssuePlace || '|' || BirthDate || '|' || Nationality || '|' || Religion || '|' || BirthPlace || '|' || "
@@ -68,8 +71,8 @@ private slots:
     void birthDateRoundTrip();
     void saveWithoutRowIsAnError_data();
     void saveWithoutRowIsAnError();
-    void invalidCodeWritesNothing_data();
-    void invalidCodeWritesNothing();
+    void tenDigitCode_data();
+    void tenDigitCode();
     void missingStudentInfosRowKeepsAddressUnsaved_data();
     void missingStudentInfosRowKeepsAddressUnsaved();
     void failingSecondStatementLeavesBothTables_data();
@@ -165,11 +168,8 @@ void StudentSaveTest::emptyRequiredBoxDoesNothing()
     SchoolFixture school(3, provider);
     school.addStudent(7);
     const QString before = school.value(studentColumns);
-    // A code that is no number: the check must come first, so no error either.
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("x"), r, false),
-        SaveOutcome::NothingDone);
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false),
-        SaveOutcome::NothingDone);
+    QVERIFY(!isComplete(r));
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, r, false), SaveOutcome::NothingDone);
     QCOMPARE(school.value(studentColumns), before);
 }
 
@@ -188,8 +188,8 @@ void StudentSaveTest::editWritesShownDataOnly()
     QFETCH(QString, provider);
     SchoolFixture school(kind, provider);
     school.addStudent(7);
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), false),
-        SaveOutcome::Saved);
+    QCOMPARE(
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), false), SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select FamilyState from dbo.Students")), QStringLiteral("3"));
     const QString addressQuery = isNiroKind(kind)
@@ -230,11 +230,11 @@ void StudentSaveTest::registrationWritesInitialValues()
     QFETCH(QString, provider);
     QFETCH(QString, columns);
     SchoolFixture school(kind, provider);
-    createStudentRow(school.connection(), QStringLiteral("۷"));
+    createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("۷")));
     if (!isNiroKind(kind))
         school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (7)"));
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), true),
-        SaveOutcome::Saved);
+    QCOMPARE(
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), true), SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QStringList parts;
     for (const QString &column : columns.split(QLatin1Char(',')))
@@ -260,7 +260,8 @@ void StudentSaveTest::valuesStoredAsTyped()
     r.mah = QStringLiteral("5");
     r.ruz = QStringLiteral("15");
     r.nationalCode = QStringLiteral("۰۰۹۸٧٦٥٤٣٢");
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("٧"), r, false),
+    QCOMPARE(saveStudent(
+                 school.connection(), school.context(), StudentCode::fromText(QStringLiteral("٧")), r, false),
         SaveOutcome::Saved);
     QCOMPARE(school.value(QStringLiteral("select FirstName || '|' || BirthDate || '|' || NationalCode"
                                          " from dbo.Students")),
@@ -304,10 +305,9 @@ void StudentSaveTest::birthDateRoundTrip()
     r.sal = sal;
     r.mah = mah;
     r.ruz = ruz;
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false),
-        SaveOutcome::Saved);
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, r, false), SaveOutcome::Saved);
     QTEST(school.value(QStringLiteral("select BirthDate from dbo.Students")), "stored");
-    const auto back = StudentLookup(school.connection(), school.context()).find(QStringLiteral("7"));
+    const auto back = StudentLookup(school.connection(), school.context()).find(seven);
     QVERIFY(back);
     const QString shown
         = back->record.sal + QLatin1Char('/') + back->record.mah + QLatin1Char('/') + back->record.ruz;
@@ -324,26 +324,29 @@ void StudentSaveTest::saveWithoutRowIsAnError()
     QFETCH(QString, provider);
     SchoolFixture school(3, provider);
     QVERIFY_THROWS_EXCEPTION(
-        Error, saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), true));
+        Error, saveStudent(school.connection(), school.context(), seven, filledRecord(), true));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("0"));
 }
 
-void StudentSaveTest::invalidCodeWritesNothing_data()
+void StudentSaveTest::tenDigitCode_data()
 {
     test::addSchoolProviderRows();
 }
 
-void StudentSaveTest::invalidCodeWritesNothing()
+// A national code taken as the student code needs the bigint range.
+void StudentSaveTest::tenDigitCode()
 {
     QFETCH(QString, provider);
-    SchoolFixture school(1, provider);
-    school.addStudent(7);
-    const QString before = school.value(studentColumns);
-    QVERIFY_THROWS_EXCEPTION(Error,
-        saveStudent(school.connection(), school.context(), QStringLiteral("7a"), filledRecord(), false));
-    QVERIFY_THROWS_EXCEPTION(Error, createStudentRow(school.connection(), QStringLiteral("")));
-    QCOMPARE(school.value(studentColumns), before);
-    QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
+    SchoolFixture school(3, provider);
+    const StudentCode code = StudentCode::fromText(QStringLiteral(" ۴۹۸۱۲۳۴۵۶۷ "));
+    createStudentRow(school.connection(), code);
+    school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (4981234567)"));
+    QCOMPARE(
+        saveStudent(school.connection(), school.context(), code, filledRecord(), true), SaveOutcome::Saved);
+    QCOMPARE(school.value(QStringLiteral("select StudentCode from dbo.Students where FirstName is not null")),
+        QStringLiteral("4981234567"));
+    QCOMPARE(
+        school.value(QStringLiteral("select HomeTelephone from dbo.StudentInfos")), QStringLiteral("0341"));
 }
 
 void StudentSaveTest::missingStudentInfosRowKeepsAddressUnsaved_data()
@@ -357,8 +360,8 @@ void StudentSaveTest::missingStudentInfosRowKeepsAddressUnsaved()
     SchoolFixture school(5, provider);
     school.addStudent(7);
     school.exec(QStringLiteral("delete from dbo.StudentInfos"));
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), false),
-        SaveOutcome::Saved);
+    QCOMPARE(
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), false), SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.StudentInfos")), QStringLiteral("0"));
 }
@@ -379,7 +382,7 @@ void StudentSaveTest::failingSecondStatementLeavesBothTables()
     const QString infos
         = school.value(QStringLiteral("select Address || HomeTelephone from dbo.StudentInfos"));
     try {
-        saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), false);
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), false);
         QFAIL("no error");
     } catch (const Error &e) {
         QVERIFY(e.message().contains(QStringLiteral("boom")));
@@ -398,11 +401,12 @@ void StudentSaveTest::createRowTwiceFailsSecondTime()
 {
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
-    createStudentRow(school.connection(), QStringLiteral("88"));
+    createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("88")));
     QCOMPARE(school.value(QStringLiteral(
                  "select StudentCode || '|' || coalesce(FirstName, 'null') from dbo.Students")),
         QStringLiteral("88|null"));
-    QVERIFY_THROWS_EXCEPTION(Error, createStudentRow(school.connection(), QStringLiteral("88")));
+    QVERIFY_THROWS_EXCEPTION(
+        Error, createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("88"))));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
 }
 
@@ -449,11 +453,10 @@ void StudentSaveTest::numberColumns()
         " typeof(SchoolCode) || typeof(NiroStudentCode) from dbo.Students");
     const QString before = school.value(query);
     if (stored.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(
-            Error, saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false));
+        QVERIFY_THROWS_EXCEPTION(Error, saveStudent(school.connection(), school.context(), seven, r, false));
         QCOMPARE(school.value(query), before);
     } else {
-        saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false);
+        saveStudent(school.connection(), school.context(), seven, r, false);
         QCOMPARE(school.value(query), stored + QStringLiteral("|integerintegerinteger"));
     }
 }
