@@ -1,8 +1,8 @@
 // Per-keystroke student lookup on 100,000-student demo databases: every
 // prefix of existing codes typed one character at a time, looked up by the
-// registration tab's own lookup (StudentLookup::find), against the same
-// statements run in a plain loop over SQLite's C API (prepared at every
-// keystroke, and prepared once).
+// registration tab's own path (the typed text made a StudentCode, then
+// StudentLookup::find), against the same statements run in a plain loop over
+// SQLite's C API (prepared at every keystroke, and prepared once).
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/DemoGenerator.h"
@@ -144,7 +144,8 @@ void benchKind(const QString &path)
                 const QString typed = code.left(n);
                 const QByteArray bytes = typed.toUtf8();
                 auto t = Clock::now();
-                StudentLookup(*connection, context).find(typed);
+                if (const auto code = StudentCode::parse(typed))
+                    StudentLookup(*connection, context).find(*code);
                 const double a = micros(t);
                 t = Clock::now();
                 everyTime.lookUp(bytes);
