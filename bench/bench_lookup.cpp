@@ -1,7 +1,8 @@
 // Per-keystroke student lookup on 100,000-student demo databases: every
-// prefix of existing codes typed one character at a time, looked up the way
-// the registration tab does it, against the same statements run in a plain
-// loop over SQLite's C API (prepared at every keystroke, and prepared once).
+// prefix of existing codes typed one character at a time, looked up by the
+// registration tab's own path (the typed text made a StudentCode, then
+// StudentLookup::find), against the same statements run in a plain loop over
+// SQLite's C API (prepared at every keystroke, and prepared once).
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/DemoGenerator.h"
@@ -27,21 +28,6 @@ constexpr int kCodes = 400; // codes typed per kind
 double micros(Clock::time_point start)
 {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-// The lookup of the registration tab for one keystroke.
-void lookUp(SchoolConnection &connection, const WorkingContext &context, const QString &typed)
-{
-    StudentLookup lookup(connection, context);
-    if (!lookup.exists(typed))
-        return;
-    StudentRecord record = lookup.student(typed);
-    if (isNiroKind(context.madrese)) {
-        if (const auto enrolment = lookup.enrolment(typed))
-            majorName(connection, enrolment->majorCode);
-    } else {
-        lookup.readStudentInfos(typed, record);
-    }
 }
 
 // The same statements over the C API, reading every column as text.
@@ -158,7 +144,8 @@ void benchKind(const QString &path)
                 const QString typed = code.left(n);
                 const QByteArray bytes = typed.toUtf8();
                 auto t = Clock::now();
-                lookUp(*connection, context, typed);
+                if (const auto code = StudentCode::parse(typed))
+                    StudentLookup(*connection, context).find(*code);
                 const double a = micros(t);
                 t = Clock::now();
                 everyTime.lookUp(bytes);

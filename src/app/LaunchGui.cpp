@@ -1,44 +1,31 @@
 #include "LaunchGui.h"
 
-#include "widgets/ErrorGuardGui.h"
 #include "KeyboardSwitcherGui.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "ProgramStyleGui.h"
 #include "RegionalOptions.h"
 #include "SystemKeyboard.h"
+#include "cli/Console.h"
 #include "cli/DatabaseArguments.h"
 #include "cli/UsageError.h"
 #include "connect/SchoolConnection.h"
-#include "db/Error.h"
+#include "widgets/ErrorGuardGui.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
-#include <cstdio>
 #include <memory>
 
 namespace sabt {
 
 namespace {
 
-void printError(const QString &message)
-{
-    std::fputs(message.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
-}
-
 void centreOnScreen(QWidget &window)
 {
     if (const QScreen *screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());
-}
-
-QString errorText(const std::exception &error)
-{
-    const auto *own = dynamic_cast<const Error *>(&error);
-    return own ? own->message() : QString::fromUtf8(error.what());
 }
 
 // Connects as asked (an error goes to stderr), shows the tab asked for and
@@ -49,14 +36,14 @@ int saveScreenshot(MainWindow &window, const LaunchOptions &options)
         if (options.database)
             window.connectTo(SchoolConnection::open(*options.database));
     } catch (const std::exception &error) {
-        printError(errorText(error));
+        cli::printError(error);
         return 1;
     }
     window.showTab(options.tab - 1);
     window.show();
     QApplication::processEvents();
     if (!window.clientArea()->grab().save(options.screenshot, "PNG")) {
-        printError(QStringLiteral("cannot write %1").arg(options.screenshot));
+        cli::printError(QStringLiteral("cannot write %1").arg(options.screenshot));
         return 1;
     }
     return 0;
@@ -87,10 +74,11 @@ int runGui(int argc, char **argv)
         if (options.database)
             cli::askPassword(*options.database);
     } catch (const cli::UsageError &error) {
-        printError(error.message());
+        cli::printError(QStringLiteral("sabt gui: ") + error.message());
+        cli::printError(QStringLiteral("usage: ") + QLatin1String(LaunchOptions::usage));
         return 2;
     } catch (const std::exception &error) {
-        printError(errorText(error));
+        cli::printError(error);
         return 1;
     }
 
@@ -101,7 +89,7 @@ int runGui(int argc, char **argv)
         if (options.screenshot.isEmpty())
             showError(nullptr, error);
         else
-            printError(errorText(error));
+            cli::printError(error);
         return 1;
     }
     setUpApplication();

@@ -13,10 +13,14 @@ namespace sabt {
 struct LaunchOptions {
     std::optional<ConnectionSettings> database; // connect at once, without the dialog
     QString screenshot; // save the client area there as PNG and exit
-    int tab = 1; // the tab in front for the screenshot, 1 to 4
+    int tab = 1; // the tab in front for the screenshot, 1 to tabCount
 
-    // The arguments after "gui" (nothing for a bare "sabt"). Throws
-    // cli::UsageError for arguments it cannot take.
+    static constexpr int tabCount = 4;
+    static constexpr const char *usage = "sabt gui [DB] [--screenshot FILE [--tab N]]";
+
+    // The arguments after "gui" (nothing for a bare "sabt"), read as every
+    // command reads its own. Throws cli::UsageError for arguments it cannot
+    // take.
     static LaunchOptions parse(const QStringList &arguments);
 };
 

@@ -1,12 +1,11 @@
 #include "MainWindow.h"
 
-#include "widgets/ErrorGuardGui.h"
 #include "connect/ConnectDialog.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/CodeLists.h"
-#include "schooldb/SchoolKind.h"
 #include "students/RegistrationTab.h"
+#include "widgets/ErrorGuardGui.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -223,15 +222,12 @@ void MainWindow::connectTo(std::unique_ptr<SchoolConnection> connection)
     m_connection = std::move(connection);
     try {
         const QScopedValueRollback<bool> connecting(m_connecting, true);
-        const QString databaseName = m_connection->databaseName();
-        detectKindAndCode(databaseName, m_context);
-        if (!isCompanionDatabase(databaseName)) {
-            // The school is shown before the year is read, and stays shown
-            // when that fails.
-            m_schlbl->setText(readSchoolName(*m_connection, m_context).schoolLabel);
-            const YearPeriod current = readCurrentYear(*m_connection, m_context).value_or(YearPeriod {});
-            showCurrentYearPeriod(current.year, current.period);
-        }
+        // The school is shown before the year is read, and stays shown when
+        // that fails.
+        const DetectedSchool school = detectContext(*m_connection, m_context,
+            [this](const DetectedSchool &read) { m_schlbl->setText(read.schoolLabel); });
+        if (!school.companion)
+            showCurrentYearPeriod();
     } catch (...) {
         // A database the program cannot work with is not kept open.
         m_connection.reset();
@@ -241,24 +237,18 @@ void MainWindow::connectTo(std::unique_ptr<SchoolConnection> connection)
     announceContext();
 }
 
-// The year and period read from the database go into the panel; the year as
-// the spin box shows it (at most 200) is the one the program works with.
-void MainWindow::showCurrentYearPeriod(int year, int period)
+// The context's year and period, as connecting found them, go into the panel.
+void MainWindow::showCurrentYearPeriod()
 {
-    m_context.timeyear = year;
-    m_context.timedore = period;
     {
         const QSignalBlocker blocker(m_doreha);
-        m_doreha->setCurrentIndex(codes::indexOfCode(codes::period(), period));
+        m_doreha->setCurrentIndex(codes::indexOfCode(codes::period(), m_context.timedore));
     }
-    dorehaChange();
     {
         const QSignalBlocker blocker(m_SE1);
-        m_SE1->setValue(year);
+        m_SE1->setValue(m_context.timeyear);
     }
     SE1Change();
-    m_context.timeyear2 = m_context.timeyear - 1;
-    m_context.timedore2 = m_context.timedore;
 }
 
 void MainWindow::SE1Change()

@@ -68,7 +68,7 @@ private:
     QFrame *buildTopPanel();
     QFrame *buildYearPanel();
     void setConnected(bool connected);
-    void showCurrentYearPeriod(int year, int period);
+    void showCurrentYearPeriod();
     void announceContext();
 
     void connectbtnClick();

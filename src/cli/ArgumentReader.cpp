@@ -16,6 +16,8 @@ bool looksLikeOption(const QString &arg)
 std::optional<QString> ArgumentReader::option(const QString &name)
 {
     std::optional<QString> value;
+    // "NAME=VALUE" for a long name only: "-d=x" is no way to write "-d x".
+    const bool longName = name.startsWith(QLatin1String("--"));
     const QString withValue = name + QLatin1Char('=');
     for (qsizetype i = 0; i < m_args.size();) {
         if (m_args[i] == name) {
@@ -23,7 +25,7 @@ std::optional<QString> ArgumentReader::option(const QString &name)
                 throw UsageError(QStringLiteral("%1 needs a value").arg(name));
             value = m_args[i + 1];
             m_args.remove(i, 2);
-        } else if (m_args[i].startsWith(withValue)) {
+        } else if (longName && m_args[i].startsWith(withValue)) {
             value = m_args[i].mid(withValue.size());
             m_args.remove(i);
         } else {

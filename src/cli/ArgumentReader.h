@@ -7,9 +7,10 @@
 namespace sabt::cli {
 
 // Takes a command's options and positional arguments out of its argument
-// list. Read the options first ("--name VALUE" or "--name=VALUE", flags),
-// then the positional arguments in order, then call finish(). Every problem
-// throws UsageError.
+// list: the one parser of the command line and of "sabt gui". Read the
+// options first ("-n VALUE", "--name VALUE" or "--name=VALUE", flags), then
+// the positional arguments in order, then call finish(). Every problem throws
+// UsageError.
 class ArgumentReader {
 public:
     explicit ArgumentReader(QStringList args)
@@ -24,6 +25,8 @@ public:
     std::optional<qint64> number(const QString &name, qint64 lowest, qint64 highest);
     // The next positional argument; what names it in the error when missing.
     QString positional(const QString &what);
+    // The arguments not taken yet, in order.
+    const QStringList &remaining() const { return m_args; }
     // Fails on whatever is left.
     void finish() const;
 

@@ -3,7 +3,6 @@
 #include "Command.h"
 #include "Console.h"
 #include "UsageError.h"
-#include "db/Error.h"
 
 #include <QCoreApplication>
 
@@ -70,11 +69,8 @@ int run(int argc, char **argv)
         printError(QStringLiteral("sabt %1: %2").arg(command->name, e.message()));
         printError(usageLine(*command));
         return 2;
-    } catch (const Error &e) {
-        printError(e.message());
-        return 1;
     } catch (const std::exception &e) {
-        printError(QString::fromLocal8Bit(e.what()));
+        printError(e);
         return 1;
     }
 }

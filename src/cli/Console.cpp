@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "db/Error.h"
+
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -40,6 +42,14 @@ void printOut(const QString &text)
 void printError(const QString &text, bool newline)
 {
     write(stderr, text, newline);
+}
+
+void printError(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&error))
+        printError(own->message());
+    else
+        printError(QString::fromLocal8Bit(error.what()));
 }
 
 std::function<void(const QString &)> progressReporter()

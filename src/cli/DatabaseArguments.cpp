@@ -15,27 +15,12 @@ const QString kServer = QStringLiteral("-S");
 const QString kDatabase = QStringLiteral("-d");
 const QString kUser = QStringLiteral("-U");
 
-// Takes "NAME VALUE" (and for a long name "NAME=VALUE") out of args; the
-// last one counts.
-std::optional<QString> take(QStringList &args, const QString &name)
+void refusePassword(ArgumentReader &reader)
 {
-    std::optional<QString> value;
-    const QString withValue = name + QLatin1Char('=');
-    const bool longName = name.startsWith(QLatin1String("--"));
-    for (qsizetype i = 0; i < args.size();) {
-        if (longName && args[i].startsWith(withValue)) {
-            value = args[i].mid(withValue.size());
-            args.remove(i);
-        } else if (args[i] == name) {
-            if (i + 1 >= args.size())
-                throw UsageError(QStringLiteral("%1 needs a value").arg(name));
-            value = args[i + 1];
-            args.remove(i, 2);
-        } else {
-            ++i;
-        }
-    }
-    return value;
+    if (reader.flag(QStringLiteral("-P")) || reader.flag(QStringLiteral("--password"))
+        || reader.option(QStringLiteral("--password")))
+        throw UsageError(QStringLiteral(
+            "a password is never taken as an argument: set SABT_PASSWORD or type it when asked"));
 }
 
 // "HOST", "HOST\INSTANCE" or "HOST,PORT".
@@ -58,50 +43,53 @@ void setServer(ConnectionSettings &settings, const QString &server)
 
 } // namespace
 
-DatabaseArguments parseDatabaseArguments(const QStringList &args)
+std::optional<ConnectionSettings> readServerArguments(ArgumentReader &reader)
 {
-    DatabaseArguments result;
-    result.remaining = args;
-    QStringList &rest = result.remaining;
-    for (const QString &arg : rest) {
-        if (arg == QLatin1String("-P") || arg.startsWith(QLatin1String("--password")))
-            throw UsageError(
-                QStringLiteral("a password is never taken as an argument: set SABT_PASSWORD or type it "
-                               "when asked"));
-    }
-    const std::optional<QString> file = take(rest, kFile);
-    const std::optional<QString> server = take(rest, kServer);
-    const std::optional<QString> database = take(rest, kDatabase);
-    const std::optional<QString> user = take(rest, kUser);
-
-    if (file) {
-        if (server || database || user)
-            throw UsageError(QStringLiteral("--db FILE and -S/-d/-U cannot be used together"));
-        if (file->isEmpty())
-            throw UsageError(QStringLiteral("--db needs a file name"));
-        const QFileInfo info(*file);
-        ConnectionSettings settings;
-        settings.provider = Provider::Sqlite;
-        settings.server = info.absolutePath();
-        settings.database = info.fileName();
-        result.settings = settings;
-        return result;
-    }
-    if (!server && !database && !user)
-        return result;
-    if (!server || server->isEmpty() || !database || database->isEmpty())
-        throw UsageError(QStringLiteral("SQL Server needs both -S SERVER and -d DATABASE"));
-
+    refusePassword(reader);
+    const std::optional<QString> server = reader.option(kServer);
+    const std::optional<QString> user = reader.option(kUser);
+    if (!server && !user)
+        return std::nullopt;
+    if (!server || server->isEmpty())
+        throw UsageError(QStringLiteral("SQL Server needs -S SERVER"));
     ConnectionSettings settings;
     settings.provider = Provider::SqlServer;
     setServer(settings, *server);
-    settings.database = *database;
     if (user) {
         if (user->isEmpty())
             throw UsageError(QStringLiteral("-U needs a user name"));
         settings.integratedAuth = false;
         settings.userName = *user;
     }
+    return settings;
+}
+
+DatabaseArguments parseDatabaseArguments(const QStringList &args)
+{
+    ArgumentReader reader(args);
+    const std::optional<QString> file = reader.option(kFile);
+    const std::optional<QString> database = reader.option(kDatabase);
+    std::optional<ConnectionSettings> settings = readServerArguments(reader);
+    DatabaseArguments result;
+    result.remaining = reader.remaining();
+
+    if (file) {
+        if (settings || database)
+            throw UsageError(QStringLiteral("--db FILE and -S/-d/-U cannot be used together"));
+        if (file->isEmpty())
+            throw UsageError(QStringLiteral("--db needs a file name"));
+        const QFileInfo info(*file);
+        result.settings = ConnectionSettings {};
+        result.settings->provider = Provider::Sqlite;
+        result.settings->server = info.absolutePath();
+        result.settings->database = info.fileName();
+        return result;
+    }
+    if (!settings && !database)
+        return result;
+    if (!settings || !database || database->isEmpty() || settings->server.isEmpty())
+        throw UsageError(QStringLiteral("SQL Server needs both -S SERVER and -d DATABASE"));
+    settings->database = *database;
     result.settings = settings;
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArgumentReader.h"
 #include "connect/ConnectionSettings.h"
 
 #include <QStringList>
@@ -22,6 +23,11 @@ struct DatabaseArguments {
 // settings leave it empty for askPassword(). Throws UsageError for an
 // incomplete or mixed form.
 DatabaseArguments parseDatabaseArguments(const QStringList &args);
+
+// The SQL Server half on its own: -S SERVER[,PORT] [-U USER] taken out of
+// reader, as settings without a database (integrated authentication without
+// -U); empty when neither is given. Refuses -P like parseDatabaseArguments().
+std::optional<ConnectionSettings> readServerArguments(ArgumentReader &reader);
 
 // Like parseDatabaseArguments(), but a database is required.
 DatabaseArguments requireDatabaseArguments(const QStringList &args);

@@ -6,6 +6,7 @@
 #include "db/Error.h"
 #include "schooldb/CodeLists.h"
 #include "schooldb/InputText.h"
+#include "schooldb/StudentCode.h"
 #include "students/StudentLookup.h"
 
 #include <QJsonDocument>
@@ -29,6 +30,9 @@ QJsonObject asJson(const StudentView &view)
     QJsonObject object;
     for (const auto &[name, value] : view.columns)
         object.insert(name, QJsonValue::fromVariant(value));
+    object.insert(QStringLiteral("sal"), view.record.sal);
+    object.insert(QStringLiteral("mah"), view.record.mah);
+    object.insert(QStringLiteral("ruz"), view.record.ruz);
     object.insert(QStringLiteral("Grade"),
         view.enrolment && view.enrolment->grade ? QJsonValue(*view.enrolment->grade) : QJsonValue());
     QJsonValue major;
@@ -84,15 +88,16 @@ int studentShowCommand(const QStringList &args)
     const DatabaseArguments database = requireDatabaseArguments(args);
     ArgumentReader reader(database.remaining);
     const bool json = reader.flag(QStringLiteral("--json"));
-    const QString code = reader.positional(QStringLiteral("CODE"));
+    const QString typed = reader.positional(QStringLiteral("CODE"));
     reader.finish();
+    const StudentCode code = StudentCode::fromText(typed);
 
     auto connection = openSchoolDatabase(*database.settings);
     WorkingContext context;
     detectContext(*connection, context);
     const auto view = StudentLookup(*connection, context).find(code);
     if (!view)
-        throw Error(QStringLiteral("دانش آموزي با كد %1 وجود ندارد.").arg(toAsciiDigits(code)));
+        throw Error(QStringLiteral("دانش آموزي با كد %1 وجود ندارد.").arg(code.text()));
     if (json)
         printOut(QString::fromUtf8(QJsonDocument(asJson(*view)).toJson(QJsonDocument::Compact)));
     else

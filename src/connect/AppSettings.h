@@ -14,9 +14,9 @@ namespace sabt {
 //    configuration file elsewhere): "server" and "dbase", written at every
 //    press of the connect button; silently not saved when not writable.
 //  - User scope: provider, server, port, user name and database of the last
-//    successful connection. Never the password.
-//  - The server browser's target address (default: the local machine's
-//    broadcast is never used; 127.0.0.1 unless set).
+//    successful connection, never the password; the one address the server
+//    browser asks (127.0.0.1 unless set; never a broadcast); the ODBC driver
+//    for SQL Server (the platform's default unless set).
 class AppSettings {
 public:
     static AppSettings &instance();

@@ -23,8 +23,6 @@ QString noSchoolCodeMessage(const QString &databaseName)
         .arg(databaseName);
 }
 
-} // namespace
-
 // The school row: code and name for the header.
 DetectedSchool readSchoolName(SchoolConnection &connection, const WorkingContext &context)
 {
@@ -50,23 +48,7 @@ DetectedSchool readSchoolName(SchoolConnection &connection, const WorkingContext
     return school;
 }
 
-// The latest year and period among the status rows that open a year. The
-// aggregate yields a single row by itself; on SQL Server the subquery keeps
-// its top(1) as well, on SQLite it has none.
-QString currentYearStatement(const Dialect &dialect, int madrese)
-{
-    const QString subquery = dialect.isSqlServer() ? QStringLiteral("SELECT top(1) ") : QStringLiteral("SELECT ");
-    const QString statusLine = isRahnamaeeKind(madrese) ? QStringLiteral("  dbo.Statuse  s where s.State=1)")
-                                                        : QStringLiteral("  dbo.Status  s where s.StartYear=1)");
-    const QStringList lines = {
-        QStringLiteral(" select timeyear,timedore from  dbo.times where (timeyear*10+timedore) in ( ") + subquery
-            + QStringLiteral("max(timeyear*10+timedore) as tyd "),
-        QStringLiteral("  FROM   "),
-        statusLine,
-    };
-    return lines.join(QLatin1Char('\n'));
-}
-
+// The current year and period as the database holds them (no limit).
 std::optional<YearPeriod> readCurrentYear(SchoolConnection &connection, const WorkingContext &context)
 {
     auto query = connection.prepare(currentYearStatement(connection.dialect(), context.madrese));
@@ -76,14 +58,29 @@ std::optional<YearPeriod> readCurrentYear(SchoolConnection &connection, const Wo
         static_cast<int>(query->int64(QStringLiteral("timedore"))) };
 }
 
-DetectedSchool readSchool(SchoolConnection &connection, const WorkingContext &context)
+} // namespace
+
+// The latest year and period among the status rows that open a year. The
+// aggregate yields a single row by itself; on SQL Server the subquery keeps
+// its top(1) as well, on SQLite it has none.
+QString currentYearStatement(const Dialect &dialect, int madrese)
 {
-    DetectedSchool school = readSchoolName(connection, context);
-    school.current = readCurrentYear(connection, context);
-    return school;
+    const QString subquery
+        = dialect.isSqlServer() ? QStringLiteral("SELECT top(1) ") : QStringLiteral("SELECT ");
+    const QString statusLine = isRahnamaeeKind(madrese)
+        ? QStringLiteral("  dbo.Statuse  s where s.State=1)")
+        : QStringLiteral("  dbo.Status  s where s.StartYear=1)");
+    const QStringList lines = {
+        QStringLiteral(" select timeyear,timedore from  dbo.times where (timeyear*10+timedore) in ( ")
+            + subquery + QStringLiteral("max(timeyear*10+timedore) as tyd "),
+        QStringLiteral("  FROM   "),
+        statusLine,
+    };
+    return lines.join(QLatin1Char('\n'));
 }
 
-DetectedSchool detectContext(SchoolConnection &connection, WorkingContext &context)
+DetectedSchool detectContext(SchoolConnection &connection, WorkingContext &context,
+    const std::function<void(const DetectedSchool &)> &schoolRead)
 {
     detectKindAndCode(connection.databaseName(), context);
     if (isCompanionDatabase(connection.databaseName())) {
@@ -91,7 +88,10 @@ DetectedSchool detectContext(SchoolConnection &connection, WorkingContext &conte
         school.companion = true;
         return school;
     }
-    DetectedSchool school = readSchool(connection, context);
+    DetectedSchool school = readSchoolName(connection, context);
+    if (schoolRead)
+        schoolRead(school);
+    school.current = readCurrentYear(connection, context);
     const YearPeriod found = school.current.value_or(YearPeriod {});
     const int year = std::clamp(found.year, kLowestYear, kHighestYear);
     if (school.current)

@@ -5,6 +5,7 @@
 #include "schooldb/WorkingContext.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace sabt {
@@ -15,7 +16,7 @@ struct YearPeriod {
 };
 
 // What a connection tells about its school, besides the kind and code that
-// detectKindAndCode() stores in the working context.
+// go into the working context.
 struct DetectedSchool {
     bool companion = false; // nothing more was read
     QString schoolLabel; // "CODE  NAME" for the header; "  " when no row
@@ -25,26 +26,20 @@ struct DetectedSchool {
     std::optional<YearPeriod> current;
 };
 
-// The school name and the current year and period of an open school database,
-// for the kind and code in context (which detectKindAndCode() has set from the
-// database name). Throws sabt::Error with the database's message when a table
-// is missing, and a Persian error when no school code is known yet.
-DetectedSchool readSchool(SchoolConnection &connection, const WorkingContext &context);
-
-// The two steps of readSchool(), for a caller that shows the school before
-// the year is read: the school row (label and name, no year) ...
-DetectedSchool readSchoolName(SchoolConnection &connection, const WorkingContext &context);
-// ... and the current year and period as the database holds them (no limit).
-std::optional<YearPeriod> readCurrentYear(SchoolConnection &connection, const WorkingContext &context);
-
-// The statement readCurrentYear() runs for a school kind, as the dialect
-// spells it.
+// The statement that reads the current year and period for a school kind, as
+// the dialect spells it.
 QString currentYearStatement(const Dialect &dialect, int madrese);
 
-// Kind and code from the database name, then readSchool() unless the database
-// is a companion; fills the year, period and the transfer's source year and
-// period of the context as a connection does. Used by the command line and
-// the main window alike.
-DetectedSchool detectContext(SchoolConnection &connection, WorkingContext &context);
+// What connecting finds out about an open school database, for the command
+// line and the main window alike: the kind and code from the database name
+// into the context; unless the database is a companion, the school row and
+// then the current year and period, which go into the context with the
+// transfer's source year and period. schoolRead, when given, gets the school
+// row before the year is read, so that a window shows the school even when
+// the year cannot be read. Throws sabt::Error with the database's message
+// when a table is missing, and a Persian error when no school code is known
+// yet; the kind and code found in the name stay in the context then.
+DetectedSchool detectContext(SchoolConnection &connection, WorkingContext &context,
+    const std::function<void(const DetectedSchool &)> &schoolRead = {});
 
 } // namespace sabt

@@ -21,15 +21,6 @@ QString Dialect::toText(const QString &expr, int length) const
     return QStringLiteral("substr(CAST(%1 AS TEXT),1,%2)").arg(expr).arg(length);
 }
 
-QString Dialect::substringOfText(const QString &expr, int length, int start, int count) const
-{
-    if (isSqlServer())
-        return QStringLiteral("SUBSTRING(CONVERT(varchar(%1),%2),%3,%4)")
-            .arg(QString::number(length), expr, QString::number(start), QString::number(count));
-    return QStringLiteral("substr(%1,%2,%3)")
-        .arg(toText(expr, length), QString::number(start), QString::number(count));
-}
-
 QString Dialect::tempTable(const QString &name) const
 {
     if (isSqlServer())

@@ -10,7 +10,9 @@ class Dialect {
 public:
     enum class Kind { SqlServer, Sqlite };
 
-    explicit Dialect(Kind kind) : m_kind(kind) {}
+    explicit Dialect(Kind kind)
+        : m_kind(kind)
+    { }
     Kind kind() const { return m_kind; }
     bool isSqlServer() const { return m_kind == Kind::SqlServer; }
 
@@ -18,10 +20,6 @@ public:
     QString quote(const QString &identifier) const;
     // expr converted to text of at most length characters.
     QString toText(const QString &expr, int length) const;
-    // count characters from position start (1-based) of expr converted to an
-    // 8-bit text of at most length characters:
-    // SUBSTRING(CONVERT(varchar(6),x),1,2) or substr(substr(CAST(x AS TEXT),1,6),1,2).
-    QString substringOfText(const QString &expr, int length, int start, int count) const;
     // The name of a connection-local temporary table: #name or temp.name.
     QString tempTable(const QString &name) const;
 

@@ -1,7 +1,5 @@
 #include "InputText.h"
 
-#include "db/Error.h"
-
 namespace sabt {
 
 QString toAsciiDigits(const QString &text)
@@ -26,29 +24,27 @@ bool isFilled(const QString &text)
     return false;
 }
 
-std::optional<std::int64_t> codeValue(const QString &text)
+bool isDigitsOnly(const QString &text)
 {
-    const QString digits = toAsciiDigits(text);
+    const QString digits = toAsciiDigits(text).trimmed();
     if (digits.isEmpty())
-        return std::nullopt;
+        return false;
     for (const QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
+            return false;
     }
+    return true;
+}
+
+std::optional<std::int64_t> codeValue(const QString &text)
+{
+    if (!isDigitsOnly(text))
+        return std::nullopt;
     bool ok = false;
-    const qlonglong value = digits.toLongLong(&ok);
+    const qlonglong value = toAsciiDigits(text).trimmed().toLongLong(&ok);
     if (!ok)
         return std::nullopt;
     return value;
-}
-
-QString requireStudentCode(const QString &text)
-{
-    if (!codeValue(text))
-        throw Error(
-            QStringLiteral("كد دانش آموزي \u00AB%1\u00BB معتبر نيست: كد فقط بايد از ارقام تشكيل شده باشد.")
-                .arg(text));
-    return toAsciiDigits(text);
 }
 
 } // namespace sabt

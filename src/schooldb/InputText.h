@@ -15,12 +15,12 @@ QString toAsciiDigits(const QString &text);
 // trailing blanks and control characters (everything up to U+0020).
 bool isFilled(const QString &text);
 
-// The value of a code typed by the user: the text with its digits made ASCII
-// must be non-empty, hold decimal digits only and fit a 64-bit integer.
-std::optional<std::int64_t> codeValue(const QString &text);
+// Whether the text, with its digits made ASCII and blanks around removed, is
+// a non-empty run of decimal digits (no sign).
+bool isDigitsOnly(const QString &text);
 
-// The student code as its digit text (ASCII digits, otherwise as typed);
-// throws sabt::Error with a message for the user when it is no valid code.
-QString requireStudentCode(const QString &text);
+// The value of a code typed by the user: digits only (isDigitsOnly()) that
+// fit a 64-bit integer. A student code is a StudentCode.
+std::optional<std::int64_t> codeValue(const QString &text);
 
 } // namespace sabt

@@ -18,14 +18,19 @@ QString requireMajorCode(const QString &text)
 
 } // namespace
 
-EnrolmentOutcome saveEnrolment(
-    SchoolConnection &connection, const WorkingContext &context, const EnrolmentInput &input)
+bool isComplete(const EnrolmentInput &input)
 {
-    if (!isFilled(input.studentCode) || !input.grade || !isFilled(input.majorCode) || !input.studentState
-        || !input.studentType || !isFilled(input.schoolCode))
+    return input.grade && isFilled(input.majorCode) && input.studentState && input.studentType
+        && isFilled(input.schoolCode);
+}
+
+EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContext &context,
+    const StudentCode &studentCode, const EnrolmentInput &input)
+{
+    if (!isComplete(input))
         return EnrolmentOutcome::NothingDone;
 
-    const QString code = requireStudentCode(input.studentCode);
+    const std::int64_t code = studentCode.value();
     const QString major = requireMajorCode(input.majorCode);
     const QString year = QString::number(context.timeyear);
     const QString period = QString::number(context.timedore);
@@ -67,17 +72,14 @@ EnrolmentOutcome saveEnrolment(
     return EnrolmentOutcome::Saved;
 }
 
-EnrolmentOutcome cancelEnrolment(
-    SchoolConnection &connection, const WorkingContext &context, const QString &studentCode)
+void cancelEnrolment(
+    SchoolConnection &connection, const WorkingContext &context, const StudentCode &studentCode)
 {
-    if (!isFilled(studentCode))
-        return EnrolmentOutcome::NothingDone;
     auto remove = connection.prepare(
         QStringLiteral("delete from dbo.Histories where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
-    remove->bindAll(requireStudentCode(studentCode), QString::number(context.timeyear),
-        QString::number(context.timedore));
+    remove->bindAll(
+        studentCode.value(), QString::number(context.timeyear), QString::number(context.timedore));
     remove->exec();
-    return EnrolmentOutcome::Saved;
 }
 
 QString majorNameStatement(const Dialect &dialect)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schooldb/StudentCode.h"
 #include "schooldb/WorkingContext.h"
 
 #include <QString>
@@ -12,7 +13,6 @@ class SchoolConnection;
 
 // What the enrolment panel holds when its save button is pressed.
 struct EnrolmentInput {
-    QString studentCode;
     std::optional<int> grade;
     QString majorCode;
     std::optional<int> studentState;
@@ -23,19 +23,23 @@ struct EnrolmentInput {
 enum class EnrolmentOutcome { NothingDone, Saved };
 
 // The enrolment row of a student in the current year and period of the
-// context (dbo.Histories). Codes are bound as text with their digits made
-// ASCII; a student or major code that is not all digits throws sabt::Error
-// before anything is written.
+// context (dbo.Histories).
+
+// Whether every box the save requires is filled and every required list has
+// an entry chosen (the student code box is the caller's). The tab asks
+// first: a save with a box missing does nothing, not even check the codes.
+bool isComplete(const EnrolmentInput &input);
 
 // Inserts or updates the row and marks it Type 1, in one transaction.
-// NothingDone, without a statement, when a required box is empty.
-EnrolmentOutcome saveEnrolment(
-    SchoolConnection &connection, const WorkingContext &context, const EnrolmentInput &input);
+// NothingDone, without a statement, when the input is not complete. The
+// major code is bound as text with its digits made ASCII; one that is not all
+// digits throws sabt::Error before anything is written.
+EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContext &context,
+    const StudentCode &studentCode, const EnrolmentInput &input);
 
-// Deletes the row; NothingDone when the code box is empty. Returns Saved also
-// when there was no row to delete.
-EnrolmentOutcome cancelEnrolment(
-    SchoolConnection &connection, const WorkingContext &context, const QString &studentCode);
+// Deletes the row, if there is one.
+void cancelEnrolment(
+    SchoolConnection &connection, const WorkingContext &context, const StudentCode &studentCode);
 
 // The name of a major, empty when there is none (or the code is no number).
 QString majorName(SchoolConnection &connection, const QString &majorCode);

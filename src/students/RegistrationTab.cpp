@@ -3,11 +3,13 @@
 #include "Enrolment.h"
 #include "StudentLookup.h"
 #include "StudentSave.h"
+#include "schooldb/CodeLists.h"
+#include "schooldb/InputText.h"
+#include "ui_RegistrationTab.h"
 #include "widgets/ErrorGuardGui.h"
 #include "widgets/MessageDialogs.h"
-#include "schooldb/CodeLists.h"
-#include "ui_RegistrationTab.h"
 
+#include <QSignalBlocker>
 #include <algorithm>
 
 namespace sabt {
@@ -109,9 +111,11 @@ void RegistrationTab::StudentCodeChange()
     SchoolConnection *connection = m_connection();
     if (!connection)
         return;
-    const QString code = m_ui->StudentCode->text();
-    StudentLookup lookup(*connection, m_context);
-    if (!lookup.exists(code)) {
+    // A text that is no code (empty, a letter, partly typed with a sign) is
+    // no student, and no error at every keystroke.
+    const auto code = StudentCode::parse(m_ui->StudentCode->text());
+    const auto view = code ? StudentLookup(*connection, m_context).find(*code) : std::nullopt;
+    if (!view) {
         m_ui->makestubtn->setEnabled(true);
         m_insertstu = 0;
         m_ui->recordstubtn->setText(recordDetails);
@@ -119,19 +123,18 @@ void RegistrationTab::StudentCodeChange()
     }
     m_insertstu = 1;
     m_ui->makestubtn->setEnabled(false);
-    StudentRecord record = lookup.student(code);
+    const StudentRecord &record = view->record;
     showRecord(record);
     m_ui->recordstubtn->setText(recordChanges);
-    if (isNiroKind(m_context.madrese)) {
+    if (isNiroKind(m_context.madrese))
         m_ui->NiroStudentCode->setText(record.niroStudentCode);
-        showAddress(record);
-        if (const auto enrolment = lookup.enrolment(code)) {
-            m_ui->Grade->setCode(enrolment->grade);
-            showWhole(m_ui->majorcode, enrolment->majorCode);
-        }
-    } else {
-        lookup.readStudentInfos(code, record);
-        showAddress(record);
+    showAddress(record);
+    if (view->enrolment) {
+        m_ui->Grade->setCode(view->enrolment->grade);
+        // The lookup has read the major's name already.
+        const QSignalBlocker quiet(m_ui->majorcode);
+        showWhole(m_ui->majorcode, view->enrolment->majorCode);
+        m_ui->majorname->setText(view->majorName);
     }
 }
 
@@ -199,9 +202,11 @@ void RegistrationTab::recordstubtnClick()
     SchoolConnection *connection = m_connection();
     if (!connection)
         return;
-    if (saveStudent(*connection, m_context, m_ui->StudentCode->text(), shownRecord(), m_insertstu == 0)
-        == SaveOutcome::NothingDone)
+    const StudentRecord record = shownRecord();
+    if (!isComplete(record))
         return;
+    saveStudent(
+        *connection, m_context, StudentCode::fromText(m_ui->StudentCode->text()), record, m_insertstu == 0);
     m_ui->StudentCode->setEnabled(true);
     MessageDialogs::showMessage(this, changesRecorded);
     m_ui->recordstubtn->setEnabled(false);
@@ -213,7 +218,7 @@ void RegistrationTab::makestubtnClick()
     if (!connection)
         return;
     Ui::RegistrationTab &ui = *m_ui;
-    createStudentRow(*connection, ui.StudentCode->text());
+    createStudentRow(*connection, StudentCode::fromText(ui.StudentCode->text()));
     showWhole(ui.NationalCode, ui.StudentCode->text());
     for (QLineEdit *edit : { ui.FirstName, ui.LastName, ui.FatherName, ui.idno, ui.BirthPlace, ui.IssuePlace,
              ui.ruzt, ui.maht, ui.salt })
@@ -239,10 +244,11 @@ void RegistrationTab::historibtnClick()
     if (!connection)
         return;
     const Ui::RegistrationTab &ui = *m_ui;
-    const EnrolmentInput input { ui.StudentCode->text(), ui.Grade->code(), ui.majorcode->text(),
-        ui.StudentState->code(), ui.StudentType->code(), ui.schoolcode->text() };
-    if (saveEnrolment(*connection, m_context, input) == EnrolmentOutcome::NothingDone)
+    const EnrolmentInput input { ui.Grade->code(), ui.majorcode->text(), ui.StudentState->code(),
+        ui.StudentType->code(), ui.schoolcode->text() };
+    if (!isFilled(ui.StudentCode->text()) || !isComplete(input))
         return;
+    saveEnrolment(*connection, m_context, StudentCode::fromText(ui.StudentCode->text()), input);
     MessageDialogs::showMessage(this, changesRecorded);
     m_ui->historibtn->setEnabled(false);
 }
@@ -252,8 +258,9 @@ void RegistrationTab::Button4Click()
     SchoolConnection *connection = m_connection();
     if (!connection)
         return;
-    if (cancelEnrolment(*connection, m_context, m_ui->StudentCode->text()) == EnrolmentOutcome::NothingDone)
+    if (!isFilled(m_ui->StudentCode->text()))
         return;
+    cancelEnrolment(*connection, m_context, StudentCode::fromText(m_ui->StudentCode->text()));
     MessageDialogs::showMessage(this, registrationCancelled);
 }
 

@@ -1,8 +1,8 @@
 #include "StudentLookup.h"
 
+#include "BirthDate.h"
 #include "Enrolment.h"
 #include "connect/SchoolConnection.h"
-#include "schooldb/InputText.h"
 
 #include <QStringList>
 
@@ -20,9 +20,7 @@ QString studentSelectList(const Dialect &d, bool niroKind)
         d.toText(QStringLiteral("s.FatherName"), 100) + QStringLiteral(" as FatherName"),
         QStringLiteral("s.IDno"),
         d.toText(QStringLiteral("s.IssuePlace"), 100) + QStringLiteral(" as IssuePlace"),
-        d.substringOfText(QStringLiteral("s.BirthDate"), 6, 1, 2) + QStringLiteral(" as sal"),
-        d.substringOfText(QStringLiteral("s.BirthDate"), 6, 3, 2) + QStringLiteral(" as mah"),
-        d.substringOfText(QStringLiteral("s.BirthDate"), 6, 5, 2) + QStringLiteral(" as ruz"),
+        QStringLiteral("s.BirthDate"),
         QStringLiteral("s.Nationality"),
         QStringLiteral("s.Religion"),
         d.toText(QStringLiteral("s.BirthPlace"), 100) + QStringLiteral(" as BirthPlace"),
@@ -48,12 +46,10 @@ QString studentSelectList(const Dialect &d, bool niroKind)
     return items.join(QStringLiteral(", "));
 }
 
-void readColumns(const db::Statement &q, RowColumns *columns)
+void readColumns(const db::Statement &q, RowColumns &columns)
 {
-    if (!columns)
-        return;
     for (int i = 0; i < q.columnCount(); ++i)
-        columns->append({ q.columnName(i), q.value(i) });
+        columns.append({ q.columnName(i), q.value(i) });
 }
 
 } // namespace
@@ -78,20 +74,18 @@ StudentLookup::StudentLookup(SchoolConnection &connection, const WorkingContext 
     , m_statements(statements(connection.dialect(), context.madrese))
 { }
 
-bool StudentLookup::exists(const QString &code)
+bool StudentLookup::exists(const StudentCode &code)
 {
-    if (!codeValue(code))
-        return false;
     auto q = m_connection.prepare(m_statements.exists);
-    q->bindAll(toAsciiDigits(code));
+    q->bindAll(code.value());
     return q->next();
 }
 
-StudentRecord StudentLookup::student(const QString &code, RowColumns *columns)
+StudentRecord StudentLookup::student(const StudentCode &code, RowColumns &columns)
 {
     const bool niroKind = isNiroKind(m_context.madrese);
     auto q = m_connection.prepare(m_statements.student);
-    q->bindAll(requireStudentCode(code));
+    q->bindAll(code.value());
     StudentRecord r;
     if (!q->next())
         return r;
@@ -103,9 +97,10 @@ StudentRecord StudentLookup::student(const QString &code, RowColumns *columns)
     r.idno = q->text(QStringLiteral("idno"));
     r.birthPlace = q->text(QStringLiteral("BirthPlace"));
     r.issuePlace = q->text(QStringLiteral("IssuePlace"));
-    r.ruz = q->text(QStringLiteral("ruz"));
-    r.mah = q->text(QStringLiteral("mah"));
-    r.sal = q->text(QStringLiteral("sal"));
+    const BirthDateParts born = birthDateParts(q->text(QStringLiteral("BirthDate")));
+    r.ruz = born.ruz;
+    r.mah = born.mah;
+    r.sal = born.sal;
     r.schoolCode = q->text(QStringLiteral("schoolcode"));
     r.sex = codeFromText(q->text(QStringLiteral("Sex")));
     r.nationality = codeFromText(q->text(QStringLiteral("Nationality")));
@@ -123,16 +118,16 @@ StudentRecord StudentLookup::student(const QString &code, RowColumns *columns)
     return r;
 }
 
-void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record, RowColumns *columns)
+void StudentLookup::readStudentInfos(const StudentCode &code, StudentRecord &record, RowColumns &columns)
 {
     auto q = m_connection.prepare(m_statements.studentInfos);
-    q->bindAll(requireStudentCode(code));
+    q->bindAll(code.value());
     const bool found = q->next();
     if (found) {
         readColumns(*q, columns);
-    } else if (columns) {
+    } else {
         for (const char *name : { "Address", "Telephone", "SeriID", "RadifID", "SerialID" })
-            columns->append({ QString::fromLatin1(name), QVariant() });
+            columns.append({ QString::fromLatin1(name), QVariant() });
     }
     record.telephone = found ? q->text(QStringLiteral("Telephone")) : QString();
     record.address = found ? q->text(QStringLiteral("Address")) : QString();
@@ -141,29 +136,28 @@ void StudentLookup::readStudentInfos(const QString &code, StudentRecord &record,
     record.radifId = found ? q->text(QStringLiteral("RadifID")) : QString();
 }
 
-std::optional<EnrolmentRow> StudentLookup::enrolment(const QString &code)
+std::optional<EnrolmentRow> StudentLookup::enrolment(const StudentCode &code)
 {
     auto q = m_connection.prepare(m_statements.enrolment);
-    q->bindAll(
-        requireStudentCode(code), QString::number(m_context.timeyear), QString::number(m_context.timedore));
+    q->bindAll(code.value(), QString::number(m_context.timeyear), QString::number(m_context.timedore));
     if (!q->next())
         return std::nullopt;
     return EnrolmentRow { codeFromText(q->text(QStringLiteral("Grade"))),
         q->text(QStringLiteral("majorcode")) };
 }
 
-std::optional<StudentView> StudentLookup::find(const QString &code)
+std::optional<StudentView> StudentLookup::find(const StudentCode &code)
 {
     if (!exists(code))
         return std::nullopt;
     StudentView view;
-    view.record = student(code, &view.columns);
+    view.record = student(code, view.columns);
     if (isNiroKind(m_context.madrese)) {
         view.enrolment = enrolment(code);
         if (view.enrolment)
             view.majorName = majorName(m_connection, view.enrolment->majorCode);
     } else {
-        readStudentInfos(code, view.record, &view.columns);
+        readStudentInfos(code, view.record, view.columns);
     }
     return view;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StudentRecord.h"
+#include "schooldb/StudentCode.h"
 #include "schooldb/WorkingContext.h"
 
 #include <QList>
@@ -31,31 +32,18 @@ struct StudentView {
     QString majorName; // of the enrolment's major
 };
 
-// Looks a student up by the code typed into the registration tab. The steps
-// are separate so the tab can show what each one found as it goes; find()
-// runs them all.
-//
-// The code is bound as text, as typed but with its digits made ASCII. A text
-// that is not a code (empty, a blank, a letter, too long for a number) finds
-// no student without asking the database: SQL Server would refuse to compare
-// it with the number column, and a partly typed code must not raise an error
-// at every keystroke.
+// Looks a student up by code: the one lookup of the registration tab, the
+// command line and the benchmark.
 class StudentLookup {
 public:
     StudentLookup(SchoolConnection &connection, const WorkingContext &context);
 
-    bool exists(const QString &code);
-    // The dbo.Students row: the personal data, and for kinds 1 and 2 also the
-    // Niro code, telephone, address and serial. Call only when exists().
-    // columns, when given, receives the row's columns.
-    StudentRecord student(const QString &code, RowColumns *columns = nullptr);
-    // Kinds other than 1 and 2: the address data from dbo.StudentInfos into
-    // record; all empty when the student has no row there.
-    void readStudentInfos(const QString &code, StudentRecord &record, RowColumns *columns = nullptr);
-    // Kinds 1 and 2: the first enrolment row of the current year and period.
-    std::optional<EnrolmentRow> enrolment(const QString &code);
-
-    std::optional<StudentView> find(const QString &code);
+    // Empty when no student has the code: one statement. Otherwise the
+    // dbo.Students row, then for kinds 1 and 2 the enrolment of the current
+    // year and period and its major's name, for the other kinds the address
+    // data from dbo.StudentInfos (all empty when the student has no row
+    // there).
+    std::optional<StudentView> find(const StudentCode &code);
 
     // The lookup's statements for a school kind, each taking the code as its
     // parameter (the enrolment statement also the year and period).
@@ -68,6 +56,11 @@ public:
     static Statements statements(const Dialect &dialect, int kind);
 
 private:
+    bool exists(const StudentCode &code);
+    StudentRecord student(const StudentCode &code, RowColumns &columns);
+    void readStudentInfos(const StudentCode &code, StudentRecord &record, RowColumns &columns);
+    std::optional<EnrolmentRow> enrolment(const StudentCode &code);
+
     SchoolConnection &m_connection;
     const WorkingContext &m_context;
     const Statements m_statements;

@@ -1,23 +1,17 @@
 #include "StudentSave.h"
 
+#include "BirthDate.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 #include "schooldb/InputText.h"
 
 #include <QStringList>
+#include <variant>
+#include <vector>
 
 namespace sabt {
 
 namespace {
-
-bool requiredBoxesFilled(const StudentRecord &r)
-{
-    return isFilled(r.firstName) && isFilled(r.lastName) && isFilled(r.nationalCode) && r.nationality
-        && isFilled(r.idno) && isFilled(r.fatherName) && isFilled(r.birthPlace) && isFilled(r.issuePlace)
-        && r.religion && isFilled(r.sal) && isFilled(r.mah) && isFilled(r.ruz) && r.sex && isFilled(r.address)
-        && isFilled(r.telephone) && isFilled(r.serialId) && isFilled(r.radifId) && r.seriId && r.studentState
-        && r.studentType && isFilled(r.schoolCode);
-}
 
 QStringList initialValues(int kind)
 {
@@ -36,6 +30,38 @@ QStringList initialValues(int kind)
     }
     return values;
 }
+
+// The SET list of an update and the values its "?" take, built together so
+// that they cannot drift apart.
+class Assignments {
+public:
+    using Value = std::variant<QString, std::int64_t>;
+
+    Assignments &set(const char *column, Value value)
+    {
+        m_list << QString::fromLatin1(column) + QStringLiteral(" = ?");
+        m_values.push_back(std::move(value));
+        return *this;
+    }
+    // Assignments of fixed values, as they stand ("FamilyState = 0").
+    void fixed(const QStringList &assignments) { m_list << assignments; }
+
+    QString list() const { return m_list.join(QStringLiteral(", ")); }
+    // Binds the values from index 1; returns the index after the last.
+    int bind(db::Statement &statement) const
+    {
+        int index = 1;
+        for (const Value &value : m_values) {
+            std::visit([&statement, index](const auto &v) { statement.bind(index, v); }, value);
+            ++index;
+        }
+        return index;
+    }
+
+private:
+    QStringList m_list;
+    std::vector<Value> m_values;
+};
 
 QString code(const std::optional<int> &chosen)
 {
@@ -57,67 +83,68 @@ QString numberText(const QString &text, const QString &box)
     return trimmed;
 }
 
-std::int64_t studentCodeValue(const QString &studentCode)
-{
-    return *codeValue(requireStudentCode(studentCode));
-}
-
 } // namespace
 
-SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
-    const QString &studentCode, const StudentRecord &r, bool registration)
+bool isComplete(const StudentRecord &r)
 {
-    if (!requiredBoxesFilled(r))
+    return isFilled(r.firstName) && isFilled(r.lastName) && isFilled(r.nationalCode) && r.nationality
+        && isFilled(r.idno) && isFilled(r.fatherName) && isFilled(r.birthPlace) && isFilled(r.issuePlace)
+        && r.religion && isFilled(r.sal) && isFilled(r.mah) && isFilled(r.ruz) && r.sex && isFilled(r.address)
+        && isFilled(r.telephone) && isFilled(r.serialId) && isFilled(r.radifId) && r.seriId && r.studentState
+        && r.studentType && isFilled(r.schoolCode);
+}
+
+SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
+    const StudentCode &studentCode, const StudentRecord &r, bool registration)
+{
+    if (!isComplete(r))
         return SaveOutcome::NothingDone;
-    const std::int64_t codeNumber = studentCodeValue(studentCode);
-    const QString birthDate = numberText(r.sal + r.mah + r.ruz, QStringLiteral("تاريخ تولد"));
+    const std::int64_t codeNumber = studentCode.value();
+    const std::int64_t birthDate = birthDateValue({ r.sal, r.mah, r.ruz });
     const QString schoolCode = numberText(r.schoolCode, QStringLiteral("کد مدرسه"));
     const bool niroKind = isNiroKind(context.madrese);
     const QString niroCode
         = niroKind ? numberText(r.niroStudentCode, QStringLiteral("كد قبلي Niro")) : QString();
     const QString year = QString::number(context.timeyear);
 
-    QStringList sets = { QStringLiteral("FirstName = ?"), QStringLiteral("LastName = ?"),
-        QStringLiteral("NationalCode = ?"), QStringLiteral("FatherName = ?"), QStringLiteral("IDno = ?"),
-        QStringLiteral("IssuePlace = ?"), QStringLiteral("BirthDate = ?"), QStringLiteral("Nationality = ?"),
-        QStringLiteral("Religion = ?"), QStringLiteral("BirthPlace = ?"), QStringLiteral("Sex = ?"),
-        QStringLiteral("StudentType = ?"), QStringLiteral("StudentState = ?"),
-        QStringLiteral("SchoolCode = ?") };
+    Assignments sets;
+    sets.set("FirstName", r.firstName)
+        .set("LastName", r.lastName)
+        .set("NationalCode", toAsciiDigits(r.nationalCode))
+        .set("FatherName", r.fatherName)
+        .set("IDno", toAsciiDigits(r.idno))
+        .set("IssuePlace", r.issuePlace)
+        .set("BirthDate", birthDate)
+        .set("Nationality", code(r.nationality))
+        .set("Religion", code(r.religion))
+        .set("BirthPlace", r.birthPlace)
+        .set("Sex", code(r.sex))
+        .set("StudentType", code(r.studentType))
+        .set("StudentState", code(r.studentState))
+        .set("SchoolCode", schoolCode);
     if (registration)
-        sets << initialValues(context.madrese);
-    sets << QStringLiteral("EntranceTimeYear = ?");
+        sets.fixed(initialValues(context.madrese));
+    sets.set("EntranceTimeYear", year);
     if (niroKind) {
-        sets << QStringLiteral("Address = ?") << QStringLiteral("Telephone = ?")
-             << QStringLiteral("SeriID = ?") << QStringLiteral("SerialID = ?")
-             << QStringLiteral("RadifID = ?") << QStringLiteral("NiroStudentCode = ?");
+        sets.set("Address", r.address)
+            .set("Telephone", toAsciiDigits(r.telephone))
+            .set("SeriID", code(r.seriId))
+            .set("SerialID", toAsciiDigits(r.serialId))
+            .set("RadifID", toAsciiDigits(r.radifId))
+            .set("NiroStudentCode", niroCode);
     } else {
-        sets << QStringLiteral("LastTimeYear = ?");
+        sets.set("LastTimeYear", year);
     }
-    sets << QStringLiteral("HashCode = 0");
+    sets.fixed({ QStringLiteral("HashCode = 0") });
 
     db::Transaction transaction(connection.db());
-    auto students = connection.prepare(QStringLiteral("update dbo.Students set ")
-        + sets.join(QStringLiteral(", ")) + QStringLiteral(" where StudentCode = ?"));
-    students->bindAll(r.firstName, r.lastName, toAsciiDigits(r.nationalCode), r.fatherName,
-        toAsciiDigits(r.idno), r.issuePlace, birthDate, code(r.nationality), code(r.religion), r.birthPlace,
-        code(r.sex), code(r.studentType), code(r.studentState), schoolCode);
-    int next = 15;
-    students->bind(next++, year);
-    if (niroKind) {
-        students->bind(next++, r.address);
-        students->bind(next++, toAsciiDigits(r.telephone));
-        students->bind(next++, code(r.seriId));
-        students->bind(next++, toAsciiDigits(r.serialId));
-        students->bind(next++, toAsciiDigits(r.radifId));
-        students->bind(next++, niroCode);
-    } else {
-        students->bind(next++, year);
-    }
-    students->bind(next, codeNumber);
+    auto students = connection.prepare(
+        QStringLiteral("update dbo.Students set ") + sets.list() + QStringLiteral(" where StudentCode = ?"));
+    students->bind(sets.bind(*students), codeNumber);
     if (students->exec() == 0)
         throw Error(QStringLiteral(
             "دانش آموزي با كد %1 ثبت نشده است؛ ابتدا رديف جديد را ايجاد كنيد. تغييرات ثبت نشد.")
-                        .arg(toAsciiDigits(studentCode)));
+                        .arg(studentCode.text()));
     students.reset();
 
     if (!niroKind) {
@@ -133,10 +160,10 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     return SaveOutcome::Saved;
 }
 
-void createStudentRow(SchoolConnection &connection, const QString &studentCode)
+void createStudentRow(SchoolConnection &connection, const StudentCode &studentCode)
 {
     auto insert = connection.prepare(QStringLiteral("insert into Students (StudentCode) values (?)"));
-    insert->bindAll(studentCodeValue(studentCode));
+    insert->bindAll(studentCode.value());
     insert->exec();
 }
 

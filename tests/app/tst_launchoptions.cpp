@@ -37,6 +37,9 @@ void LaunchOptionsTest::parse_data()
     QTest::newRow("screenshot before the database")
         << args("--screenshot x.png --db a.sqlite") << true << sqlite << QStringLiteral("a.sqlite")
         << QStringLiteral("x.png") << 1;
+    QTest::newRow("options written NAME=VALUE")
+        << args("--screenshot=x.png --tab=4 --db=a.sqlite") << true << sqlite << QStringLiteral("a.sqlite")
+        << QStringLiteral("x.png") << 4;
     QTest::newRow("screenshot without a database")
         << args("--screenshot x.png") << false << 0 << QString() << QStringLiteral("x.png") << 1;
 }
@@ -70,6 +73,8 @@ void LaunchOptionsTest::usageErrors_data()
     QTest::newRow("tab without a number") << args("--screenshot x.png --tab");
     QTest::newRow("unknown argument") << args("--db a.sqlite --colour red");
     QTest::newRow("database half named") << args("-S host");
+    QTest::newRow("empty screenshot file") << args("--screenshot= --tab 2");
+    QTest::newRow("short option written NAME=VALUE") << args("-S=host -d Niro1");
 }
 
 void LaunchOptionsTest::usageErrors()

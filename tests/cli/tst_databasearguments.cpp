@@ -16,6 +16,8 @@ private slots:
     void parse();
     void refused_data();
     void refused();
+    void serverAlone_data();
+    void serverAlone();
     void passwordFromEnvironment();
 };
 
@@ -104,6 +106,57 @@ void DatabaseArgumentsTest::refused()
 {
     QFETCH(QStringList, args);
     QVERIFY_THROWS_EXCEPTION(UsageError, parseDatabaseArguments(args));
+}
+
+void DatabaseArgumentsTest::serverAlone_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("user"); // empty: integrated authentication
+    QTest::addColumn<QStringList>("remaining");
+    QTest::newRow("server with a port and a login")
+        << QStringList { QStringLiteral("DIR"), QStringLiteral("-S"), QStringLiteral("127.0.0.1,1433"),
+               QStringLiteral("-U"), QStringLiteral("sabt") }
+        << true << QStringLiteral("127.0.0.1") << 1433 << QStringLiteral("sabt")
+        << QStringList { QStringLiteral("DIR") };
+    QTest::newRow("server alone: integrated authentication")
+        << QStringList { QStringLiteral("-S"), QStringLiteral(".\\SQLEXPRESS"), QStringLiteral("--replace") }
+        << true << QStringLiteral(".\\SQLEXPRESS") << 0 << QString()
+        << QStringList { QStringLiteral("--replace") };
+    QTest::newRow("neither") << QStringList { QStringLiteral("--seed"), QStringLiteral("3") } << false
+                             << QString() << 0 << QString()
+                             << QStringList { QStringLiteral("--seed"), QStringLiteral("3") };
+}
+
+// The SQL Server half, as a command that creates databases reads it.
+void DatabaseArgumentsTest::serverAlone()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, named);
+    QFETCH(QString, server);
+    QFETCH(int, port);
+    QFETCH(QString, user);
+    ArgumentReader reader(args);
+    const std::optional<ConnectionSettings> s = readServerArguments(reader);
+    QTEST(reader.remaining(), "remaining");
+    QCOMPARE(s.has_value(), named);
+    if (!named)
+        return;
+    QVERIFY(s->provider == Provider::SqlServer);
+    QCOMPARE(s->server, server);
+    QCOMPARE(s->port, port);
+    QCOMPARE(s->database, QString());
+    QCOMPARE(s->integratedAuth, user.isEmpty());
+    QCOMPARE(s->userName, user);
+
+    for (const QStringList &refused : { QStringList { QStringLiteral("-U"), QStringLiteral("sa") },
+             QStringList { QStringLiteral("-S"), QStringLiteral("x"), QStringLiteral("-P"),
+                 QStringLiteral("secret") } }) {
+        ArgumentReader other(refused);
+        QVERIFY_THROWS_EXCEPTION(UsageError, readServerArguments(other));
+    }
 }
 
 void DatabaseArgumentsTest::passwordFromEnvironment()

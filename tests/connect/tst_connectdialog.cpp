@@ -1,11 +1,11 @@
 #include "support/TestRegistry.h"
 
-#include "widgets/MessageDialogs.h"
 #include "connect/AppSettings.h"
 #include "connect/ConnectDialog.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 #include "support/HandMadeSchool.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,6 +64,8 @@ void ConnectDialogTest::initTestCase()
         .current(95, 1);
     test::HandMadeSchool(m_schools.filePath(QStringLiteral("Tosifi123.sqlite")), Family::Tosifi);
     test::HandMadeSchool(m_schools.filePath(QStringLiteral("kelvaro_d12345.sqlite")), Family::Companion);
+    QFile notes(m_schools.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
 }
 
 void ConnectDialogTest::init()
@@ -398,14 +400,11 @@ void ConnectDialogTest::databaseListShowsTheFolderDatabases()
     QStringList entries;
     for (int i = 0; i < database->count(); ++i)
         entries.append(database->itemText(i));
-    QCOMPARE(entries, listDatabases([&] {
-        ConnectionSettings settings;
-        settings.provider = Provider::Sqlite;
-        settings.server = m_schools.path();
-        return settings;
-    }()));
-    QVERIFY(entries.contains(QStringLiteral("Niro12345")));
-    QVERIFY(entries.contains(QStringLiteral("kelvaro_d12345")));
+    // The folder's database files by name without extension, sorted without
+    // regard to case; its other files are no databases.
+    QCOMPARE(entries,
+        QStringList(
+            { QStringLiteral("kelvaro_d12345"), QStringLiteral("Niro12345"), QStringLiteral("Tosifi123") }));
     QCOMPARE(database->currentText(), QStringLiteral("typed"));
     QVERIFY(!QApplication::overrideCursor());
 }

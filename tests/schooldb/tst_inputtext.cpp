@@ -1,7 +1,5 @@
 #include "support/TestRegistry.h"
 
-#include "db/Error.h"
-#include "schooldb/Dialect.h"
 #include "schooldb/InputText.h"
 
 #include <QTest>
@@ -17,8 +15,6 @@ private slots:
     void filled();
     void code_data();
     void code();
-    void invalidStudentCodeIsAnError();
-    void birthDateParts();
 };
 
 void InputTextTest::asciiDigits_data()
@@ -68,7 +64,9 @@ void InputTextTest::code_data()
     QTest::newRow("persian digits") << QStringLiteral("۹۸۷") << 987LL;
     QTest::newRow("empty") << QString() << -1LL;
     QTest::newRow("partly typed with a letter") << QStringLiteral("12a") << -1LL;
-    QTest::newRow("leading blank") << QStringLiteral(" 12") << -1LL;
+    QTest::newRow("blanks around") << QStringLiteral(" 12\t") << 12LL;
+    QTest::newRow("blank inside") << QStringLiteral("1 2") << -1LL;
+    QTest::newRow("blanks only") << QStringLiteral("  ") << -1LL;
     QTest::newRow("sign") << QStringLiteral("-12") << -1LL;
     QTest::newRow("largest 64-bit") << QStringLiteral("9223372036854775807") << 9223372036854775807LL;
     QTest::newRow("too long for 64 bits") << QStringLiteral("9223372036854775808") << -1LL;
@@ -82,28 +80,6 @@ void InputTextTest::code()
     QCOMPARE(parsed.has_value(), value >= 0);
     if (parsed)
         QCOMPARE(*parsed, value);
-}
-
-void InputTextTest::invalidStudentCodeIsAnError()
-{
-    QCOMPARE(requireStudentCode(QStringLiteral("۱۲۳")), QStringLiteral("123"));
-    try {
-        requireStudentCode(QStringLiteral("12a"));
-        QFAIL("no error");
-    } catch (const Error &e) {
-        QVERIFY(e.message().contains(QStringLiteral("12a")));
-        QVERIFY(e.message().contains(QStringLiteral("ارقام")));
-    }
-}
-
-void InputTextTest::birthDateParts()
-{
-    const Dialect server(Dialect::Kind::SqlServer);
-    QCOMPARE(server.substringOfText(QStringLiteral("s.BirthDate"), 6, 3, 2),
-        QStringLiteral("SUBSTRING(CONVERT(varchar(6),s.BirthDate),3,2)"));
-    const Dialect lite(Dialect::Kind::Sqlite);
-    QCOMPARE(lite.substringOfText(QStringLiteral("s.BirthDate"), 6, 5, 2),
-        QStringLiteral("substr(substr(CAST(s.BirthDate AS TEXT),1,6),5,2)"));
 }
 
 SABT_TEST(InputTextTest)

@@ -2,6 +2,7 @@
 
 #include "SchoolFixture.h"
 #include "db/Error.h"
+#include "schooldb/StudentCode.h"
 #include "students/Enrolment.h"
 #include "support/SchoolProviders.h"
 
@@ -16,7 +17,6 @@ namespace {
 EnrolmentInput filledInput()
 {
     EnrolmentInput in;
-    in.studentCode = QStringLiteral("7");
     in.grade = 11;
     in.majorCode = QStringLiteral("1102");
     in.studentState = 1;
@@ -24,6 +24,8 @@ EnrolmentInput filledInput()
     in.schoolCode = QStringLiteral("999"); // must be filled; the row gets the context's code
     return in;
 }
+
+const StudentCode seven = StudentCode::fromText(QStringLiteral("7"));
 
 const QString allRows = QStringLiteral(
     "select StudentCode, Timeyear, TimeDore, MajorCode, Grade, StudentState, SchoolCode, PeriodEndState,"
@@ -39,8 +41,8 @@ private slots:
     void saveInsertsOrUpdatesCurrentRowOnly();
     void emptyRequiredBoxDoesNothing_data();
     void emptyRequiredBoxDoesNothing();
-    void invalidCodesWriteNothing_data();
-    void invalidCodesWriteNothing();
+    void invalidMajorCodeWritesNothing_data();
+    void invalidMajorCodeWritesNothing();
     void failingClosingStatementRollsBack_data();
     void failingClosingStatementRollsBack();
     void cancelDeletesCurrentRowOnly_data();
@@ -68,7 +70,8 @@ void EnrolmentTest::saveInsertsOrUpdatesCurrentRowOnly()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     school.exec(existing);
-    QCOMPARE(saveEnrolment(school.connection(), school.context(), filledInput()), EnrolmentOutcome::Saved);
+    QCOMPARE(
+        saveEnrolment(school.connection(), school.context(), seven, filledInput()), EnrolmentOutcome::Saved);
     QCOMPARE(school.value(allRows, comma),
         QStringLiteral("7,94,1,5,1,1,12345,3,0,1;7,95,1,1102,11,1,12345,0,1,3;"
                        "7,95,2,5,1,1,12345,3,0,1;8,95,1,5,1,1,12345,3,0,1"));
@@ -78,7 +81,6 @@ void EnrolmentTest::emptyRequiredBoxDoesNothing_data()
 {
     QTest::addColumn<QString>("provider");
     QTest::addColumn<int>("field");
-    addRowsPerProvider("StudentCode", 0);
     addRowsPerProvider("Grade", 1);
     addRowsPerProvider("majorcode", 2);
     addRowsPerProvider("StudentState", 3);
@@ -91,9 +93,6 @@ void EnrolmentTest::emptyRequiredBoxDoesNothing()
     QFETCH(int, field);
     EnrolmentInput in = filledInput();
     switch (field) {
-    case 0:
-        in.studentCode = QStringLiteral("  ");
-        break;
     case 1:
         in.grade.reset();
         break;
@@ -112,35 +111,27 @@ void EnrolmentTest::emptyRequiredBoxDoesNothing()
     }
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
-    QCOMPARE(saveEnrolment(school.connection(), school.context(), in), EnrolmentOutcome::NothingDone);
-    // The checks come first: codes that are no numbers raise no error then.
-    if (field != 0)
-        in.studentCode = QStringLiteral("7x");
+    QVERIFY(!isComplete(in));
+    QCOMPARE(saveEnrolment(school.connection(), school.context(), seven, in), EnrolmentOutcome::NothingDone);
+    // The checks come first: a major code that is no number raises no error then.
     if (field != 2)
         in.majorCode = QStringLiteral("11a");
-    QCOMPARE(saveEnrolment(school.connection(), school.context(), in), EnrolmentOutcome::NothingDone);
+    QCOMPARE(saveEnrolment(school.connection(), school.context(), seven, in), EnrolmentOutcome::NothingDone);
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
 }
 
-void EnrolmentTest::invalidCodesWriteNothing_data()
+void EnrolmentTest::invalidMajorCodeWritesNothing_data()
 {
-    QTest::addColumn<QString>("provider");
-    QTest::addColumn<QString>("studentCode");
-    QTest::addColumn<QString>("majorCode");
-    addRowsPerProvider("student code with a letter", QStringLiteral("7x"), QStringLiteral("1102"));
-    addRowsPerProvider("major code with a letter", QStringLiteral("7"), QStringLiteral("11a"));
+    test::addSchoolProviderRows();
 }
 
-void EnrolmentTest::invalidCodesWriteNothing()
+void EnrolmentTest::invalidMajorCodeWritesNothing()
 {
-    QFETCH(QString, studentCode);
-    QFETCH(QString, majorCode);
     EnrolmentInput in = filledInput();
-    in.studentCode = studentCode;
-    in.majorCode = majorCode;
+    in.majorCode = QStringLiteral("11a");
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
-    QVERIFY_THROWS_EXCEPTION(Error, saveEnrolment(school.connection(), school.context(), in));
+    QVERIFY_THROWS_EXCEPTION(Error, saveEnrolment(school.connection(), school.context(), seven, in));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
 }
 
@@ -154,9 +145,8 @@ void EnrolmentTest::failingClosingStatementRollsBack()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     school.failOnUpdate(QStringLiteral("Histories"));
-    EnrolmentInput in = filledInput();
-    in.studentCode = QStringLiteral("۷");
-    QVERIFY_THROWS_EXCEPTION(Error, saveEnrolment(school.connection(), school.context(), in));
+    QVERIFY_THROWS_EXCEPTION(
+        Error, saveEnrolment(school.connection(), school.context(), seven, filledInput()));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
     QVERIFY(!school.connection().db().inTransaction());
 }
@@ -172,18 +162,13 @@ void EnrolmentTest::cancelDeletesCurrentRowOnly()
     SchoolFixture school(1, provider);
     school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore) values"
                                " (7, 95, 1), (7, 95, 2), (7, 94, 1), (8, 95, 1)"));
-    QCOMPARE(cancelEnrolment(school.connection(), school.context(), QStringLiteral(" ")),
-        EnrolmentOutcome::NothingDone);
-    QCOMPARE(
-        cancelEnrolment(school.connection(), school.context(), QStringLiteral("۷")), EnrolmentOutcome::Saved);
+    cancelEnrolment(school.connection(), school.context(), seven);
     QCOMPARE(school.value(QStringLiteral("select StudentCode, Timeyear, TimeDore from dbo.Histories"
                                          " order by StudentCode, Timeyear, TimeDore"),
                  comma),
         QStringLiteral("7,94,1;7,95,2;8,95,1"));
-    QCOMPARE(
-        cancelEnrolment(school.connection(), school.context(), QStringLiteral("7")), EnrolmentOutcome::Saved);
-    QVERIFY_THROWS_EXCEPTION(
-        Error, cancelEnrolment(school.connection(), school.context(), QStringLiteral("7-")));
+    cancelEnrolment(school.connection(), school.context(), seven);
+    QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("3"));
 }
 
 void EnrolmentTest::majorNameLookup_data()

@@ -445,14 +445,14 @@ void RegistrationTabTest::birthDateAndNullColumns()
     SchoolFixture school(1);
     school.addStudent(5);
     school.exec(
-        QStringLiteral("update dbo.Students set BirthDate = 80515, FatherName = null, Telephone = null"));
+        QStringLiteral("update dbo.Students set BirthDate = 50917, FatherName = null, Telephone = null"));
     TabDriver t(school.connection(), school.context());
     t.edit("FatherName")->setText(QStringLiteral("old"));
     t.edit("Telephone")->setText(QStringLiteral("old"));
     t.typeCode(QStringLiteral("5"));
-    QCOMPARE(t.text("salt"), QStringLiteral("80"));
-    QCOMPARE(t.text("maht"), QStringLiteral("51"));
-    QCOMPARE(t.text("ruzt"), QStringLiteral("5"));
+    QCOMPARE(t.text("salt"), QStringLiteral("05"));
+    QCOMPARE(t.text("maht"), QStringLiteral("09"));
+    QCOMPARE(t.text("ruzt"), QStringLiteral("17"));
     QCOMPARE(t.text("FatherName"), QString());
     QCOMPARE(t.text("Telephone"), QString());
 }
@@ -575,7 +575,7 @@ void RegistrationTabTest::newStudentCreatedThenSaved()
     QVERIFY(!t.button("recordstubtn")->isEnabled());
     QCOMPARE(school.value(QStringLiteral("select FirstName, NationalCode, BirthDate ,"
                                          " Religion, FamilyState from dbo.Students")),
-        QStringLiteral("۱ب|900|88119|2|0"));
+        QStringLiteral("۱ب|900|881109|2|0"));
     QCOMPARE(school.value(initial, QString()), QStringLiteral("1095"));
 
     // Saving leaves the tab in registration mode: the next save writes the
@@ -656,10 +656,10 @@ void RegistrationTabTest::editSaveStoresAsTyped()
     QCOMPARE(MessageDialogs::messages(), QStringList { changesRecorded });
     QCOMPARE(school.value(QStringLiteral("select BirthDate, LastName, FamilyState ,"
                                          " EntranceTimeYear, HashCode from dbo.Students")),
-        QStringLiteral("80515| کریمی  |3|95|0"));
+        QStringLiteral("800515| کریمی  |3|95|0"));
     t.typeCode(QStringLiteral("5"));
-    QCOMPARE(t.text("salt") + t.text("maht") + t.text("ruzt"), QStringLiteral("80515"));
-    QCOMPARE(t.text("maht"), QStringLiteral("51"));
+    QCOMPARE(t.text("salt") + QLatin1Char('/') + t.text("maht") + QLatin1Char('/') + t.text("ruzt"),
+        QStringLiteral("80/05/15"));
 }
 
 void RegistrationTabTest::emptyRequiredBoxDoesNothing()
@@ -673,6 +673,11 @@ void RegistrationTabTest::emptyRequiredBoxDoesNothing()
     t.click("recordstubtn");
     QCOMPARE(MessageDialogs::messages(), QStringList());
     QVERIFY(t.button("recordstubtn")->isEnabled());
+    // The boxes are checked before the code: a code that is no number is no
+    // error while a box is empty.
+    typeText(t.edit("StudentCode"), QStringLiteral("x"));
+    t.click("recordstubtn");
+    QCOMPARE(MessageDialogs::messages(), QStringList());
     QCOMPARE(school.value(QStringLiteral("select FirstName from dbo.Students")), QStringLiteral("علی"));
 }
 

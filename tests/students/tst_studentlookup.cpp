@@ -40,7 +40,9 @@ void StudentLookupTest::existenceByTypedText_data()
     addRowsPerProvider("arabic-indic digits", QStringLiteral("١٢٣٤٥٦٧"), true);
     addRowsPerProvider("leading zero compares as a number", QStringLiteral("01234567"), true);
     addRowsPerProvider("trailing letter is no student, no error", QStringLiteral("1234567a"), false);
-    addRowsPerProvider("trailing blank", QStringLiteral("1234567 "), false);
+    addRowsPerProvider("blanks around", QStringLiteral(" 1234567 "), true);
+    addRowsPerProvider("blank inside", QStringLiteral("123 4567"), false);
+    addRowsPerProvider("sign", QStringLiteral("+1234567"), false);
     addRowsPerProvider("empty", QString(), false);
     addRowsPerProvider("beyond 64 bits", QStringLiteral("99999999999999999999"), false);
 }
@@ -52,9 +54,10 @@ void StudentLookupTest::existenceByTypedText()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     school.addStudent(1234567);
-    StudentLookup lookup(school.connection(), school.context());
-    QCOMPARE(lookup.exists(typed), found);
-    QCOMPARE(lookup.find(typed).has_value(), found);
+    // The tab and the command line make the code; a text that is none finds
+    // no student.
+    const auto code = StudentCode::parse(typed);
+    QCOMPARE(code && StudentLookup(school.connection(), school.context()).find(*code), found);
 }
 
 void StudentLookupTest::birthDateSplit_data()
@@ -66,10 +69,10 @@ void StudentLookupTest::birthDateSplit_data()
     QTest::addColumn<QString>("ruz");
     addRowsPerProvider("six digits", QStringLiteral("800515"), QStringLiteral("80"), QStringLiteral("05"),
         QStringLiteral("15"));
-    addRowsPerProvider("five digits: one-character day", QStringLiteral("80515"), QStringLiteral("80"),
-        QStringLiteral("51"), QStringLiteral("5"));
-    addRowsPerProvider(
-        "four digits: no day", QStringLiteral("8051"), QStringLiteral("80"), QStringLiteral("51"), QString());
+    addRowsPerProvider("five digits: a year below 10", QStringLiteral("50917"), QStringLiteral("05"),
+        QStringLiteral("09"), QStringLiteral("17"));
+    addRowsPerProvider("three digits: the year 00", QStringLiteral("102"), QStringLiteral("00"),
+        QStringLiteral("01"), QStringLiteral("02"));
     addRowsPerProvider("null", QString(), QString(), QString(), QString());
 }
 
@@ -85,8 +88,10 @@ void StudentLookupTest::birthDateSplit()
     else
         update->bindAll(stored);
     update->exec();
-    const StudentRecord r
-        = StudentLookup(school.connection(), school.context()).student(QStringLiteral("42"));
+    const auto view = StudentLookup(school.connection(), school.context())
+                          .find(StudentCode::fromText(QStringLiteral("42")));
+    QVERIFY(view);
+    const StudentRecord &r = view->record;
     QTEST(r.sal, "sal");
     QTEST(r.mah, "mah");
     QTEST(r.ruz, "ruz");
@@ -114,7 +119,8 @@ void StudentLookupTest::rowOfEachKind()
     QFETCH(QString, provider);
     SchoolFixture school(kind, provider);
     school.addStudent(1234567);
-    const auto view = StudentLookup(school.connection(), school.context()).find(QStringLiteral("1234567"));
+    const auto view = StudentLookup(school.connection(), school.context())
+                          .find(StudentCode::fromText(QStringLiteral("1234567")));
     QVERIFY(view);
     const StudentRecord &r = view->record;
     QCOMPARE(r.firstName, QStringLiteral("علی"));
@@ -149,7 +155,10 @@ void StudentLookupTest::nullColumnsReadEmpty()
     school.addStudent(7);
     school.exec(
         QStringLiteral("update dbo.Students set FirstName = null, Nationality = null, SeriID = null"));
-    const StudentRecord r = StudentLookup(school.connection(), school.context()).student(QStringLiteral("7"));
+    const auto view = StudentLookup(school.connection(), school.context())
+                          .find(StudentCode::fromText(QStringLiteral("7")));
+    QVERIFY(view);
+    const StudentRecord &r = view->record;
     QCOMPARE(r.firstName, QString());
     QCOMPARE(r.nationality, std::nullopt);
     QCOMPARE(r.seriId, std::nullopt);
@@ -167,18 +176,23 @@ void StudentLookupTest::missingStudentInfosEmptiesAddress()
     SchoolFixture school(3, provider);
     school.addStudent(7);
     school.exec(QStringLiteral("delete from dbo.StudentInfos"));
-    StudentRecord r;
-    r.address = QStringLiteral("old");
-    r.telephone = QStringLiteral("old");
-    r.seriId = 3;
-    r.serialId = QStringLiteral("old");
-    r.radifId = QStringLiteral("o");
-    StudentLookup(school.connection(), school.context()).readStudentInfos(QStringLiteral("7"), r);
+    const auto view = StudentLookup(school.connection(), school.context())
+                          .find(StudentCode::fromText(QStringLiteral("7")));
+    QVERIFY(view);
+    const StudentRecord &r = view->record;
     QCOMPARE(r.address, QString());
     QCOMPARE(r.telephone, QString());
     QCOMPARE(r.seriId, std::nullopt);
     QCOMPARE(r.serialId, QString());
     QCOMPARE(r.radifId, QString());
+    // The command line shows the five columns as nulls, after the row of
+    // dbo.Students.
+    QStringList nulls;
+    for (const auto &[name, value] : view->columns.mid(view->columns.size() - 5)) {
+        if (!value.isValid())
+            nulls << name;
+    }
+    QCOMPARE(nulls, QStringList({ "Address", "Telephone", "SeriID", "RadifID", "SerialID" }));
 }
 
 void StudentLookupTest::enrolmentOfCurrentPeriodOnly_data()
@@ -195,14 +209,14 @@ void StudentLookupTest::enrolmentOfCurrentPeriodOnly()
     school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade)"
                                " values (7, 94, 1, 9, 1), (7, 95, 2, 8, 2), (7, 95, 1, 1102, 11)"));
     StudentLookup lookup(school.connection(), school.context());
-    auto view = lookup.find(QStringLiteral("7"));
+    auto view = lookup.find(StudentCode::fromText(QStringLiteral("7")));
     QVERIFY(view && view->enrolment);
     QCOMPARE(view->enrolment->grade, 11);
     QCOMPARE(view->enrolment->majorCode, QStringLiteral("1102"));
     QCOMPARE(view->majorName, QStringLiteral("رياضي فيزيك"));
 
     school.context().timedore = 3;
-    view = lookup.find(QStringLiteral("7"));
+    view = lookup.find(StudentCode::fromText(QStringLiteral("7")));
     QVERIFY(view);
     QVERIFY(!view->enrolment);
 }
@@ -214,11 +228,8 @@ void StudentLookupTest::sqlServerStatements()
         "select s.StudentCode, convert(nvarchar(100),s.FirstName) as FirstName, "
         "convert(nvarchar(100),s.LastName) as"
         " LastName, s.NationalCode, convert(nvarchar(100),s.FatherName) as FatherName, s.IDno,"
-        " convert(nvarchar(100),s.IssuePlace) as IssuePlace, SUBSTRING(CONVERT(varchar(6),s.BirthDate),1,2) "
-        "as sal,"
-        " SUBSTRING(CONVERT(varchar(6),s.BirthDate),3,2) as mah, "
-        "SUBSTRING(CONVERT(varchar(6),s.BirthDate),5,2) as"
-        " ruz, s.Nationality, s.Religion, convert(nvarchar(100),s.BirthPlace) as BirthPlace, s.Sex, "
+        " convert(nvarchar(100),s.IssuePlace) as IssuePlace, s.BirthDate, s.Nationality, s.Religion, "
+        "convert(nvarchar(100),s.BirthPlace) as BirthPlace, s.Sex, "
         "s.FamilyState,"
         " s.StudentType, s.StudentState, s.SchoolCode, s.EntranceTimeYear, ");
     const QString where = QStringLiteral(" from dbo.Students s where s.StudentCode = ?");

@@ -2,6 +2,7 @@
 
 #include "SchoolFixture.h"
 #include "db/Error.h"
+#include "schooldb/StudentCode.h"
 #include "students/StudentLookup.h"
 #include "students/StudentSave.h"
 #include "support/SchoolProviders.h"
@@ -42,6 +43,8 @@ StudentRecord filledRecord()
     return r;
 }
 
+const StudentCode seven = StudentCode::fromText(QStringLiteral("7"));
+
 const QString studentColumns = QStringLiteral("select FirstName, LastName, NationalCode, FatherName, IDno ,"
                                               " IssuePlace, BirthDate, Nationality, Religion, BirthPlace, "
                                               "Sex"
@@ -63,10 +66,12 @@ private slots:
     void registrationWritesInitialValues();
     void valuesStoredAsTyped_data();
     void valuesStoredAsTyped();
+    void birthDateRoundTrip_data();
+    void birthDateRoundTrip();
     void saveWithoutRowIsAnError_data();
     void saveWithoutRowIsAnError();
-    void invalidCodeWritesNothing_data();
-    void invalidCodeWritesNothing();
+    void tenDigitCode_data();
+    void tenDigitCode();
     void missingStudentInfosRowKeepsAddressUnsaved_data();
     void missingStudentInfosRowKeepsAddressUnsaved();
     void failingSecondStatementLeavesBothTables_data();
@@ -162,11 +167,8 @@ void StudentSaveTest::emptyRequiredBoxDoesNothing()
     SchoolFixture school(3, provider);
     school.addStudent(7);
     const QString before = school.value(studentColumns);
-    // A code that is no number: the check must come first, so no error either.
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("x"), r, false),
-        SaveOutcome::NothingDone);
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false),
-        SaveOutcome::NothingDone);
+    QVERIFY(!isComplete(r));
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, r, false), SaveOutcome::NothingDone);
     QCOMPARE(school.value(studentColumns), before);
 }
 
@@ -185,8 +187,8 @@ void StudentSaveTest::editWritesShownDataOnly()
     QFETCH(QString, provider);
     SchoolFixture school(kind, provider);
     school.addStudent(7);
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), false),
-        SaveOutcome::Saved);
+    QCOMPARE(
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), false), SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select FamilyState from dbo.Students")), QStringLiteral("3"));
     const QString addressQuery = isNiroKind(kind)
@@ -225,11 +227,11 @@ void StudentSaveTest::registrationWritesInitialValues()
     QFETCH(QString, provider);
     QFETCH(QString, columns);
     SchoolFixture school(kind, provider);
-    createStudentRow(school.connection(), QStringLiteral("۷"));
+    createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("۷")));
     if (!isNiroKind(kind))
         school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (7)"));
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), true),
-        SaveOutcome::Saved);
+    QCOMPARE(
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), true), SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QStringList parts;
     for (const QString &column : columns.split(QLatin1Char(',')))
@@ -255,14 +257,58 @@ void StudentSaveTest::valuesStoredAsTyped()
     r.mah = QStringLiteral("5");
     r.ruz = QStringLiteral("15");
     r.nationalCode = QStringLiteral("۰۰۹۸٧٦٥٤٣٢");
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("٧"), r, false),
+    QCOMPARE(saveStudent(
+                 school.connection(), school.context(), StudentCode::fromText(QStringLiteral("٧")), r, false),
         SaveOutcome::Saved);
     QCOMPARE(school.value(QStringLiteral("select FirstName, BirthDate, NationalCode"
                                          " from dbo.Students")),
-        QStringLiteral(" مریم |80515|0098765432"));
-    const StudentRecord back
-        = StudentLookup(school.connection(), school.context()).student(QStringLiteral("7"));
-    QCOMPARE(back.sal + QLatin1Char('/') + back.mah + QLatin1Char('/') + back.ruz, QStringLiteral("80/51/5"));
+        QStringLiteral(" مریم |800515|0098765432"));
+}
+
+void StudentSaveTest::birthDateRoundTrip_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("sal");
+    QTest::addColumn<QString>("mah");
+    QTest::addColumn<QString>("ruz");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char *name, const char *sal, const char *mah, const char *ruz,
+                         const char *stored, const char *shown) {
+        addRowsPerProvider(name, QString::fromUtf8(sal), QString::fromUtf8(mah), QString::fromUtf8(ruz),
+            QString::fromUtf8(stored), QString::fromUtf8(shown));
+    };
+    row("year 00, one-digit month and day", "00", "1", "2", "102", "00/01/02");
+    row("year 05, two-digit month and day", "05", "09", "17", "50917", "05/09/17");
+    row("year 05 typed with one digit", "5", "9", "17", "50917", "05/09/17");
+    row("year 09, two-digit month, one-digit day", "09", "12", "3", "91203", "09/12/03");
+    row("year 10, one-digit month, two-digit day", "10", "5", "31", "100531", "10/05/31");
+    row("year 80, one-digit month", "80", "5", "15", "800515", "80/05/15");
+    row("year 99, two-digit month and day", "99", "12", "30", "991230", "99/12/30");
+    row("persian digits", "۰۵", "۹", "۱۷", "50917", "05/09/17");
+    row("blanks around a part", "05", " 9", "17 ", "50917", "05/09/17");
+}
+
+// What the tab saves is what the next lookup shows, on every provider.
+void StudentSaveTest::birthDateRoundTrip()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    school.addStudent(7);
+    StudentRecord r = filledRecord();
+    QFETCH(QString, sal);
+    QFETCH(QString, mah);
+    QFETCH(QString, ruz);
+    r.sal = sal;
+    r.mah = mah;
+    r.ruz = ruz;
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, r, false), SaveOutcome::Saved);
+    QTEST(school.value(QStringLiteral("select BirthDate from dbo.Students")), "stored");
+    const auto back = StudentLookup(school.connection(), school.context()).find(seven);
+    QVERIFY(back);
+    const QString shown
+        = back->record.sal + QLatin1Char('/') + back->record.mah + QLatin1Char('/') + back->record.ruz;
+    QTEST(shown, "shown");
 }
 
 void StudentSaveTest::saveWithoutRowIsAnError_data()
@@ -275,26 +321,29 @@ void StudentSaveTest::saveWithoutRowIsAnError()
     QFETCH(QString, provider);
     SchoolFixture school(3, provider);
     QVERIFY_THROWS_EXCEPTION(
-        Error, saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), true));
+        Error, saveStudent(school.connection(), school.context(), seven, filledRecord(), true));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("0"));
 }
 
-void StudentSaveTest::invalidCodeWritesNothing_data()
+void StudentSaveTest::tenDigitCode_data()
 {
     test::addSchoolProviderRows();
 }
 
-void StudentSaveTest::invalidCodeWritesNothing()
+// A national code taken as the student code needs the bigint range.
+void StudentSaveTest::tenDigitCode()
 {
     QFETCH(QString, provider);
-    SchoolFixture school(1, provider);
-    school.addStudent(7);
-    const QString before = school.value(studentColumns);
-    QVERIFY_THROWS_EXCEPTION(Error,
-        saveStudent(school.connection(), school.context(), QStringLiteral("7a"), filledRecord(), false));
-    QVERIFY_THROWS_EXCEPTION(Error, createStudentRow(school.connection(), QStringLiteral("")));
-    QCOMPARE(school.value(studentColumns), before);
-    QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
+    SchoolFixture school(3, provider);
+    const StudentCode code = StudentCode::fromText(QStringLiteral(" ۴۹۸۱۲۳۴۵۶۷ "));
+    createStudentRow(school.connection(), code);
+    school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (4981234567)"));
+    QCOMPARE(
+        saveStudent(school.connection(), school.context(), code, filledRecord(), true), SaveOutcome::Saved);
+    QCOMPARE(school.value(QStringLiteral("select StudentCode from dbo.Students where FirstName is not null")),
+        QStringLiteral("4981234567"));
+    QCOMPARE(
+        school.value(QStringLiteral("select HomeTelephone from dbo.StudentInfos")), QStringLiteral("0341"));
 }
 
 void StudentSaveTest::missingStudentInfosRowKeepsAddressUnsaved_data()
@@ -308,8 +357,8 @@ void StudentSaveTest::missingStudentInfosRowKeepsAddressUnsaved()
     SchoolFixture school(5, provider);
     school.addStudent(7);
     school.exec(QStringLiteral("delete from dbo.StudentInfos"));
-    QCOMPARE(saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), false),
-        SaveOutcome::Saved);
+    QCOMPARE(
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), false), SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.StudentInfos")), QStringLiteral("0"));
 }
@@ -328,7 +377,7 @@ void StudentSaveTest::failingSecondStatementLeavesBothTables()
     const QString students = school.value(studentColumns);
     const QString infos = school.value(QStringLiteral("select Address, HomeTelephone from dbo.StudentInfos"));
     try {
-        saveStudent(school.connection(), school.context(), QStringLiteral("7"), filledRecord(), false);
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), false);
         QFAIL("no error");
     } catch (const Error &e) {
         QVERIFY(e.message().contains(QStringLiteral("boom")));
@@ -347,10 +396,11 @@ void StudentSaveTest::createRowTwiceFailsSecondTime()
 {
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
-    createStudentRow(school.connection(), QStringLiteral("88"));
+    createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("88")));
     QCOMPARE(school.value(QStringLiteral("select StudentCode, FirstName from dbo.Students")),
         QStringLiteral("88|-"));
-    QVERIFY_THROWS_EXCEPTION(Error, createStudentRow(school.connection(), QStringLiteral("88")));
+    QVERIFY_THROWS_EXCEPTION(
+        Error, createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("88"))));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
 }
 
@@ -369,7 +419,9 @@ void StudentSaveTest::numberColumns_data()
         QStringLiteral("811203|12345|0"));
     addRowsPerProvider("letter in the birth date", QStringLiteral("0x"), QStringLiteral("12345"),
         QStringLiteral("777"), QString());
-    addRowsPerProvider("blank inside the birth date", QStringLiteral(" 3"), QStringLiteral("12345"),
+    addRowsPerProvider("blank inside the day", QStringLiteral("0 3"), QStringLiteral("12345"),
+        QStringLiteral("777"), QString());
+    addRowsPerProvider("three digits in the day", QStringLiteral("003"), QStringLiteral("12345"),
         QStringLiteral("777"), QString());
     addRowsPerProvider("letter in the school code", QStringLiteral("03"), QStringLiteral("12a"),
         QStringLiteral("777"), QString());
@@ -393,12 +445,11 @@ void StudentSaveTest::numberColumns()
     const QString query = QStringLiteral("select BirthDate, SchoolCode, NiroStudentCode from dbo.Students");
     const QString before = school.value(query);
     if (stored.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(
-            Error, saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false));
+        QVERIFY_THROWS_EXCEPTION(Error, saveStudent(school.connection(), school.context(), seven, r, false));
         QCOMPARE(school.value(query), before);
         return;
     }
-    saveStudent(school.connection(), school.context(), QStringLiteral("7"), r, false);
+    saveStudent(school.connection(), school.context(), seven, r, false);
     QCOMPARE(school.value(query), stored);
     // SQLite stores what it is given; SQL Server's columns take numbers only.
     if (!school.onServer()) {

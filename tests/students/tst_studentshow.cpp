@@ -1,10 +1,15 @@
 #include "support/TestRegistry.h"
 
+#include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/DemoGenerator.h"
+#include "students/RegistrationTab.h"
+#include "widgets/CodeComboWidget.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +23,8 @@ private slots:
     void initTestCase();
     void niroStudentWithEnrolment();
     void rahnamaeeStudentAddressFromStudentInfos();
+    void tabShowsWhatTheCommandLineShows_data();
+    void tabShowsWhatTheCommandLineShows();
     void failures_data();
     void failures();
 
@@ -95,8 +102,9 @@ void StudentShowTest::niroStudentWithEnrolment()
             "EntranceTimeYear", "Address", "Telephone", "SeriID", "SerialID", "RadifID", "NiroStudentCode" })
         QVERIFY2(object.contains(QLatin1String(key)), key);
 
-    const Result text = sabt(
-        { QStringLiteral("student"), QStringLiteral("show"), QStringLiteral("--db"), database(file), code });
+    // Blanks around the code, as a shell passes " 123 ".
+    const Result text = sabt({ QStringLiteral("student"), QStringLiteral("show"), QStringLiteral("--db"),
+        database(file), QLatin1Char(' ') + code + QLatin1Char(' ') });
     QCOMPARE(text.status, 0);
     QVERIFY(text.out.contains(QStringLiteral("FirstName: ") + q->text(QStringLiteral("FirstName"))));
     QVERIFY(text.out.contains(QStringLiteral("MajorName: ") + q->text(QStringLiteral("Name"))));
@@ -122,6 +130,68 @@ void StudentShowTest::rahnamaeeStudentAddressFromStudentInfos()
     QVERIFY(object.value(QStringLiteral("Grade")).isNull());
     QVERIFY(object.contains(QStringLiteral("LastTimeYear")));
     QVERIFY(!object.contains(QStringLiteral("NiroStudentCode")));
+}
+
+void StudentShowTest::tabShowsWhatTheCommandLineShows_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("Niro, enrolled in the current period")
+        << QStringLiteral("Niro12345.sqlite")
+        << QStringLiteral("exists (select * from dbo.Histories h where h.StudentCode = s.StudentCode and "
+                          "h.Timeyear*10+h.TimeDore = (select max(timeyear*10+timedore) from dbo.Status"
+                          " where StartYear = 1))");
+    QTest::newRow("Rahnamaee, address in StudentInfos")
+        << QStringLiteral("Rahnamaee10002.sqlite") << QStringLiteral("s.StudentCode > 0");
+    QTest::newRow("Tosifi") << QStringLiteral("Tosifi123.sqlite") << QStringLiteral("s.StudentCode > 0");
+}
+
+// The same student through the registration tab and through "sabt student
+// show --json": one lookup, the same fields.
+void StudentShowTest::tabShowsWhatTheCommandLineShows()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, where);
+    const QString code = firstCode(file, where);
+    QVERIFY(!code.isEmpty());
+    const Result json = sabt({ QStringLiteral("student"), QStringLiteral("show"), QStringLiteral("--db"),
+        database(file), code, QStringLiteral("--json") });
+    QCOMPARE(json.status, 0);
+    const QJsonObject shown = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    const auto field = [&shown](const char *key) {
+        const QJsonValue value = shown.value(QLatin1String(key));
+        return value.isDouble() ? QString::number(value.toInteger()) : value.toString();
+    };
+
+    auto connection = SchoolConnection::openFile(database(file));
+    WorkingContext context;
+    detectContext(*connection, context);
+    RegistrationTab tab([&connection] { return connection.get(); });
+    tab.setContext(context);
+    tab.findChild<QLineEdit *>(QStringLiteral("StudentCode"))->setText(code);
+    QCOMPARE(tab.insertstu(), 1);
+
+    const auto edit
+        = [&tab](const char *name) { return tab.findChild<QLineEdit *>(QLatin1String(name))->text(); };
+    const struct {
+        const char *box;
+        const char *key;
+    } edits[] = { { "FirstName", "FirstName" }, { "LastName", "LastName" }, { "FatherName", "FatherName" },
+        { "NationalCode", "NationalCode" }, { "idno", "IDno" }, { "BirthPlace", "BirthPlace" },
+        { "IssuePlace", "IssuePlace" }, { "salt", "sal" }, { "maht", "mah" }, { "ruzt", "ruz" },
+        { "schoolcode", "SchoolCode" }, { "Telephone", "Telephone" }, { "Address", "Address" },
+        { "SerialID", "SerialID" }, { "RadifID", "RadifID" }, { "NiroStudentCode", "NiroStudentCode" },
+        { "majorcode", "MajorCode" } };
+    for (const auto &[box, key] : edits)
+        QVERIFY2(edit(box) == field(key), box);
+    for (const char *name :
+        { "sex", "Nationality", "Religion", "SeriID", "StudentType", "StudentState", "Grade" }) {
+        const std::optional<int> chosen = tab.findChild<CodeComboWidget *>(QLatin1String(name))->code();
+        const QString key = QString::fromLatin1(name) == QLatin1String("sex") ? QStringLiteral("Sex")
+                                                                              : QString::fromLatin1(name);
+        QVERIFY2((chosen ? QString::number(*chosen) : QString()) == field(qPrintable(key)), name);
+    }
+    QVERIFY(!edit("salt").isEmpty());
 }
 
 void StudentShowTest::failures_data()
