@@ -15,6 +15,8 @@ namespace sabt {
 //    press of the connect button; silently not saved when not writable.
 //  - User scope: provider, server, port, user name and database of the last
 //    successful connection. Never the password.
+//  - User scope, set by hand: the ODBC driver for SQL Server and the query
+//    timeout in seconds.
 //  - The server browser's target address (default: the local machine's
 //    broadcast is never used; 127.0.0.1 unless set).
 class AppSettings {
@@ -34,6 +36,8 @@ public:
 
     QString serverBrowserAddress() const;
     QString odbcDriver() const; // the ODBC driver for SQL Server
+    // How long a SQL Server statement waits; 30 seconds unless set, 0: no limit.
+    int queryTimeoutSeconds() const;
 
 private:
     AppSettings() = default;
