@@ -21,8 +21,10 @@ namespace {
 
 // Texts and bytes are bound with one declared size, nvarchar(4000) and
 // varbinary(8000), whatever their length, so that SQL Server compiles one
-// plan for a statement and not one per length. Longer values go as
-// nvarchar(max) and varbinary(max): column size 0, no limit.
+// plan for a statement and not one per length. Longer values go as the long
+// types with column size 0, no limit: nvarchar(max) and varbinary(max) on SQL
+// Server. (FreeTDS cuts a value bound as nvarchar with column size 0 to 4000
+// characters, and one bound as varbinary to nothing.)
 constexpr qsizetype maxShortText = 4000;
 constexpr qsizetype maxShortBytes = 8000;
 constexpr SQLULEN unlimitedSize = 0;
