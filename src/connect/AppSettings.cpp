@@ -28,6 +28,7 @@ const QString database = QStringLiteral("connection/database");
 const QString integratedAuth = QStringLiteral("connection/integratedAuth");
 const QString serverBrowserAddress = QStringLiteral("serverBrowser/address");
 const QString odbcDriver = QStringLiteral("odbc/driver");
+const QString queryTimeoutSeconds = QStringLiteral("odbc/queryTimeoutSeconds");
 } // namespace key
 
 } // namespace
@@ -96,6 +97,7 @@ ConnectionSettings AppSettings::lastConnection() const
     settings.integratedAuth = store->value(key::integratedAuth, true).toBool();
     settings.userName = store->value(key::userName).toString();
     settings.odbcDriver = odbcDriver();
+    settings.queryTimeoutSeconds = queryTimeoutSeconds();
     return settings;
 }
 
@@ -118,6 +120,13 @@ QString AppSettings::serverBrowserAddress() const
 QString AppSettings::odbcDriver() const
 {
     return userStore()->value(key::odbcDriver).toString();
+}
+
+int AppSettings::queryTimeoutSeconds() const
+{
+    bool ok = false;
+    const int seconds = userStore()->value(key::queryTimeoutSeconds).toInt(&ok);
+    return ok && seconds >= 0 ? seconds : ConnectionSettings().queryTimeoutSeconds;
 }
 
 } // namespace sabt

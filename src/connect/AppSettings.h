@@ -16,7 +16,8 @@ namespace sabt {
 //  - User scope: provider, server, port, user name and database of the last
 //    successful connection, never the password; the one address the server
 //    browser asks (127.0.0.1 unless set; never a broadcast); the ODBC driver
-//    for SQL Server (the platform's default unless set).
+//    for SQL Server (the platform's default unless set); the query timeout
+//    in seconds (30 unless set).
 class AppSettings {
 public:
     static AppSettings &instance();
@@ -34,6 +35,8 @@ public:
 
     QString serverBrowserAddress() const;
     QString odbcDriver() const; // the ODBC driver for SQL Server
+    // How long a SQL Server statement waits; 30 seconds unless set, 0: no limit.
+    int queryTimeoutSeconds() const;
 
 private:
     AppSettings() = default;

@@ -21,6 +21,9 @@ struct ConnectionSettings {
     QString password;
     QString odbcDriver; // empty: the platform's default driver
     int loginTimeoutSeconds = 10;
+    // SQL Server: how long a statement waits for the server (a lock held by
+    // another program, a slow query) before it fails; 0: no limit.
+    int queryTimeoutSeconds = 30;
 };
 
 } // namespace sabt

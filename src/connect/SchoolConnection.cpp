@@ -16,7 +16,7 @@ namespace {
 std::unique_ptr<db::Connection> openSqlServer(const ConnectionSettings &settings)
 {
     return std::make_unique<db::OdbcConnection>(
-        sqlServerConnectionString(settings), settings.loginTimeoutSeconds);
+        sqlServerConnectionString(settings), settings.loginTimeoutSeconds, settings.queryTimeoutSeconds);
 }
 
 std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)

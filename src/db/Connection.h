@@ -8,12 +8,21 @@
 namespace sabt::db {
 
 // One open database connection. Every failure throws sabt::Error with the
-// driver's message.
+// driver's message; a failure the ODBC driver reports is a db::DatabaseError,
+// which keeps its SQLSTATE.
 class Connection {
 public:
     virtual ~Connection() = default;
 
+    // A text prepared before on this connection, whose statement has been
+    // destroyed since, gets that compiled statement back instead of compiling
+    // it again (a lookup at every keystroke then costs no compile, and on a
+    // server no extra round trip).
     virtual std::unique_ptr<Statement> prepare(const QString &sql) = 0;
+
+    // How many statements this connection has compiled; a statement taken
+    // back for reuse does not count. Tests read it to see reuse at work.
+    virtual std::int64_t statementsCompiled() const = 0;
 
     // Runs SQL text without parameters (one statement, or a batch where the
     // driver accepts one) to its end and returns the rows affected.

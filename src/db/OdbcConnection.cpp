@@ -1,6 +1,7 @@
 #include "OdbcConnection.h"
 
-#include "Error.h"
+#include "DatabaseError.h"
+#include "StatementCache.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -18,10 +19,19 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must b
 
 namespace {
 
-// Longest text and bytes bound as nvarchar(n) and varbinary(n); longer values
-// go as the long types, which SQL Server takes as nvarchar(max)/varbinary(max).
+// Texts and bytes are bound with one declared size, nvarchar(4000) and
+// varbinary(8000), whatever their length, so that SQL Server compiles one
+// plan for a statement and not one per length. Longer values go as the long
+// types with column size 0, no limit: nvarchar(max) and varbinary(max) on SQL
+// Server. (FreeTDS cuts a value bound as nvarchar with column size 0 to 4000
+// characters, and one bound as varbinary to nothing.)
 constexpr qsizetype maxShortText = 4000;
 constexpr qsizetype maxShortBytes = 8000;
+constexpr SQLULEN unlimitedSize = 0;
+
+// Pieces in which long values are read: UTF-16 units, and bytes.
+constexpr qsizetype textPiece = 4096;
+constexpr qsizetype bytesPiece = 32768;
 
 bool succeeded(SQLRETURN rc)
 {
@@ -33,15 +43,41 @@ SQLWCHAR *wide(const QString &text)
     return const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(text.utf16()));
 }
 
+// Every unit as it came, a leading U+FEFF included.
 QString fromWide(const SQLWCHAR *text, qsizetype length)
 {
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length);
+    return QString(reinterpret_cast<const QChar *>(text), length);
 }
 
-// Every diagnostic record of the handle, one message a line.
-QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+// SQL Server's numbers for a refused login and for a deadlock victim: FreeTDS
+// reports both under 42000, Microsoft's driver under 28000 and 40001.
+QString stateOf(SQLINTEGER nativeError, const SQLWCHAR *state)
+{
+    if (nativeError == 18456)
+        return QStringLiteral("28000");
+    if (nativeError == 1205)
+        return QStringLiteral("40001");
+    return fromWide(state, 5);
+}
+
+// Of the states a failure reports, the one that tells its cause comes first:
+// a refused login or no server before the link failure FreeTDS reports with
+// them, a timeout before the link it then drops. Lower is more telling;
+// states without an explanation of their own come last.
+int rank(const QString &sqlState)
+{
+    static const QStringList order = { QStringLiteral("28000"), QStringLiteral("08001"),
+        QStringLiteral("40001"), QStringLiteral("HYT00"), QStringLiteral("HYT01"), QStringLiteral("08S01") };
+    const qsizetype index = order.indexOf(sqlState);
+    return index < 0 ? int(order.size()) : int(index);
+}
+
+// Every diagnostic record of the handle, one message a line, with the
+// SQLSTATE that tells the failure (see rank()); among equals, the first.
+DatabaseError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 {
     QStringList messages;
+    QString sqlState;
     for (SQLSMALLINT record = 1;; ++record) {
         SQLWCHAR state[6];
         SQLINTEGER nativeError = 0;
@@ -57,15 +93,29 @@ QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         if (!succeeded(rc))
             break;
         messages.append(fromWide(message.data(), std::min<qsizetype>(length, message.size() - 1)));
+        const QString recordState = stateOf(nativeError, state);
+        if (messages.size() == 1 || rank(recordState) < rank(sqlState))
+            sqlState = recordState;
     }
     if (messages.isEmpty())
-        return QStringLiteral("The ODBC driver reported an error without a message");
-    return messages.join(QLatin1Char('\n'));
+        return DatabaseError(
+            QString(), QStringLiteral("The ODBC driver reported an error without a message"));
+    return DatabaseError(sqlState, messages.join(QLatin1Char('\n')));
 }
 
 [[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle)
 {
-    throw Error(diagnostics(handleType, handle));
+    throw diagnostics(handleType, handle);
+}
+
+// Throws the failure kept for later, if there is one, and forgets it.
+void throwKept(std::optional<DatabaseError> &kept)
+{
+    if (kept) {
+        DatabaseError error = std::move(*kept);
+        kept.reset();
+        throw error;
+    }
 }
 
 // How a column is read: each as the C type that carries it whole.
@@ -112,20 +162,43 @@ struct Result {
     std::vector<Column> columns;
     std::int64_t affected = 0;
     std::deque<Row> rows;
-    QString error;
+    std::optional<DatabaseError> error;
+};
+
+// How a null is bound for one parameter.
+struct NullType {
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN size = 1;
+    SQLSMALLINT digits = 0;
+};
+
+// A statement handle that holds a prepared text, kept for reuse with what was
+// learnt about its parameters.
+struct PreparedHandle {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    std::vector<std::optional<NullType>> nullTypes;
+};
+
+struct FreeHandle {
+    void operator()(PreparedHandle &prepared) const { SQLFreeHandle(SQL_HANDLE_STMT, prepared.stmt); }
 };
 
 class OdbcStatement;
 
 // The connection's handles, shared with its statements. active is the
 // statement whose results are still open on the connection; statements lists
-// every statement alive, so that closing the connection can release them.
+// every statement alive, so that closing the connection can release them;
+// prepared keeps the prepared handles of statements gone, for reuse.
 struct OdbcLink {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
+    SQLULEN queryTimeoutSeconds = 0;
     OdbcStatement *active = nullptr;
     std::vector<OdbcStatement *> statements;
+    StatementCache<PreparedHandle, FreeHandle> prepared { FreeHandle() };
+    std::int64_t compiled = 0;
 
     void settle();
 };
@@ -136,17 +209,37 @@ public:
         : m_link(link)
         , m_sql(sql)
     {
-        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, link->dbc, &m_stmt)))
-            fail(SQL_HANDLE_DBC, link->dbc);
+        if (std::optional<PreparedHandle> kept = link->prepared.take(sql)) {
+            m_stmt = kept->stmt;
+            m_nullTypes = std::move(kept->nullTypes);
+            m_prepared = true;
+        } else {
+            if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, link->dbc, &m_stmt)))
+                fail(SQL_HANDLE_DBC, link->dbc);
+            // A driver without a query timeout refuses it (HYC00); its
+            // statements then wait as long as the server takes.
+            SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT,
+                reinterpret_cast<SQLPOINTER>(link->queryTimeoutSeconds), SQL_IS_UINTEGER);
+        }
         link->statements.push_back(this);
     }
 
     ~OdbcStatement() override
     {
-        if (OdbcLink *link = m_link) {
+        OdbcLink *link = m_link;
+        if (!link)
+            return;
+        std::erase(link->statements, this);
+        if (!m_prepared) {
             release();
-            std::erase(link->statements, this);
+            return;
         }
+        // The prepared text stays on the handle for the next statement of
+        // the same text; its cursor closes and its bound values go.
+        closeCursor();
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+        link->prepared.put(
+            m_sql, { std::exchange(m_stmt, SQLHSTMT(SQL_NULL_HSTMT)), std::move(m_nullTypes) });
     }
 
     OdbcStatement(const OdbcStatement &) = delete;
@@ -163,8 +256,7 @@ public:
         if (!m_live) {
             if (m_current.rows.empty()) {
                 m_exhausted = true;
-                if (!m_current.error.isEmpty())
-                    throw Error(std::exchange(m_current.error, QString()));
+                throwKept(m_current.error);
                 return false;
             }
             m_row = std::move(m_current.rows.front());
@@ -205,8 +297,7 @@ public:
             m_exhausted = false;
             return true;
         }
-        if (!m_pendingError.isEmpty())
-            throw Error(std::exchange(m_pendingError, QString()));
+        throwKept(m_pendingError);
         return false;
     }
 
@@ -219,7 +310,7 @@ public:
         m_more = false;
         m_current = Result();
         m_queued.clear();
-        m_pendingError.clear();
+        m_pendingError.reset();
         m_row.clear();
     }
 
@@ -307,8 +398,8 @@ public:
                     m_queued.push_back(std::move(result));
                     advance();
                 }
-            } catch (const Error &error) {
-                m_pendingError = error.message();
+            } catch (const DatabaseError &error) {
+                m_pendingError = error;
             }
             m_live = false;
             m_more = false;
@@ -333,12 +424,12 @@ public:
 private:
     [[noreturn]] void failStatement()
     {
-        const QString message = diagnostics(SQL_HANDLE_STMT, m_stmt);
+        DatabaseError error = diagnostics(SQL_HANDLE_STMT, m_stmt);
         closeCursor();
         m_exhausted = true;
         m_live = false;
         m_more = false;
-        throw Error(message);
+        throw error;
     }
 
     void execute()
@@ -348,7 +439,7 @@ private:
         m_link->settle();
         m_current = Result();
         m_queued.clear();
-        m_pendingError.clear();
+        m_pendingError.reset();
         m_exhausted = true;
         m_live = false;
         m_more = false;
@@ -363,6 +454,7 @@ private:
             rc = SQLExecDirectW(m_stmt, wide(m_sql), SQL_NTS);
         } else {
             if (!m_prepared) {
+                ++m_link->compiled;
                 if (!succeeded(SQLPrepareW(m_stmt, wide(m_sql), SQL_NTS)))
                     failStatement();
                 m_prepared = true;
@@ -416,29 +508,23 @@ private:
             } else if (v.typeId() == QMetaType::QByteArray) {
                 p.bytes = v.toByteArray();
                 p.indicator = p.bytes.size();
-                const SQLSMALLINT type = p.bytes.size() > maxShortBytes ? SQL_LONGVARBINARY : SQL_VARBINARY;
+                const bool isLong = p.bytes.size() > maxShortBytes;
                 void *data = p.bytes.isEmpty() ? static_cast<void *>(empty) : p.bytes.data();
-                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_BINARY, type,
-                    std::max<SQLULEN>(p.bytes.size(), 1), 0, data, p.bytes.size(), &p.indicator);
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_BINARY,
+                    isLong ? SQL_LONGVARBINARY : SQL_VARBINARY, isLong ? unlimitedSize : maxShortBytes, 0,
+                    data, p.bytes.size(), &p.indicator);
             } else {
                 p.text = v.toString();
-                const qsizetype length = p.text.size();
-                p.indicator = length * static_cast<SQLLEN>(sizeof(SQLWCHAR));
-                const SQLSMALLINT type = length > maxShortText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_WCHAR, type,
-                    std::max<SQLULEN>(length, 1), 0, wide(p.text), p.indicator, &p.indicator);
+                p.indicator = p.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR));
+                const bool isLong = p.text.size() > maxShortText;
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                    isLong ? SQL_WLONGVARCHAR : SQL_WVARCHAR, isLong ? unlimitedSize : maxShortText, 0,
+                    wide(p.text), p.indicator, &p.indicator);
             }
             if (!succeeded(rc))
                 failStatement();
         }
     }
-
-    struct NullType {
-        SQLSMALLINT cType = SQL_C_WCHAR;
-        SQLSMALLINT sqlType = SQL_WVARCHAR;
-        SQLULEN size = 1;
-        SQLSMALLINT digits = 0;
-    };
 
     // The type a null is bound as: the parameter's own where the driver can
     // tell it; else nvarchar, which SQL Server converts to every type but the
@@ -542,38 +628,47 @@ private:
         return readText(column);
     }
 
-    // Long values come in pieces: each call returns the next part.
+    // Long values come in pieces: each call returns the next part. A piece
+    // that fills the buffer ends with a terminating zero; so does one whose
+    // length the driver cannot tell (SQL_NO_TOTAL).
     QVariant readText(SQLUSMALLINT column)
     {
-        QString text;
-        std::vector<SQLWCHAR> buffer(4096);
-        const SQLLEN bufferBytes = static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR));
+        QString text(QLatin1String(""));
+        m_textBuffer.resize(textPiece);
+        const SQLLEN bufferBytes = static_cast<SQLLEN>(m_textBuffer.size() * sizeof(SQLWCHAR));
+        const qsizetype fits = textPiece - 1;
         for (;;) {
             SQLLEN indicator = 0;
             const SQLRETURN rc
-                = SQLGetData(m_stmt, column, SQL_C_WCHAR, buffer.data(), bufferBytes, &indicator);
+                = SQLGetData(m_stmt, column, SQL_C_WCHAR, m_textBuffer.data(), bufferBytes, &indicator);
             if (rc == SQL_NO_DATA)
                 break;
             if (!succeeded(rc))
                 failStatement();
             if (indicator == SQL_NULL_DATA)
                 return QVariant();
-            // The buffer ends with a terminating zero when the value goes on.
-            const qsizetype fits = static_cast<qsizetype>(buffer.size()) - 1;
-            const bool more
-                = indicator == SQL_NO_TOTAL || indicator > fits * static_cast<SQLLEN>(sizeof(SQLWCHAR));
-            const qsizetype chars = more ? fits : indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR));
-            text.append(fromWide(buffer.data(), chars));
+            qsizetype units = 0;
+            if (indicator == SQL_NO_TOTAL) {
+                const auto end = std::find(m_textBuffer.cbegin(), m_textBuffer.cbegin() + fits, SQLWCHAR(0));
+                units = end - m_textBuffer.cbegin();
+            } else {
+                const qsizetype remaining = indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR));
+                if (text.isEmpty())
+                    text.reserve(remaining);
+                units = std::min(remaining, fits);
+            }
+            text.append(fromWide(m_textBuffer.data(), units));
             if (rc == SQL_SUCCESS)
                 break;
         }
-        return QVariant(text.isNull() ? QStringLiteral("") : text);
+        return QVariant(text);
     }
 
     QVariant readBytes(SQLUSMALLINT column)
     {
         QByteArray bytes("");
-        std::vector<char> buffer(32768);
+        std::vector<char> &buffer = m_bytesBuffer;
+        buffer.resize(bytesPiece);
         const SQLLEN bufferSize = static_cast<SQLLEN>(buffer.size());
         for (;;) {
             SQLLEN indicator = 0;
@@ -611,14 +706,18 @@ private:
         closeCursor();
     }
 
+    // A result without columns (a row count) has no rows to fetch: the
+    // driver would answer "Invalid cursor state".
     void bufferRows(Result &result)
     {
+        if (result.columns.empty())
+            return;
         try {
             Row row;
             while (fetchRow(result.columns, row))
                 result.rows.push_back(std::move(row));
-        } catch (const Error &error) {
-            result.error = error.message();
+        } catch (const DatabaseError &error) {
+            result.error = error;
         }
     }
 
@@ -644,6 +743,8 @@ private:
     bool m_prepared = false;
     std::vector<Parameter> m_parameters;
     std::vector<std::optional<NullType>> m_nullTypes;
+    std::vector<SQLWCHAR> m_textBuffer; // pieces of long values, kept between cells
+    std::vector<char> m_bytesBuffer;
 
     bool m_started = false; // run since the last reset
     bool m_open = false; // results open on the driver
@@ -652,7 +753,7 @@ private:
     bool m_more = false; // the driver stands on a further result
     Result m_current;
     std::deque<Result> m_queued; // further results taken into memory
-    QString m_pendingError;
+    std::optional<DatabaseError> m_pendingError;
     Row m_row;
 };
 
@@ -667,14 +768,23 @@ void OdbcLink::settle()
 struct OdbcConnection::Handles {
     OdbcLink link;
 
-    ~Handles()
+    // Open results are dropped, not read: nobody will read them.
+    void releaseStatements()
     {
         while (!link.statements.empty()) {
             link.statements.back()->release();
             link.statements.pop_back();
         }
-        if (link.connected)
-            SQLDisconnect(link.dbc);
+        link.prepared.clear();
+    }
+
+    ~Handles()
+    {
+        releaseStatements();
+        // A driver refuses to disconnect while a transaction is open, and a
+        // connected handle cannot be freed.
+        if (link.connected && !succeeded(SQLDisconnect(link.dbc)))
+            return;
         if (link.dbc != SQL_NULL_HDBC)
             SQLFreeHandle(SQL_HANDLE_DBC, link.dbc);
         if (link.env != SQL_NULL_HENV)
@@ -682,10 +792,12 @@ struct OdbcConnection::Handles {
     }
 };
 
-OdbcConnection::OdbcConnection(const QString &connectionString, int loginTimeoutSeconds)
+OdbcConnection::OdbcConnection(
+    const QString &connectionString, int loginTimeoutSeconds, int queryTimeoutSeconds)
     : m_handles(std::make_unique<Handles>())
 {
     OdbcLink &link = m_handles->link;
+    link.queryTimeoutSeconds = static_cast<SQLULEN>(std::max(queryTimeoutSeconds, 0));
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link.env)))
         throw Error(QStringLiteral("The ODBC driver manager could not be loaded"));
     if (!succeeded(
@@ -707,17 +819,25 @@ OdbcConnection::OdbcConnection(const QString &connectionString, int loginTimeout
     link.connected = true;
 }
 
+// Open results are closed first, not read: a driver may refuse to end a
+// transaction while a cursor is open. Should the rollback fail all the same
+// (the link is most likely gone), the disconnect that follows ends the
+// transaction on the server; switching autocommit on instead would commit it.
 OdbcConnection::~OdbcConnection()
 {
-    if (m_inTransaction) {
-        m_handles->link.settle();
+    m_handles->releaseStatements();
+    if (m_inTransaction)
         SQLEndTran(SQL_HANDLE_DBC, m_handles->link.dbc, SQL_ROLLBACK);
-    }
 }
 
 std::unique_ptr<Statement> OdbcConnection::prepare(const QString &sql)
 {
     return std::make_unique<OdbcStatement>(&m_handles->link, sql);
+}
+
+std::int64_t OdbcConnection::statementsCompiled() const
+{
+    return m_handles->link.compiled;
 }
 
 void OdbcConnection::begin()
@@ -736,31 +856,31 @@ void OdbcConnection::commit()
 {
     if (!m_inTransaction)
         throw Error(QStringLiteral("No transaction is open on this connection"));
-    OdbcLink &link = m_handles->link;
-    link.settle();
     // A failed commit leaves the transaction open for the rollback to end.
-    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, link.dbc, SQL_COMMIT)))
-        fail(SQL_HANDLE_DBC, link.dbc);
-    m_inTransaction = false;
-    if (!succeeded(SQLSetConnectAttr(
-            link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER)))
-        fail(SQL_HANDLE_DBC, link.dbc);
+    endTransaction(SQL_COMMIT);
 }
 
 void OdbcConnection::rollback()
 {
-    if (!m_inTransaction)
-        return;
+    if (m_inTransaction)
+        endTransaction(SQL_ROLLBACK);
+}
+
+// The transaction counts as open until autocommit is back on: should that
+// fail, the next write must not land in a transaction nobody will end, so
+// begin() refuses and rollback() tries again.
+void OdbcConnection::endTransaction(short completionType)
+{
     OdbcLink &link = m_handles->link;
     link.settle();
     // Autocommit stays off after a failed rollback: turning it on would
     // commit what the rollback could not undo.
-    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, link.dbc, SQL_ROLLBACK)))
+    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, link.dbc, completionType)))
         fail(SQL_HANDLE_DBC, link.dbc);
-    m_inTransaction = false;
     if (!succeeded(SQLSetConnectAttr(
             link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER)))
         fail(SQL_HANDLE_DBC, link.dbc);
+    m_inTransaction = false;
 }
 
 bool OdbcConnection::inTransaction() const

@@ -16,15 +16,24 @@ namespace sabt::db {
 // temporary table it creates lasts as long as the connection. One with bound
 // values is prepared; on SQL Server a temporary table created inside it is
 // gone when it ends.
+//
+// Prepared statements are kept for reuse (see Connection::prepare()); a
+// statement without bound values is not prepared, so nothing is kept for it.
+// Every statement waits for the server at most queryTimeoutSeconds (0: no
+// limit), then fails with SQLSTATE HYT00.
 class OdbcConnection : public Connection {
 public:
+    static constexpr int defaultQueryTimeoutSeconds = 30;
+
     // connectionString: a complete ODBC connection string (DRIVER=...;...).
-    OdbcConnection(const QString &connectionString, int loginTimeoutSeconds);
+    OdbcConnection(const QString &connectionString, int loginTimeoutSeconds,
+        int queryTimeoutSeconds = defaultQueryTimeoutSeconds);
     ~OdbcConnection() override;
     OdbcConnection(const OdbcConnection &) = delete;
     OdbcConnection &operator=(const OdbcConnection &) = delete;
 
     std::unique_ptr<Statement> prepare(const QString &sql) override;
+    std::int64_t statementsCompiled() const override;
     void begin() override;
     void commit() override;
     void rollback() override;
@@ -35,6 +44,8 @@ public:
     static QString escapeValue(const QString &value);
 
 private:
+    void endTransaction(short completionType);
+
     struct Handles;
     std::unique_ptr<Handles> m_handles;
     bool m_inTransaction = false;

@@ -1,12 +1,37 @@
 #include "SqliteConnection.h"
 
 #include "Error.h"
+#include "StatementCache.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
 namespace sabt::db {
+
+namespace {
+
+// A compiled first statement of a text, and where the rest of the text begins.
+struct CompiledText {
+    sqlite3_stmt *stmt = nullptr;
+    qsizetype tailOffset = 0;
+};
+
+struct Finalize {
+    void operator()(CompiledText &compiled) const { sqlite3_finalize(compiled.stmt); }
+};
+
+} // namespace
+
+// What a connection shares with its statements: the compiled statements kept
+// for reuse, and how many were compiled. A statement that outlives its
+// connection finds it gone and finalizes its own.
+struct SqliteLink {
+    StatementCache<CompiledText, Finalize> cache { Finalize() };
+    std::int64_t compiled = 0;
+};
 
 namespace {
 
@@ -15,16 +40,48 @@ namespace {
     throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+// UTF-8 to text, keeping a leading U+FEFF: it is part of the value, not a
+// byte order mark.
+QString fromUtf8(const char *data, qsizetype size)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(data, size));
+}
+
 class SqliteStatement : public Statement {
 public:
-    SqliteStatement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql.toUtf8())
+    SqliteStatement(sqlite3 *db, const std::shared_ptr<SqliteLink> &link, const QString &sql)
+        : m_db(db)
+        , m_link(link)
+        , m_text(sql)
+        , m_sql(sql.toUtf8())
     {
-        prepareAt(0);
+        if (std::optional<CompiledText> kept = link->cache.take(sql)) {
+            m_stmt = kept->stmt;
+            m_tailOffset = kept->tailOffset;
+            m_done = false;
+        } else {
+            prepareAt(0);
+        }
     }
-    ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
+
+    ~SqliteStatement() override
+    {
+        const std::shared_ptr<SqliteLink> link = m_link.lock();
+        if (link && m_stmt && m_offset == 0) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+            link->cache.put(m_text, { m_stmt, m_tailOffset });
+        } else {
+            sqlite3_finalize(m_stmt);
+        }
+    }
 
     bool next() override
     {
+        if (m_link.expired())
+            throw Error(QStringLiteral("The database connection is closed"));
         if (m_done)
             return false;
         if (!m_started) {
@@ -70,15 +127,12 @@ public:
     {
         return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
     }
-    bool isNull(int column) const override
-    {
-        return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-    }
+    bool isNull(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
     std::int64_t int64(int column) const override { return sqlite3_column_int64(m_stmt, column); }
     QString text(int column) const override
     {
         const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column)) : QString();
+        return data ? fromUtf8(data, sqlite3_column_bytes(m_stmt, column)) : QString();
     }
     QByteArray bytes(int column) const override
     {
@@ -116,6 +170,8 @@ private:
             if (sqlite3_prepare_v2(m_db, start, static_cast<int>(m_sql.size() - offset), &m_stmt, &tail)
                 != SQLITE_OK)
                 fail(m_db);
+            if (const std::shared_ptr<SqliteLink> link = m_link.lock())
+                ++link->compiled;
             m_offset = offset;
             offset = tail - m_sql.constData();
             m_tailOffset = offset;
@@ -142,7 +198,8 @@ private:
                 rc = sqlite3_bind_blob64(m_stmt, i + 1, b.constData(), b.size(), SQLITE_TRANSIENT);
             } else {
                 const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text64(m_stmt, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc = sqlite3_bind_text64(
+                    m_stmt, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             }
             if (rc != SQLITE_OK)
                 fail(m_db);
@@ -150,6 +207,8 @@ private:
     }
 
     sqlite3 *m_db;
+    std::weak_ptr<SqliteLink> m_link;
+    QString m_text;
     QByteArray m_sql;
     sqlite3_stmt *m_stmt = nullptr;
     qsizetype m_offset = 0;
@@ -162,12 +221,14 @@ private:
 } // namespace
 
 SqliteConnection::SqliteConnection(const QString &path, bool create)
+    : m_link(std::make_shared<SqliteLink>())
 {
     if (!create && path != QLatin1String(":memory:") && !QFileInfo(path).isFile())
         throw Error(QStringLiteral("Database file not found: %1").arg(path));
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        const QString message
+            = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
         throw Error(message);
@@ -178,12 +239,18 @@ SqliteConnection::SqliteConnection(const QString &path, bool create)
 
 SqliteConnection::~SqliteConnection()
 {
+    m_link.reset();
     sqlite3_close_v2(m_db);
 }
 
 std::unique_ptr<Statement> SqliteConnection::prepare(const QString &sql)
 {
-    return std::make_unique<SqliteStatement>(m_db, sql);
+    return std::make_unique<SqliteStatement>(m_db, m_link, sql);
+}
+
+std::int64_t SqliteConnection::statementsCompiled() const
+{
+    return m_link->compiled;
 }
 
 void SqliteConnection::begin()

@@ -2,9 +2,13 @@
 
 #include "Connection.h"
 
+#include <memory>
+
 struct sqlite3;
 
 namespace sabt::db {
+
+struct SqliteLink;
 
 // A connection through SQLite's C API. Text with several statements runs them
 // in turn: each is a result set of its own, and every one of them takes the
@@ -19,6 +23,7 @@ public:
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
     std::unique_ptr<Statement> prepare(const QString &sql) override;
+    std::int64_t statementsCompiled() const override;
     void begin() override;
     void commit() override;
     void rollback() override;
@@ -28,6 +33,7 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    std::shared_ptr<SqliteLink> m_link;
 };
 
 } // namespace sabt::db

@@ -1,71 +1,17 @@
 // The database layer's contract, run on every provider: SQLite directly,
 // SQLite through the ODBC layer, and SQL Server when one is configured.
-#include "support/Providers.h"
+#include "ProviderFixture.h"
 #include "support/TestRegistry.h"
 
-#include "db/Error.h"
-
 #include <QTest>
-#include <functional>
 #include <limits>
 
 using namespace sabt;
 
 namespace {
 
-// A fresh connection with one empty temporary table; SQL texts name the
-// table "{t}".
-struct Fixture {
-    explicit Fixture(const QString &providerName)
-        : provider(test::provider(providerName))
-        , db(provider.open())
-        , dialect(provider.dialect)
-        , table(dialect.tempTable(QStringLiteral("t")))
-    {
-        db->execute(dialect.isSqlServer()
-                ? sql("create table {t} (id bigint primary key, name nvarchar(max), code bigint, "
-                      "photo varbinary(max))")
-                : sql("create table {t} (id integer primary key, name text, code integer, photo blob)"));
-    }
-
-    QString sql(const char *text) const
-    {
-        return QString::fromUtf8(text).replace(QLatin1String("{t}"), table);
-    }
-
-    std::unique_ptr<db::Statement> prepare(const char *text) const { return db->prepare(sql(text)); }
-
-    void insert(std::int64_t id, const QString &name) const
-    {
-        auto s = prepare("insert into {t} (id, name) values (?, ?)");
-        s->bindAll(id, name);
-        s->exec();
-    }
-
-    std::int64_t count() const
-    {
-        auto s = prepare("select count(*) as n from {t}");
-        if (!s->next())
-            throw Error(QStringLiteral("count returned no row"));
-        return s->int64(0);
-    }
-
-    const test::ProviderCase &provider;
-    std::unique_ptr<db::Connection> db;
-    Dialect dialect;
-    QString table;
-};
-
-// The message of the sabt::Error that run throws, or a null text.
-QString errorOf(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const Error &error) {
-        return error.message();
-    }
-    return QString();
-}
+using Fixture = test::ProviderFixture;
+using test::errorOf;
 
 QByteArray patternBytes(qsizetype size)
 {
@@ -102,6 +48,8 @@ private slots:
     void openResultDoesNotBlockOtherStatements();
     void severalResultSets_data() { test::addProviderRows(); }
     void severalResultSets();
+    void rowCountInsideBatchReadAfterAnotherStatement_data() { test::addProviderRows(); }
+    void rowCountInsideBatchReadAfterAnotherStatement();
     void statementOutlivesItsConnection_data() { test::addProviderRows(); }
     void statementOutlivesItsConnection();
 };
@@ -116,6 +64,9 @@ void ConnectionBehaviourTest::textRoundTrip_data()
         { "persian and arabic letters side by side", QStringLiteral("ی ي ک ك ۱۲۳ ١٢٣") },
         { "quotes and question marks", QStringLiteral("it's ? a \"test\"; -- not a comment") },
         { "long text beyond 4000 characters", QStringLiteral("پیام ").repeated(1500) },
+        { "U+FEFF at the start", QChar(0xFEFF) + QStringLiteral("سلام") },
+        // Long texts are read in pieces; whatever their size, each begins with one.
+        { "U+FEFF throughout a long text", QString(QChar(0xFEFF)).repeated(9000) },
     };
     for (const test::ProviderCase &p : test::providers()) {
         for (const auto &[name, text] : texts)
@@ -446,6 +397,38 @@ void ConnectionBehaviourTest::severalResultSets()
     QCOMPARE(f.count(), 2);
 }
 
+// Another statement takes the batch's open results into memory; a row count
+// among them is kept with the results after it.
+void ConnectionBehaviourTest::rowCountInsideBatchReadAfterAnotherStatement()
+{
+    QFETCH(QString, provider);
+    if (provider == QLatin1String("odbc-sqlite"))
+        QSKIP("The SQLite3 ODBC driver refuses a text of several statements (\"only one SQL statement "
+              "allowed\")");
+    Fixture f(provider);
+    for (int id = 1; id <= 3; ++id)
+        f.insert(id, QStringLiteral("ردیف %1").arg(id));
+
+    auto batch = f.prepare("select id from {t} where id = 1; update {t} set code = 7 where id >= 2; "
+                           "select id from {t} where code = 7 order by id");
+    QVERIFY(batch->next());
+    QCOMPARE(batch->int64(0), 1);
+    QCOMPARE(f.count(), 3);
+    QVERIFY(!batch->next());
+
+    QVERIFY(batch->nextResult());
+    QVERIFY(!batch->next());
+    QCOMPARE(batch->columnCount(), 0);
+    QCOMPARE(batch->rowsAffected(), 2);
+
+    QVERIFY(batch->nextResult());
+    QList<qint64> ids;
+    while (batch->next())
+        ids.append(batch->int64(0));
+    QCOMPARE(ids, QList<qint64>({ 2, 3 }));
+    QVERIFY(!batch->nextResult());
+}
+
 void ConnectionBehaviourTest::statementOutlivesItsConnection()
 {
     QFETCH(QString, provider);
@@ -453,10 +436,12 @@ void ConnectionBehaviourTest::statementOutlivesItsConnection()
     f.insert(1, QStringLiteral("یک"));
     f.insert(2, QStringLiteral("دو"));
     auto open = f.prepare("select name from {t} order by id");
-    auto neverRun = f.prepare("select id from {t}");
+    auto neverRun = f.prepare("select id from {t} where id = ?");
+    neverRun->bind(1, 1);
     QVERIFY(open->next());
     f.db.reset();
     QCOMPARE(open->text(0), QStringLiteral("یک"));
+    QVERIFY(!errorOf([&] { neverRun->next(); }).isEmpty());
 }
 
 SABT_TEST(ConnectionBehaviourTest)
