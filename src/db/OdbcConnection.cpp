@@ -874,9 +874,15 @@ void OdbcConnection::endTransaction(short completionType)
     OdbcLink &link = m_handles->link;
     link.settle();
     // Autocommit stays off after a failed rollback: turning it on would
-    // commit what the rollback could not undo.
-    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, link.dbc, completionType)))
-        fail(SQL_HANDLE_DBC, link.dbc);
+    // commit what the rollback could not undo. The one exception is a
+    // rollback the server refuses because it has no transaction left (25000):
+    // an error raised in a trigger, or a deadlock, makes the server end the
+    // transaction itself, and nothing remains to undo.
+    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, link.dbc, completionType))) {
+        DatabaseError error = diagnostics(SQL_HANDLE_DBC, link.dbc);
+        if (completionType != SQL_ROLLBACK || error.sqlState() != QLatin1String("25000"))
+            throw error;
+    }
     if (!succeeded(SQLSetConnectAttr(
             link.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER)))
         fail(SQL_HANDLE_DBC, link.dbc);
