@@ -1,0 +1,40 @@
+#pragma once
+
+#include "changelog/ChangeRecord.h"
+#include "schooldb/StudentCode.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace sabt {
+
+class SchoolConnection;
+
+// The tables a code merge works on, read from the catalog once per
+// operation: every table with a studentcode column, in ascending name order,
+// with its primary-key columns other than studentcode and StudentPhoto (both
+// compared without regard to case). A table without such key columns has
+// none here: its primary key is studentcode alone, or it has none.
+struct StudentCodeTables {
+    struct Table {
+        QString name;
+        QStringList keyColumns;
+    };
+    std::vector<Table> tables;
+
+    static StudentCodeTables read(SchoolConnection &connection);
+};
+
+// Moves every row of the incorrect code to the correct code, table by table:
+// a row of the incorrect code that collides with a row of the correct code
+// (equal key columns; for a table without key columns, any row of the
+// correct code) is deleted, the rest are moved. All or nothing: one batch in
+// one transaction on SQL Server, one transaction on SQLite. Refuses two codes
+// that are equal as numbers. The record lists the rows deleted and moved per
+// table, and the rows as they were. With preview the same statements run and
+// are rolled back, so the record tells what the merge would do.
+ChangeRecord mergeStudentCodes(SchoolConnection &connection, const StudentCodeTables &tables,
+    StudentCode incorrect, StudentCode correct, bool preview = false);
+
+} // namespace sabt
