@@ -1,6 +1,6 @@
 #include "support/TestRegistry.h"
 
-#include "SchoolFixture.h"
+#include "support/SchoolFixture.h"
 #include "app/MainWindow.h"
 #include "schooldb/DemoGenerator.h"
 #include "students/RegistrationTab.h"

@@ -1,4 +1,4 @@
-#include "SchoolFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestRegistry.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "support/TestRegistry.h"
 
-#include "SchoolFixture.h"
+#include "support/SchoolFixture.h"
 #include "students/Enrolment.h"
 #include "students/StudentLookup.h"
 #include "support/SchoolProviders.h"

@@ -1,6 +1,6 @@
 #include "support/TestRegistry.h"
 
-#include "SchoolFixture.h"
+#include "support/SchoolFixture.h"
 #include "db/Error.h"
 #include "schooldb/StudentCode.h"
 #include "students/StudentLookup.h"

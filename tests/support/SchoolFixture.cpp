@@ -1,4 +1,4 @@
-#include "SchoolFixture.h"
+#include "support/SchoolFixture.h"
 
 #include "schooldb/Schema.h"
 #include "support/SchoolProviders.h"
