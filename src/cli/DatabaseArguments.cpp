@@ -56,6 +56,26 @@ void setServer(ConnectionSettings &settings, const QString &server)
     settings.port = port;
 }
 
+void refusePassword(const QStringList &args)
+{
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("-P") || arg.startsWith(QLatin1String("--password")))
+            throw UsageError(
+                QStringLiteral("a password is never taken as an argument: set SABT_PASSWORD or type it "
+                               "when asked"));
+    }
+}
+
+void setUser(ConnectionSettings &settings, const std::optional<QString> &user)
+{
+    if (!user)
+        return;
+    if (user->isEmpty())
+        throw UsageError(QStringLiteral("-U needs a user name"));
+    settings.integratedAuth = false;
+    settings.userName = *user;
+}
+
 } // namespace
 
 DatabaseArguments parseDatabaseArguments(const QStringList &args)
@@ -63,12 +83,7 @@ DatabaseArguments parseDatabaseArguments(const QStringList &args)
     DatabaseArguments result;
     result.remaining = args;
     QStringList &rest = result.remaining;
-    for (const QString &arg : rest) {
-        if (arg == QLatin1String("-P") || arg.startsWith(QLatin1String("--password")))
-            throw UsageError(
-                QStringLiteral("a password is never taken as an argument: set SABT_PASSWORD or type it "
-                               "when asked"));
-    }
+    refusePassword(rest);
     const std::optional<QString> file = take(rest, kFile);
     const std::optional<QString> server = take(rest, kServer);
     const std::optional<QString> database = take(rest, kDatabase);
@@ -96,12 +111,7 @@ DatabaseArguments parseDatabaseArguments(const QStringList &args)
     settings.provider = Provider::SqlServer;
     setServer(settings, *server);
     settings.database = *database;
-    if (user) {
-        if (user->isEmpty())
-            throw UsageError(QStringLiteral("-U needs a user name"));
-        settings.integratedAuth = false;
-        settings.userName = *user;
-    }
+    setUser(settings, user);
     result.settings = settings;
     return result;
 }
@@ -111,6 +121,32 @@ DatabaseArguments requireDatabaseArguments(const QStringList &args)
     DatabaseArguments result = parseDatabaseArguments(args);
     if (!result.settings)
         throw UsageError(QStringLiteral("missing the database: --db FILE or -S SERVER -d DATABASE"));
+    return result;
+}
+
+DatabaseArguments parseServerArguments(const QStringList &args)
+{
+    DatabaseArguments result;
+    result.remaining = args;
+    QStringList &rest = result.remaining;
+    refusePassword(rest);
+    if (take(rest, kFile) || take(rest, kDatabase))
+        throw UsageError(
+            QStringLiteral("this command makes its own databases: give -S SERVER without -d or --db"));
+    const std::optional<QString> server = take(rest, kServer);
+    const std::optional<QString> user = take(rest, kUser);
+    if (!server) {
+        if (user)
+            throw UsageError(QStringLiteral("-U needs -S SERVER"));
+        return result;
+    }
+    if (server->isEmpty())
+        throw UsageError(QStringLiteral("-S needs a server name"));
+    ConnectionSettings settings;
+    settings.provider = Provider::SqlServer;
+    setServer(settings, *server);
+    setUser(settings, user);
+    result.settings = settings;
     return result;
 }
 
