@@ -34,11 +34,13 @@ int demoCommand(const QStringList &args)
     const DatabaseArguments server = parseServerArguments(args);
     ArgumentReader reader(server.remaining);
     constexpr qint64 most = 10'000'000;
+    const DemoOptions defaults;
     const int students
-        = static_cast<int>(reader.number(QStringLiteral("--students"), 0, most).value_or(1000));
+        = static_cast<int>(reader.number(QStringLiteral("--students"), 0, most).value_or(defaults.students));
     const std::optional<qint64> photos = reader.number(QStringLiteral("--photos"), 0, most);
     const auto seed = static_cast<std::uint64_t>(
-        reader.number(QStringLiteral("--seed"), 0, std::numeric_limits<qint64>::max()).value_or(1));
+        reader.number(QStringLiteral("--seed"), 0, std::numeric_limits<qint64>::max())
+            .value_or(static_cast<qint64>(defaults.seed)));
 
     if (server.settings) {
         if (photos)

@@ -8,9 +8,12 @@ namespace sabt {
 
 namespace {
 
-// SQL Server takes at most 2100 parameters in a request, and the driver may
-// spend a few of them on its own call (sp_prepexec): stay well below.
-constexpr int sqlServerParameters = 2000;
+// SQL Server takes at most 2100 parameters in a request. Batches far below
+// that run fastest: measured on a SQL-Server-compatible server, batches of
+// about 500 values wrote twice the rows per second of one row a statement,
+// and those of 2000 values hardly more than one row a statement, as the
+// server's work to compile a statement grows faster than its rows.
+constexpr int sqlServerParameters = 500;
 // SQL Server takes at most 1000 rows in one VALUES list.
 constexpr int sqlServerRows = 1000;
 // SQLite runs each statement in the same process: a batch saves only the

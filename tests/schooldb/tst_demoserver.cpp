@@ -28,6 +28,8 @@ const Dialect sqlServer(Dialect::Kind::SqlServer);
 const QList<Family> families { Family::Niro, Family::Niro, Family::Rahnamaee, Family::Tosifi,
     Family::Companion };
 
+const char *const noServer = "SABT_TEST_MSSQL holds no connection string of a SQL Server";
+
 QString serverString()
 {
     return qEnvironmentVariable("SABT_TEST_MSSQL");
@@ -167,18 +169,10 @@ private slots:
     void cleanupTestCase();
 
 private:
-    void requireServer();
-
     QTemporaryDir m_folder;
     std::unique_ptr<ServerNames> m_demo;
     QStringList m_progress;
 };
-
-void DemoServerTest::requireServer()
-{
-    if (serverString().isEmpty())
-        QSKIP("SABT_TEST_MSSQL holds no connection string of a SQL Server");
-}
 
 void DemoServerTest::batchesStayWithinTheLimits_data()
 {
@@ -223,7 +217,8 @@ void DemoServerTest::sameRowsAsFiles_data()
 
 void DemoServerTest::sameRowsAsFiles()
 {
-    requireServer();
+    if (serverString().isEmpty())
+        QSKIP(noServer);
     QFETCH(int, index);
     const QString name = m_demo->names().at(index);
     QVERIFY2(
@@ -254,7 +249,8 @@ void DemoServerTest::refusesAnExistingDatabase_data()
 
 void DemoServerTest::refusesAnExistingDatabase()
 {
-    requireServer();
+    if (serverString().isEmpty())
+        QSKIP(noServer);
     QFETCH(int, index);
     QFETCH(bool, upperCase);
     ServerNames names;
@@ -298,7 +294,8 @@ void DemoServerTest::refusesAnExistingDatabase()
 
 void DemoServerTest::failureDropsWhatItCreated()
 {
-    requireServer();
+    if (serverString().isEmpty())
+        QSKIP(noServer);
     ServerNames names;
     const QString failing = names.names().at(2);
     DemoServerOptions options = serverOptions(names.names(), 10);
@@ -313,7 +310,8 @@ void DemoServerTest::failureDropsWhatItCreated()
 
 void DemoServerTest::loginWithPasswordFromEnvironment()
 {
-    requireServer();
+    if (serverString().isEmpty())
+        QSKIP(noServer);
     QString host, port, user, password;
     for (const QString &part : serverString().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString key = part.section(QLatin1Char('='), 0, 0).toLower();
