@@ -1,7 +1,12 @@
 // Demo generator throughput against the sqlite3 shell running a plain SQL
-// script of the same Students rows into a database of the same schema.
+// script of the same Students rows into a database of the same schema; and,
+// when SABT_TEST_MSSQL names a SQL Server, the same demo written to that
+// server against the same demo written to files, in the same run.
+#include "db/Error.h"
+#include "db/OdbcConnection.h"
 #include "db/SqliteConnection.h"
 #include "schooldb/DemoGenerator.h"
+#include "schooldb/DemoServer.h"
 #include "schooldb/Schema.h"
 
 #include <QCoreApplication>
@@ -11,15 +16,13 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace sabt;
 
 namespace {
-
-const QStringList databases { QStringLiteral("Niro12345.sqlite"), QStringLiteral("niro5000.sqlite"),
-    QStringLiteral("Rahnamaee10002.sqlite"), QStringLiteral("Tosifi123.sqlite"),
-    QStringLiteral("kelvaro_d12345.sqlite") };
 
 std::int64_t countRows(const QString &path)
 {
@@ -77,12 +80,71 @@ std::int64_t writeScript(const QString &database, const QString &scriptPath)
     return count;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::unique_ptr<db::Connection> openOnServer(const QString &database)
+{
+    QString connectionString = qEnvironmentVariable("SABT_TEST_MSSQL");
+    if (!database.isEmpty())
+        connectionString += QStringLiteral("Database=%1;").arg(db::OdbcConnection::escapeValue(database));
+    return std::make_unique<db::OdbcConnection>(connectionString, 10);
+}
+
+// Writes the demo of that many students to files and to the server, runs
+// times each, and prints the median rows per second of both and their ratio.
+int compareWithServer(int students, std::int64_t rows, int runs)
+{
+    const Dialect sqlServer(Dialect::Kind::SqlServer);
+    QStringList names;
+    for (const QString &name : demoDatabaseNames())
+        names.append(QStringLiteral("sabt_bench_%1_").arg(QCoreApplication::applicationPid()) + name);
+    DemoServerOptions options;
+    options.open = openOnServer;
+    options.names = names;
+    options.students = students;
+    options.replace = true;
+
+    std::vector<double> fileRates;
+    std::vector<double> serverRates;
+    QElapsedTimer timer;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir dir;
+        timer.start();
+        generateDemo({ dir.path(), students, 0, 1 });
+        fileRates.push_back(rows / (timer.nsecsElapsed() / 1e9));
+        try {
+            timer.restart();
+            generateServerDemo(options);
+            serverRates.push_back(rows / (timer.nsecsElapsed() / 1e9));
+        } catch (const Error &error) {
+            std::fprintf(stderr, "demo on the server failed: %s\n", qPrintable(error.message()));
+            return 1;
+        }
+    }
+    auto server = openOnServer(QString());
+    for (const QString &name : names)
+        server->execute(QStringLiteral("DROP DATABASE ") + sqlServer.quote(name));
+
+    const double fileRate = median(fileRates);
+    const double serverRate = median(serverRates);
+    std::printf("demo to files:  %d students per database, %lld rows, median of %d runs %.0f rows/s\n",
+        students, static_cast<long long>(rows), runs, fileRate);
+    std::printf("demo to server: %d students per database, %lld rows, median of %d runs %.0f rows/s\n",
+        students, static_cast<long long>(rows), runs, serverRate);
+    std::printf("ratio (server rows/s to file rows/s): %.3f\n", serverRate / fileRate);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int students = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int students = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
     QTemporaryDir dir;
 
     QElapsedTimer timer;
@@ -90,8 +152,8 @@ int main(int argc, char **argv)
     generateDemo({ dir.path(), students, 0, 1 });
     const double demoSeconds = timer.nsecsElapsed() / 1e9;
     std::int64_t demoRows = 0;
-    for (const QString &name : databases)
-        demoRows += countRows(QDir(dir.path()).filePath(name));
+    for (const QString &name : demoDatabaseNames())
+        demoRows += countRows(QDir(dir.path()).filePath(name + QStringLiteral(".sqlite")));
     const double demoRate = demoRows / demoSeconds;
 
     const QString script = dir.filePath(QStringLiteral("students.sql"));
@@ -117,5 +179,9 @@ int main(int argc, char **argv)
     std::printf("sqlite3 shell:  %lld Students rows from a SQL script, %.2f s, %.0f rows/s\n",
         static_cast<long long>(scriptRows), shellSeconds, shellRate);
     std::printf("ratio (generator rows/s to shell rows/s): %.2f\n", demoRate / shellRate);
-    return 0;
+    if (qEnvironmentVariableIsEmpty("SABT_TEST_MSSQL")) {
+        std::printf("demo to server: skipped, SABT_TEST_MSSQL names no SQL Server\n");
+        return 0;
+    }
+    return compareWithServer(students, demoRows, 3);
 }

@@ -12,8 +12,10 @@ const std::vector<Command> &commands()
 {
     using L = QLatin1StringView;
     static const std::vector<Command> table = {
-        { L("demo"), demoCommand, L("DIR [--students N] [--photos N] [--seed S]"),
-            L("creates demo school databases in DIR") },
+        { L("demo"), demoCommand,
+            L("DIR [--students N] [--photos N] [--seed S] | -S SERVER [-U USER] [--students N] [--seed S] "
+              "[--replace]"),
+            L("creates demo school databases in DIR or on a SQL Server") },
         { L("info"), infoCommand, L("DB [--json]"),
             L("school kind, code and name, current year and period") },
         { L("schema"), schemaCommand, L("--family niro|rahnamaee|tosifi|companion [--sqlite]"),

@@ -102,6 +102,18 @@ DatabaseArguments requireDatabaseArguments(const QStringList &args)
     return result;
 }
 
+DatabaseArguments parseServerArguments(const QStringList &args)
+{
+    ArgumentReader reader(args);
+    if (reader.option(kFile) || reader.option(kDatabase))
+        throw UsageError(
+            QStringLiteral("this command makes its own databases: give -S SERVER without -d or --db"));
+    DatabaseArguments result;
+    result.settings = readServerArguments(reader);
+    result.remaining = reader.remaining();
+    return result;
+}
+
 void askPassword(ConnectionSettings &settings)
 {
     if (settings.provider != Provider::SqlServer || settings.integratedAuth)

@@ -32,6 +32,11 @@ std::optional<ConnectionSettings> readServerArguments(ArgumentReader &reader);
 // Like parseDatabaseArguments(), but a database is required.
 DatabaseArguments requireDatabaseArguments(const QStringList &args);
 
+// Takes a server without a database out of args, for a command that makes
+// databases of its own: -S SERVER[,PORT] [-U USER], as above. settings is
+// empty without -S; -d and --db are refused.
+DatabaseArguments parseServerArguments(const QStringList &args);
+
 // The password of an SQL Server login: SABT_PASSWORD when it is set, else
 // typed on the terminal without echo. Throws sabt::Error when neither can be.
 // Does nothing for integrated authentication or SQLite.

@@ -3,9 +3,9 @@
 #include "DemoPhotos.h"
 #include "DemoRandom.h"
 #include "DemoReference.h"
+#include "DemoRowWriter.h"
 #include "DemoStudents.h"
 #include "PersianNames.h"
-#include "Schema.h"
 #include "db/Error.h"
 #include "db/SqliteConnection.h"
 
@@ -26,28 +26,48 @@ void removeDatabase(const QString &path)
     }
 }
 
-// A new database file with the family's tables, written without a journal:
-// a failed run leaves a file to be replaced, never one to be repaired.
-std::unique_ptr<db::SqliteConnection> createDatabase(const QString &path, Family family)
-{
-    removeDatabase(path);
-    auto connection = std::make_unique<db::SqliteConnection>(path, true);
-    connection->execute(QStringLiteral("PRAGMA journal_mode=OFF"));
-    connection->execute(QStringLiteral("PRAGMA synchronous=OFF"));
-    connection->execute(QStringLiteral("PRAGMA cache_size=-131072"));
-    createSchema(*connection, family, Dialect(Dialect::Kind::Sqlite));
-    return connection;
-}
+// SQLite files in a folder, written without a journal: a failed run leaves a
+// file to be replaced, never one to be repaired.
+class FolderTarget : public DemoTarget {
+public:
+    explicit FolderTarget(const QString &directory)
+        : m_directory(directory)
+    { }
+
+    Dialect dialect() const override { return Dialect(Dialect::Kind::Sqlite); }
+
+    std::unique_ptr<db::Connection> create(const QString &name, Family family) override
+    {
+        const QString path = m_directory.filePath(label(name));
+        removeDatabase(path);
+        auto connection = std::make_unique<db::SqliteConnection>(path, true);
+        connection->execute(QStringLiteral("PRAGMA journal_mode=OFF"));
+        connection->execute(QStringLiteral("PRAGMA synchronous=OFF"));
+        connection->execute(QStringLiteral("PRAGMA cache_size=-131072"));
+        createSchema(*connection, family, dialect());
+        return connection;
+    }
+
+    QString label(const QString &name) const override { return name + QStringLiteral(".sqlite"); }
+
+private:
+    QDir m_directory;
+};
 
 } // namespace
 
-void generateDemo(const DemoOptions &options, const std::function<void(const QString &)> &progress)
+const QStringList &demoDatabaseNames()
 {
-    if (options.students < 0 || options.photos < 0)
-        throw Error(QStringLiteral("The numbers of students and photos cannot be negative"));
-    const QDir directory(options.directory);
-    if (!QDir().mkpath(options.directory))
-        throw Error(QStringLiteral("Cannot create the folder %1").arg(options.directory));
+    static const QStringList names { QStringLiteral("Niro12345"), QStringLiteral("niro5000"),
+        QStringLiteral("Rahnamaee10002"), QStringLiteral("Tosifi123"), QStringLiteral("kelvaro_d12345") };
+    return names;
+}
+
+std::vector<std::int64_t> writeDemoDatabases(DemoTarget &target, const QStringList &names, int students,
+    std::uint64_t seed, DemoPhotos &photos, const DemoProgress &progress)
+{
+    if (names.size() != demoDatabaseNames().size())
+        throw Error(QStringLiteral("The demo needs %1 database names").arg(demoDatabaseNames().size()));
     auto report = [&progress](const QString &line) {
         if (progress)
             progress(line);
@@ -55,46 +75,61 @@ void generateDemo(const DemoOptions &options, const std::function<void(const QSt
 
     const QStringList &cities = PersianNames::cities();
     const DemoSchool schools[] = {
-        { QStringLiteral("Niro12345.sqlite"), Family::Niro, 12345, 1, cities.at(0) },
-        { QStringLiteral("niro5000.sqlite"), Family::Niro, 5000, 2, cities.at(1) },
-        { QStringLiteral("Rahnamaee10002.sqlite"), Family::Rahnamaee, 10002, 1, cities.at(2) },
-        { QStringLiteral("Tosifi123.sqlite"), Family::Tosifi, 123, 0, cities.at(3) },
+        { names.at(0), Family::Niro, 12345, 1, cities.at(0) },
+        { names.at(1), Family::Niro, 5000, 2, cities.at(1) },
+        { names.at(2), Family::Rahnamaee, 10002, 1, cities.at(2) },
+        { names.at(3), Family::Tosifi, 123, 0, cities.at(3) },
     };
 
-    DemoPhotos photos;
-    std::vector<std::int64_t> photoCodes;
+    std::vector<std::int64_t> firstCodes;
     std::uint64_t part = 0;
     for (const DemoSchool &school : schools) {
-        DemoRandom random(deriveSeed(options.seed, part++));
-        auto connection = createDatabase(directory.filePath(school.fileName), school.family);
+        DemoRandom random(deriveSeed(seed, part++));
+        auto connection = target.create(school.name, school.family);
+        const DemoDatabase database { *connection, target.dialect() };
         db::Transaction transaction(*connection);
         std::int64_t rows
-            = DemoReference::write(*connection, school.family, school.schoolCode, school.sex, random);
-        DemoStudents::Result students
-            = DemoStudents::write(*connection, school, options.students, random, photos);
+            = DemoReference::write(database, school.family, school.schoolCode, school.sex, random);
+        DemoStudents::Result written = DemoStudents::write(database, school, students, random, photos);
         transaction.commit();
-        if (photoCodes.empty())
-            photoCodes = std::move(students.codes);
-        rows += students.rows;
-        report(
-            QStringLiteral("%1: %2 students, %3 rows").arg(school.fileName).arg(options.students).arg(rows));
+        if (firstCodes.empty())
+            firstCodes = std::move(written.codes);
+        rows += written.rows;
+        report(QStringLiteral("%1: %2 students, %3 rows")
+                   .arg(target.label(school.name))
+                   .arg(students)
+                   .arg(rows));
     }
 
-    {
-        const QString name = QStringLiteral("kelvaro_d12345.sqlite");
-        DemoRandom random(deriveSeed(options.seed, part++));
-        auto connection = createDatabase(directory.filePath(name), Family::Companion);
-        db::Transaction transaction(*connection);
-        const std::int64_t rows = DemoReference::write(*connection, Family::Companion, 12345, 1, random);
-        transaction.commit();
-        report(QStringLiteral("%1: %2 rows").arg(name).arg(rows));
-    }
+    const QString companion = names.at(4);
+    DemoRandom random(deriveSeed(seed, part));
+    auto connection = target.create(companion, Family::Companion);
+    const DemoDatabase database { *connection, target.dialect() };
+    db::Transaction transaction(*connection);
+    const std::int64_t rows = DemoReference::write(database, Family::Companion, 12345, 1, random);
+    transaction.commit();
+    report(QStringLiteral("%1: %2 rows").arg(target.label(companion)).arg(rows));
+    return firstCodes;
+}
+
+void generateDemo(const DemoOptions &options, const DemoProgress &progress)
+{
+    if (options.students < 0 || options.photos < 0)
+        throw Error(QStringLiteral("The numbers of students and photos cannot be negative"));
+    if (!QDir().mkpath(options.directory))
+        throw Error(QStringLiteral("Cannot create the folder %1").arg(options.directory));
+
+    FolderTarget target(options.directory);
+    DemoPhotos photos;
+    const std::vector<std::int64_t> photoCodes
+        = writeDemoDatabases(target, demoDatabaseNames(), options.students, options.seed, photos, progress);
 
     if (options.photos > 0) {
-        DemoRandom random(deriveSeed(options.seed, part++));
-        const QString folder = directory.filePath(QStringLiteral("photos"));
+        DemoRandom random(deriveSeed(options.seed, static_cast<std::uint64_t>(demoDatabaseNames().size())));
+        const QString folder = QDir(options.directory).filePath(QStringLiteral("photos"));
         const int written = photos.writeFolder(folder, photoCodes, options.photos, random);
-        report(QStringLiteral("%1: %2 photos").arg(folder).arg(written));
+        if (progress)
+            progress(QStringLiteral("%1: %2 photos").arg(folder).arg(written));
     }
 }
 

@@ -200,7 +200,7 @@ bool hasCourseInfo(int course)
     return course >= 1101 && course <= 1124;
 }
 
-std::int64_t writeNiroCatalog(db::Connection &c)
+std::int64_t writeNiroCatalog(const DemoDatabase &c)
 {
     DemoRowWriter branches(c, QStringLiteral("EnumBranchTypes"), columns("Code,Description"));
     for (int i = 0; i < 3; ++i)
@@ -248,13 +248,13 @@ std::int64_t writeNiroCatalog(db::Connection &c)
     for (const Alternative &a : alternatives())
         alternative.insert(a.course, a.major, a.priority, 1, a.alternative);
 
-    return branches.rows() + majors.rows() + courses.rows() + info.rows() + previous.rows()
-        + majorCourses.rows() + alternative.rows();
+    return branches.finish() + majors.finish() + courses.finish() + info.finish() + previous.finish()
+        + majorCourses.finish() + alternative.finish();
 }
 
 // The companion layout: majors and courses joined into one row each, as the
 // reference copy of an upper secondary database reads them.
-std::int64_t writeFlatCatalog(db::Connection &c)
+std::int64_t writeFlatCatalog(const DemoDatabase &c)
 {
     const QList<Course> courseList = niroCourses();
     auto courseOf = [&courseList](int code) {
@@ -333,10 +333,10 @@ std::int64_t writeFlatCatalog(db::Connection &c)
                 PersianNames::toArabicLetters(PersianNames::provinces().at(i)));
         }
     }
-    return majorCourses.rows() + courses.rows() + meli.rows();
+    return majorCourses.finish() + courses.finish() + meli.finish();
 }
 
-std::int64_t writeLowerCatalog(db::Connection &c, Family family)
+std::int64_t writeLowerCatalog(const DemoDatabase &c, Family family)
 {
     const bool rahnamaee = family == Family::Rahnamaee;
     DemoRowWriter majors(c, QStringLiteral("Majors"), columns("MajorCode,MajorName"));
@@ -361,13 +361,13 @@ std::int64_t writeLowerCatalog(db::Connection &c, Family family)
             majorCourses.insert(1, course.code, 1 << (course.grade - 1), 1380, 0);
         }
     }
-    return majors.rows() + courses.rows() + majorCourses.rows();
+    return majors.finish() + courses.finish() + majorCourses.finish();
 }
 
 // Writes the school's own row and those of other schools; returns the codes
 // of the other schools.
-QList<int> writeSchools(db::Connection &c, Family family, int schoolCode, int schoolSex, DemoRandom &random,
-    const QList<int> &regionCodes)
+QList<int> writeSchools(const DemoDatabase &c, Family family, int schoolCode, int schoolSex,
+    DemoRandom &random, const QList<int> &regionCodes)
 {
     const bool niro = family == Family::Niro || family == Family::Companion;
     const char *sexColumn = niro ? "Sex" : family == Family::Rahnamaee ? "SchoolSex" : "SchoolGender";
@@ -396,13 +396,14 @@ QList<int> writeSchools(db::Connection &c, Family family, int schoolCode, int sc
             random.chance(10) ? 95 : 0, stage, random.between(1, 3), random.between(1, 2),
             random.between(1, 2), random.between(1, 4), random.between(1, 2), random.pick(regionCodes));
     }
+    schools.finish();
     return others;
 }
 
 // Course groups of the school and one other school: every upper secondary
 // course in the previous year's first period, a third of them in the current
 // period.
-std::int64_t writeCourseGroups(db::Connection &c, int schoolCode, int otherSchool, DemoRandom &random)
+std::int64_t writeCourseGroups(const DemoDatabase &c, int schoolCode, int otherSchool, DemoRandom &random)
 {
     DemoRowWriter groups(c, QStringLiteral("CourseGroups"),
         columns("SchoolCode,TimeYear,TimeDore,CourseCode,GroupCode,TeacherName,Capacity,MajorCode"));
@@ -428,7 +429,7 @@ std::int64_t writeCourseGroups(db::Connection &c, int schoolCode, int otherSchoo
             groups.insert(
                 schoolCode, year, period, mc.course, 1, teacher(), random.between(25, 40), mc.major);
     }
-    return groups.rows();
+    return groups.finish();
 }
 
 } // namespace
@@ -464,7 +465,7 @@ QList<int> DemoReference::coursesOfGrade(Family family, int grade)
 }
 
 std::int64_t DemoReference::write(
-    db::Connection &c, Family family, int schoolCode, int schoolSex, DemoRandom &random)
+    const DemoDatabase &c, Family family, int schoolCode, int schoolSex, DemoRandom &random)
 {
     std::int64_t rows = 0;
 
@@ -484,7 +485,7 @@ std::int64_t DemoReference::write(
             regionCodes.append(code);
         }
     }
-    rows += ostans.rows() + regions.rows();
+    rows += ostans.finish() + regions.finish();
     const QList<int> otherSchools = writeSchools(c, family, schoolCode, schoolSex, random, regionCodes);
     rows += otherSchools.size() + 1;
 
@@ -496,7 +497,7 @@ std::int64_t DemoReference::write(
                 stored("سال تحصیلی ") + QStringLiteral("%1-%2").arg(year).arg(year + 1));
         }
     }
-    rows += times.rows();
+    rows += times.finish();
 
     if (family == Family::Companion)
         return rows + writeFlatCatalog(c);
@@ -511,7 +512,7 @@ std::int64_t DemoReference::write(
             status.insert(year, period, started ? 1 : 0);
         }
     }
-    rows += status.rows();
+    rows += status.finish();
     if (family == Family::Niro)
         return rows + writeNiroCatalog(c) + writeCourseGroups(c, schoolCode, otherSchools.first(), random);
     return rows + writeLowerCatalog(c, family);

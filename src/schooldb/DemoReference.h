@@ -6,11 +6,9 @@
 #include <QList>
 #include <QString>
 
-namespace sabt::db {
-class Connection;
-}
-
 namespace sabt {
+
+struct DemoDatabase;
 
 // The reference tables of a demo database: schools, regions, provinces,
 // years and periods with the current one marked, majors and courses (and for
@@ -32,7 +30,7 @@ public:
     // Writes the tables; the school's own row of dbo.schools carries
     // schoolCode and schoolSex. Returns the rows written.
     static std::int64_t write(
-        db::Connection &connection, Family family, int schoolCode, int schoolSex, DemoRandom &random);
+        const DemoDatabase &database, Family family, int schoolCode, int schoolSex, DemoRandom &random);
 };
 
 } // namespace sabt

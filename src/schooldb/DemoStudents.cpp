@@ -224,7 +224,7 @@ QString digitsText(DemoRandom &random, int count)
 // The writers of one school database's student tables.
 class StudentTables {
 public:
-    StudentTables(db::Connection &c, Family family)
+    StudentTables(const DemoDatabase &c, Family family)
         : m_family(family)
         , m_students(c, QStringLiteral("Students"), studentColumns(family))
         , m_histories(c, QStringLiteral("Histories"),
@@ -253,13 +253,14 @@ public:
         }
     }
 
-    std::int64_t rows() const
+    // Sends the rows still held; returns the rows written to every table.
+    std::int64_t finish()
     {
-        std::int64_t n = m_students.rows() + m_histories.rows();
-        for (const auto *w : { &m_photos, &m_info, &m_courseScores, &m_scores, &m_karnameh, &m_guid,
-                 &m_graduates, &m_tatbigh, &m_exempt, &m_infos }) {
+        std::int64_t n = m_students.finish() + m_histories.finish();
+        for (auto *w : { &m_photos, &m_info, &m_courseScores, &m_scores, &m_karnameh, &m_guid, &m_graduates,
+                 &m_tatbigh, &m_exempt, &m_infos }) {
             if (*w)
-                n += (*w)->rows();
+                n += (*w)->finish();
         }
         return n;
     }
@@ -336,12 +337,12 @@ void writeCourseRows(StudentTables &t, std::int64_t code, int schoolCode, DemoRa
 } // namespace
 
 DemoStudents::Result DemoStudents::write(
-    db::Connection &connection, const DemoSchool &school, int count, DemoRandom &random, DemoPhotos &photos)
+    const DemoDatabase &database, const DemoSchool &school, int count, DemoRandom &random, DemoPhotos &photos)
 {
     const Family family = school.family;
     const bool niro = family == Family::Niro;
     const int currentKey = DemoReference::currentYear() * 10 + DemoReference::currentPeriod();
-    StudentTables tables(connection, family);
+    StudentTables tables(database, family);
     CodeBook book(random);
     int photoBudget = 40;
     Result result;
@@ -365,8 +366,8 @@ DemoStudents::Result DemoStudents::write(
                 identities.emplace_back(code, kind >= 97 ? book.shareOne() : std::nullopt);
         }
     }
-    std::sort(identities.begin(), identities.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(
+        identities.begin(), identities.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
     for (const auto &[code, national] : identities) {
         result.codes.push_back(code);
@@ -450,7 +451,7 @@ DemoStudents::Result DemoStudents::write(
                 withPhoto ? std::optional<QByteArray>(photo) : std::nullopt);
         }
     }
-    result.rows = tables.rows();
+    result.rows = tables.finish();
     return result;
 }
 

@@ -7,17 +7,15 @@
 #include <cstdint>
 #include <vector>
 
-namespace sabt::db {
-class Connection;
-}
-
 namespace sabt {
+
+struct DemoDatabase;
 
 class DemoPhotos;
 
 // One demo school database.
 struct DemoSchool {
-    QString fileName;
+    QString name; // the database's name
     Family family;
     int schoolCode;
     int sex; // 1 boys, 2 girls, 0 both
@@ -35,7 +33,7 @@ public:
 
     // Writes count students; photos makes the few photos stored in the
     // database.
-    static Result write(db::Connection &connection, const DemoSchool &school, int count, DemoRandom &random,
+    static Result write(const DemoDatabase &database, const DemoSchool &school, int count, DemoRandom &random,
         DemoPhotos &photos);
 };
 

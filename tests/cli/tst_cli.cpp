@@ -194,6 +194,11 @@ void CliTest::usage_data()
     QTest::newRow("demo without a folder") << args({ "demo" });
     QTest::newRow("demo with a word for a number") << args({ "demo", "d", "--students", "many" });
     QTest::newRow("demo with a negative number") << args({ "demo", "d", "--photos", "-1" });
+    QTest::newRow("demo photos on a server") << args({ "demo", "-S", "127.0.0.1", "--photos", "3" });
+    QTest::newRow("demo on a server and in a folder") << args({ "demo", "-S", "127.0.0.1", "d" });
+    QTest::newRow("demo on a server database") << args({ "demo", "-S", "127.0.0.1", "-d", "Niro12345" });
+    QTest::newRow("demo replacing in a folder") << args({ "demo", "d", "--replace" });
+    QTest::newRow("demo login without a server") << args({ "demo", "d", "-U", "sabt" });
 }
 
 void CliTest::usage()

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "connect/ConnectionSettings.h"
+#include "schooldb/DemoServer.h"
+
+namespace sabt::cli {
+
+// Opens databases on the SQL Server the settings name, with their login (the
+// password already asked); the settings' own database is not used.
+DemoServerOpener demoServerOpener(const ConnectionSettings &settings);
+
+} // namespace sabt::cli
