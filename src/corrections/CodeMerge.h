@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace sabt {
@@ -19,7 +20,8 @@ class SchoolConnection;
 struct StudentCodeTables {
     struct Table {
         QString name;
-        QStringList keyColumns;
+        QString codeColumn; // the studentcode column as the table spells it
+        QStringList keyColumns; // in ascending order of name
     };
     std::vector<Table> tables;
 
@@ -36,5 +38,32 @@ struct StudentCodeTables {
 // are rolled back, so the record tells what the merge would do.
 ChangeRecord mergeStudentCodes(SchoolConnection &connection, const StudentCodeTables &tables,
     StudentCode incorrect, StudentCode correct, bool preview = false);
+
+// The merge's statements for one set of tables, prepared once and run for
+// one pair of codes after another: the national-code conversion runs it for
+// every student of its list. run() commits each merge on its own, unless the
+// connection is in a transaction already: then the merge becomes part of it
+// (a preview rolls that one back). Throws sabt::Error; a merge that fails
+// leaves nothing of itself behind.
+class CodeMerge {
+public:
+    CodeMerge(SchoolConnection &connection, const StudentCodeTables &tables);
+    ~CodeMerge();
+    CodeMerge(const CodeMerge &) = delete;
+    CodeMerge &operator=(const CodeMerge &) = delete;
+
+    // The tables changed, in table order, and the rows of the incorrect code
+    // as they were. Refuses codes that are equal as numbers.
+    ChangeRecord run(StudentCode incorrect, StudentCode correct);
+
+private:
+    struct Statements;
+    ChangeRecord runBatch(StudentCode incorrect, StudentCode correct);
+    ChangeRecord runStatements(StudentCode incorrect, StudentCode correct);
+
+    SchoolConnection &m_connection;
+    StudentCodeTables m_tables;
+    std::unique_ptr<Statements> m_statements;
+};
 
 } // namespace sabt
