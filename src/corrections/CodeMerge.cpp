@@ -72,6 +72,11 @@ TableRows readRows(db::Statement &q, const QString &table)
     return rows;
 }
 
+QString rollbackIfOpen()
+{
+    return QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRAN");
+}
+
 QString batchEnded()
 {
     return QStringLiteral("پاسخ سرور به دستور اصلاح كد ناقص است.");
@@ -80,7 +85,8 @@ QString batchEnded()
 ChangeRecord newRecord(StudentCode incorrect, StudentCode correct)
 {
     if (incorrect == correct) {
-        throw Error(QStringLiteral("كد ناصحيح و كد صحيح يكي است (%1). ادغام يك كد در خودش رديف‌هاي آن را "
+        throw Error(QStringLiteral("كد ناصحيح و كد صحيح يكي است (%1). ادغام يك كد در خودش رديف‌هاي آن "
+                                   "را "
                                    "پاك "
                                    "مي‌كند؛ چيزي تغيير نكرد.")
                         .arg(correct.text()));
@@ -132,7 +138,8 @@ StudentCodeTables StudentCodeTables::read(SchoolConnection &connection)
 
 // SQL Server: the whole merge as one batch, its texts per table one after
 // another. Each table gives two result sets: the rows before, then the
-// counts deleted and moved.
+// counts deleted and moved. A table without a row of the incorrect code is
+// left alone, as on SQLite: no statement changes it, no trigger fires.
 // SQLite: the three statements of each table, prepared once.
 struct CodeMerge::Statements {
     std::unique_ptr<db::Statement> batch;
@@ -156,10 +163,10 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
         for (const StudentCodeTables::Table &table : m_tables.tables) {
             const TableStatements s
                 = tableStatements(dialect, table, QStringLiteral("@i"), QStringLiteral("@c"));
-            batch += s.before + QStringLiteral(";\n") + s.remove
+            batch += s.before + QStringLiteral(";\nIF @@ROWCOUNT > 0\nBEGIN\n") + s.remove
                 + QStringLiteral(";\nSET @deleted = @@ROWCOUNT;\n") + s.move
-                + QStringLiteral(
-                    ";\nSET @moved = @@ROWCOUNT;\nSELECT @deleted AS deleted, @moved AS moved;\n");
+                + QStringLiteral(";\nSET @moved = @@ROWCOUNT;\nEND\nELSE SELECT @deleted = 0, @moved = 0;\n"
+                                 "SELECT @deleted AS deleted, @moved AS moved;\n");
         }
         batch += QStringLiteral("COMMIT TRAN;");
         m_statements->batch = connection.prepare(batch);
@@ -205,9 +212,10 @@ ChangeRecord CodeMerge::runBatch(StudentCode incorrect, StudentCode correct)
     } catch (const Error &) {
         q.reset();
         // A batch the server stopped without XACT_ABORT's rollback (an error
-        // while compiling a statement) may leave its transaction open.
+        // while compiling a statement) may leave its transaction open; a
+        // preview's transaction ends here too.
         if (!m_connection.db().inTransaction())
-            m_connection.db().execute(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRAN"));
+            m_connection.db().execute(rollbackIfOpen());
         throw;
     }
     q.reset();
@@ -241,13 +249,36 @@ ChangeRecord CodeMerge::runStatements(StudentCode incorrect, StudentCode correct
     return record;
 }
 
+// On SQL Server the server's own transaction, so that the batches nest in it
+// and a failed batch's XACT_ABORT ends it with theirs; on SQLite the
+// connection's.
+MergePreview::MergePreview(SchoolConnection &connection)
+    : m_connection(connection)
+{
+    if (connection.dialect().isSqlServer())
+        connection.db().execute(QStringLiteral("BEGIN TRAN"));
+    else
+        m_transaction.emplace(connection.db());
+}
+
+MergePreview::~MergePreview()
+{
+    if (m_transaction)
+        return;
+    try {
+        m_connection.db().execute(rollbackIfOpen());
+    } catch (...) {
+        // The error that ended the preview is the one worth reporting.
+    }
+}
+
 ChangeRecord mergeStudentCodes(SchoolConnection &connection, const StudentCodeTables &tables,
     StudentCode incorrect, StudentCode correct, bool preview)
 {
     CodeMerge merge(connection, tables);
     if (!preview)
         return merge.run(incorrect, correct);
-    db::Transaction transaction(connection.db());
+    MergePreview scope(connection);
     ChangeRecord record = merge.run(incorrect, correct);
     record.outcome = ChangeRecord::Outcome::Previewed;
     return record;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "changelog/ChangeRecord.h"
+#include "db/Connection.h"
 #include "schooldb/StudentCode.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sabt {
@@ -41,10 +43,10 @@ ChangeRecord mergeStudentCodes(SchoolConnection &connection, const StudentCodeTa
 
 // The merge's statements for one set of tables, prepared once and run for
 // one pair of codes after another: the national-code conversion runs it for
-// every student of its list. run() commits each merge on its own, unless the
-// connection is in a transaction already: then the merge becomes part of it
-// (a preview rolls that one back). Throws sabt::Error; a merge that fails
-// leaves nothing of itself behind.
+// every student of its list. run() commits each merge on its own, unless a
+// MergePreview is open: then the merge becomes part of the preview's
+// transaction. Throws sabt::Error; a merge that fails leaves nothing of
+// itself behind.
 class CodeMerge {
 public:
     CodeMerge(SchoolConnection &connection, const StudentCodeTables &tables);
@@ -64,6 +66,20 @@ private:
     SchoolConnection &m_connection;
     StudentCodeTables m_tables;
     std::unique_ptr<Statements> m_statements;
+};
+
+// A preview: while it lives, the merges run on the connection stay in one
+// transaction, each seeing the ones before; it is rolled back at the end.
+class MergePreview {
+public:
+    explicit MergePreview(SchoolConnection &connection);
+    ~MergePreview();
+    MergePreview(const MergePreview &) = delete;
+    MergePreview &operator=(const MergePreview &) = delete;
+
+private:
+    SchoolConnection &m_connection;
+    std::optional<db::Transaction> m_transaction;
 };
 
 } // namespace sabt

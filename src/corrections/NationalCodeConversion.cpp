@@ -80,9 +80,9 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
 
     // A preview runs every merge in one transaction that is rolled back, so
     // that each student sees the students before as converted.
-    std::optional<db::Transaction> previewTransaction;
+    std::optional<MergePreview> previewScope;
     if (preview)
-        previewTransaction.emplace(connection.db());
+        previewScope.emplace(connection);
     CodeMerge merge(connection, StudentCodeTables::read(connection));
     for (const ConversionPair &pair : pairs) {
         if (progress && !progress(result.converted, result.total)) {
