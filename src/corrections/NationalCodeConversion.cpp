@@ -4,6 +4,8 @@
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 
+#include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace sabt {
@@ -35,6 +37,24 @@ void addMerge(ChangeRecord &total, ChangeRecord merge)
         TableRows &kept = total.before[static_cast<size_t>(it - total.tables.begin())];
         std::move(rows.rows.begin(), rows.rows.end(), std::back_inserter(kept.rows));
     }
+}
+
+// The tables in ascending name order, as one merge lists them.
+void sortByTable(ChangeRecord &record)
+{
+    std::vector<size_t> order(record.tables.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return record.tables[a].table.compare(record.tables[b].table, Qt::CaseInsensitive) < 0;
+    });
+    std::vector<TableChange> tables;
+    std::vector<TableRows> before;
+    for (size_t i : order) {
+        tables.push_back(std::move(record.tables[i]));
+        before.push_back(std::move(record.before[i]));
+    }
+    record.tables = std::move(tables);
+    record.before = std::move(before);
 }
 
 QString studentError(const ConversionPair &pair, const QString &message)
@@ -100,6 +120,7 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
     }
     if (progress && !result.cancelled && result.error.isEmpty())
         progress(result.converted, result.total);
+    sortByTable(result.record);
     result.record.error = result.error;
     result.record.outcome = !result.error.isEmpty() ? ChangeRecord::Outcome::Failed
         : preview                                   ? ChangeRecord::Outcome::Previewed
