@@ -99,25 +99,41 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
         return result;
 
     // A preview runs every merge in one transaction that is rolled back, so
-    // that each student sees the students before as converted.
+    // that each student sees the students before as converted. On SQLite a
+    // run is one transaction too, each student's merge a savepoint in it:
+    // one commit per student would cost a disk sync each. A student whose
+    // merge fails is rolled back to the savepoint, and the students before
+    // are committed.
     std::optional<MergePreview> previewScope;
+    std::optional<db::Transaction> run;
+    const bool savepoints = !connection.dialect().isSqlServer();
     if (preview)
         previewScope.emplace(connection);
+    else if (savepoints)
+        run.emplace(connection.db());
     CodeMerge merge(connection, StudentCodeTables::read(connection));
     for (const ConversionPair &pair : pairs) {
         if (progress && !progress(result.converted, result.total)) {
             result.cancelled = true;
             break;
         }
+        if (savepoints)
+            connection.db().execute(QStringLiteral("SAVEPOINT student"));
         try {
             addMerge(result.record,
                 merge.run(StudentCode::fromText(pair.studentCode), StudentCode::fromText(pair.nationalCode)));
         } catch (const Error &e) {
+            if (savepoints)
+                connection.db().execute(QStringLiteral("ROLLBACK TO student"));
             result.error = studentError(pair, e.message());
             break;
         }
+        if (savepoints)
+            connection.db().execute(QStringLiteral("RELEASE student"));
         ++result.converted;
     }
+    if (run)
+        run->commit();
     if (progress && !result.cancelled && result.error.isEmpty())
         progress(result.converted, result.total);
     sortByTable(result.record);
