@@ -44,8 +44,8 @@ ChangeRecord mergeStudentCodes(SchoolConnection &connection, const StudentCodeTa
 // The merge's statements for one set of tables, prepared once and run for
 // one pair of codes after another: the national-code conversion runs it for
 // every student of its list. run() commits each merge on its own, unless a
-// MergePreview is open: then the merge becomes part of the preview's
-// transaction. Throws sabt::Error; a merge that fails leaves nothing of
+// transaction is open already (a MergePreview's, or on SQLite the
+// connection's): then the merge becomes part of it. Throws sabt::Error; a merge that fails leaves nothing of
 // itself behind.
 class CodeMerge {
 public:
