@@ -5,6 +5,8 @@ namespace sabt::cli {
 // A command is a handler in a file of its own, declared here and listed below.
 int demoCommand(const QStringList &args);
 int infoCommand(const QStringList &args);
+int mergeCommand(const QStringList &args);
+int nationalCodesCommand(const QStringList &args);
 int schemaCommand(const QStringList &args);
 int studentShowCommand(const QStringList &args);
 
@@ -18,6 +20,10 @@ const std::vector<Command> &commands()
             L("creates demo school databases in DIR or on a SQL Server") },
         { L("info"), infoCommand, L("DB [--json]"),
             L("school kind, code and name, current year and period") },
+        { L("merge"), mergeCommand, L("DB INCORRECT CORRECT [--yes] [--json]"),
+            L("moves every row of the incorrect student code to the correct one") },
+        { L("national-codes"), nationalCodesCommand, L("DB [--yes] [--json]"),
+            L("converts the current period's student codes to national codes") },
         { L("schema"), schemaCommand, L("--family niro|rahnamaee|tosifi|companion [--sqlite]"),
             L("prints the statements that create a family's tables") },
         { L("student show"), studentShowCommand, L("DB CODE [--json]"),

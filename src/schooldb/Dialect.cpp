@@ -28,4 +28,27 @@ QString Dialect::tempTable(const QString &name) const
     return QStringLiteral("temp.") + name;
 }
 
+QString Dialect::tableColumnsQuery() const
+{
+    if (isSqlServer()) {
+        return QStringLiteral(
+            "SELECT t.name AS tablename, c.name AS columnname,"
+            " CASE WHEN k.COLUMN_NAME IS NULL THEN 0 ELSE 1 END AS inkey"
+            " FROM sys.tables t INNER JOIN sys.columns c ON c.object_id = t.object_id"
+            " LEFT JOIN (INFORMATION_SCHEMA.TABLE_CONSTRAINTS tc"
+            " INNER JOIN INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE k"
+            " ON k.CONSTRAINT_SCHEMA = tc.CONSTRAINT_SCHEMA AND k.CONSTRAINT_NAME = tc.CONSTRAINT_NAME"
+            " AND k.TABLE_NAME = tc.TABLE_NAME)"
+            " ON tc.CONSTRAINT_TYPE = 'PRIMARY KEY' AND tc.TABLE_SCHEMA = 'dbo' AND tc.TABLE_NAME = t.name"
+            " AND k.COLUMN_NAME = c.name"
+            " WHERE SCHEMA_NAME(t.schema_id) = 'dbo'"
+            " ORDER BY t.name, c.name");
+    }
+    return QStringLiteral("SELECT m.name AS tablename, c.name AS columnname,"
+                          " CASE WHEN c.pk > 0 THEN 1 ELSE 0 END AS inkey"
+                          " FROM dbo.sqlite_master m INNER JOIN pragma_table_info(m.name, 'dbo') c"
+                          " WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+                          " ORDER BY m.name COLLATE NOCASE, m.name, c.name COLLATE NOCASE");
+}
+
 } // namespace sabt

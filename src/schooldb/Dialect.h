@@ -22,6 +22,10 @@ public:
     QString toText(const QString &expr, int length) const;
     // The name of a connection-local temporary table: #name or temp.name.
     QString tempTable(const QString &name) const;
+    // Every column of the school's own tables (schema dbo) as the columns
+    // tablename, columnname and inkey (1 for a primary-key column, else 0),
+    // ordered by table name without regard to case.
+    QString tableColumnsQuery() const;
 
 private:
     Kind m_kind;

@@ -1,0 +1,326 @@
+// National codes for 5,000 students of the current period on a
+// 100,000-student demo database, by the program's own conversion (one merge
+// per student) against one hand-written set-based SQL script run by the
+// sqlite3 shell on a copy of the same file; then the median time of one code
+// merge on that database. With SABT_TEST_MSSQL set, the round trips of a
+// conversion on the test server are counted from FreeTDS's packet log.
+#include "connect/ContextDetection.h"
+#include "connect/SchoolConnection.h"
+#include "corrections/CodeMerge.h"
+#include "corrections/NationalCodeConversion.h"
+#include "db/OdbcConnection.h"
+#include "schooldb/DemoGenerator.h"
+#include "schooldb/Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+using namespace sabt;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kStudents = 100000;
+constexpr int kConverted = 5000;
+constexpr int kMerges = 15;
+constexpr int kRuns = 3;
+constexpr int kServerStudents = 200;
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Leaves exactly kConverted students of the current period in the list:
+// those whose national code is no student's code and no other listed
+// student's national code, so that the set-based script, which moves every
+// student at once, does the same as one merge after another. The others get
+// their code as national code.
+void keepConversions(const QString &path)
+{
+    auto connection = SchoolConnection::openFile(path);
+    WorkingContext context;
+    detectContext(*connection, context);
+    std::set<std::int64_t> codes;
+    {
+        auto q = connection->prepare(QStringLiteral("SELECT StudentCode FROM dbo.Students"));
+        while (q->next())
+            codes.insert(q->int64(0));
+    }
+    std::set<std::int64_t> keep;
+    std::set<std::int64_t> nationals;
+    for (const ConversionPair &pair : listConversions(*connection, context)) {
+        const auto national = StudentCode::parse(pair.nationalCode);
+        if (keep.size() < size_t(kConverted) && national && !codes.count(national->value())
+            && nationals.insert(national->value()).second)
+            keep.insert(pair.studentCode.toLongLong());
+    }
+    db::Transaction transaction(connection->db());
+    connection->db().execute(QStringLiteral("CREATE TEMP TABLE keep (code INTEGER PRIMARY KEY)"));
+    auto insert = connection->prepare(QStringLiteral("INSERT INTO temp.keep VALUES (?)"));
+    for (std::int64_t code : keep) {
+        insert->reset();
+        insert->bindAll(code);
+        insert->exec();
+    }
+    auto update = connection->prepare(QStringLiteral(
+        "UPDATE dbo.Students SET NationalCode = CAST(StudentCode AS TEXT) WHERE StudentCode NOT IN"
+        " (SELECT code FROM temp.keep)"));
+    update->exec();
+    transaction.commit();
+    std::printf("current period %d-%d: %zu students left to convert\n", context.timeyear, context.timedore,
+        listConversions(*connection, context).size());
+}
+
+// The reference: every listed student moved at once, table by table, with
+// the same collision rule, in one transaction.
+QString setBasedScript(SchoolConnection &connection, const WorkingContext &context)
+{
+    const Dialect &d = connection.dialect();
+    QString sql = QStringLiteral(
+        "BEGIN;\n"
+        "CREATE TEMP TABLE pairs (i INTEGER PRIMARY KEY, c INTEGER NOT NULL);\n"
+        "INSERT OR IGNORE INTO pairs SELECT s.StudentCode, CAST(s.NationalCode AS INTEGER)"
+        " FROM dbo.Histories h INNER JOIN dbo.Students s ON (h.StudentCode = s.StudentCode)"
+        " WHERE h.Timeyear = '%1' AND h.TimeDore = '%2' AND s.StudentCode <> s.NationalCode;\n"
+        "CREATE INDEX temp.pairs_c ON pairs (c);\n")
+                      .arg(context.timeyear)
+                      .arg(context.timedore);
+    for (const StudentCodeTables::Table &table : StudentCodeTables::read(connection).tables) {
+        const QString t = QStringLiteral("dbo.") + d.quote(table.name);
+        const QString bare = d.quote(table.name);
+        const QString code = d.quote(table.codeColumn);
+        QString match;
+        for (const QString &key : table.keyColumns)
+            match += QStringLiteral(" AND x.%1 = %2.%1").arg(d.quote(key), bare);
+        sql += QStringLiteral(
+            "DELETE FROM %1 WHERE %2 IN (SELECT i FROM pairs) AND EXISTS (SELECT 1 FROM pairs p"
+            " INNER JOIN %1 x ON x.%2 = p.c WHERE p.i = %3.%2%4);\n")
+                   .arg(t, code, bare, match);
+        sql += QStringLiteral("UPDATE %1 SET %2 = (SELECT c FROM pairs WHERE i = %3.%2) WHERE %2 IN"
+                              " (SELECT i FROM pairs);\n")
+                   .arg(t, code, bare);
+    }
+    return sql + QStringLiteral("COMMIT;\n");
+}
+
+// A fingerprint of every student-code table: rows and the sum of the codes.
+QString fingerprint(const QString &path)
+{
+    auto connection = SchoolConnection::openFile(path);
+    QStringList parts;
+    for (const auto &table : StudentCodeTables::read(*connection).tables) {
+        const QString code = connection->dialect().quote(table.codeColumn);
+        auto q = connection->prepare(QStringLiteral("SELECT count(*), sum(%1) FROM dbo.%2")
+                                         .arg(code, connection->dialect().quote(table.name)));
+        q->next();
+        parts << QStringLiteral("%1:%2:%3").arg(table.name, q->text(0), q->text(1));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+void benchConversion(const QTemporaryDir &dir, const QString &prepared)
+{
+    std::vector<double> ours, preview, shell;
+    QString ourPrint, shellPrint;
+    for (int run = 0; run < kRuns; ++run) {
+        const QString mine = dir.filePath(QStringLiteral("ours/Niro12345.sqlite"));
+        const QString theirs = dir.filePath(QStringLiteral("shell/Niro12345.sqlite"));
+        QFile::remove(mine);
+        QFile::remove(theirs);
+        QFile::copy(prepared, mine);
+        QFile::copy(prepared, theirs);
+
+        // The preview runs the same statements in one transaction: the
+        // difference is what a commit per student costs.
+        auto t = Clock::now();
+        {
+            auto connection = SchoolConnection::openFile(mine);
+            WorkingContext context;
+            detectContext(*connection, context);
+            convertToNationalCodes(*connection, context, {}, true);
+        }
+        preview.push_back(seconds(t));
+
+        t = Clock::now();
+        {
+            auto connection = SchoolConnection::openFile(mine);
+            WorkingContext context;
+            detectContext(*connection, context);
+            const ConversionResult result = convertToNationalCodes(*connection, context);
+            if (!result.error.isEmpty() || result.converted != kConverted)
+                qFatal("conversion: %d converted, %s", result.converted, qPrintable(result.error));
+        }
+        ours.push_back(seconds(t));
+
+        QString script;
+        {
+            auto connection = SchoolConnection::openFile(prepared);
+            WorkingContext context;
+            detectContext(*connection, context);
+            script
+                = QStringLiteral("ATTACH '%1' AS dbo;\n").arg(theirs) + setBasedScript(*connection, context);
+        }
+        t = Clock::now();
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), { QStringLiteral("-bail"), QStringLiteral(":memory:") });
+        sqlite.write(script.toUtf8());
+        sqlite.closeWriteChannel();
+        if (!sqlite.waitForFinished(-1) || sqlite.exitCode() != 0)
+            qFatal("sqlite3: %s", sqlite.readAllStandardError().constData());
+        shell.push_back(seconds(t));
+        ourPrint = fingerprint(mine);
+        shellPrint = fingerprint(theirs);
+    }
+    std::printf("national codes, %d students, median of %d runs:\n", kConverted, kRuns);
+    std::printf("  %-40s %8.3f s\n", "sabt (one merge per student)", median(ours));
+    std::printf("  %-40s %8.3f s\n", "sabt preview (one transaction)", median(preview));
+    std::printf("  %-40s %8.3f s\n", "sqlite3 shell, set-based script", median(shell));
+    std::printf("  ratio sabt / script: %.2f, preview / script: %.2f; same result: %s\n",
+        median(ours) / median(shell), median(preview) / median(shell), ourPrint == shellPrint ? "yes" : "NO");
+}
+
+void benchMerge(const QString &path)
+{
+    auto connection = SchoolConnection::openFile(path);
+    std::vector<std::int64_t> codes;
+    {
+        auto q = connection->prepare(QStringLiteral("SELECT StudentCode FROM dbo.Histories GROUP BY "
+                                                    "StudentCode ORDER BY count(*) DESC, StudentCode"));
+        while (q->next() && codes.size() < size_t(2 * kMerges))
+            codes.push_back(q->int64(0));
+    }
+    std::vector<double> times;
+    std::int64_t rows = 0;
+    for (int m = 0; m < kMerges; ++m) {
+        const auto t = Clock::now();
+        const ChangeRecord record = mergeStudentCodes(*connection, StudentCodeTables::read(*connection),
+            StudentCode::fromText(QString::number(codes[size_t(2 * m)])),
+            StudentCode::fromText(QString::number(codes[size_t(2 * m + 1)])));
+        times.push_back(seconds(t) * 1000);
+        for (const TableChange &change : record.tables)
+            rows += change.deleted + change.moved;
+    }
+    std::printf(
+        "one merge (catalog read included), %d merges of students with the most rows, %lld rows in all:\n"
+        "  median %.2f ms\n",
+        kMerges, static_cast<long long>(rows), median(times));
+}
+
+// Round trips on the test server: FreeTDS logs every packet it sends; a
+// request ends with a packet whose status byte has the end-of-message bit.
+int requestsLogged(const QString &dump, qint64 from)
+{
+    QFile file(dump);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    file.seek(from);
+    int requests = 0;
+    bool sending = false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (sending) {
+            const QList<QByteArray> bytes = line.simplified().split(' ');
+            if (bytes.size() > 2 && (bytes[2].toInt(nullptr, 16) & 1))
+                ++requests;
+            sending = false;
+        }
+        sending = line.contains("Sending packet");
+    }
+    return requests;
+}
+
+void benchServer()
+{
+    const QString connectionString = qEnvironmentVariable("SABT_TEST_MSSQL");
+    if (connectionString.isEmpty()) {
+        std::printf("test server: SABT_TEST_MSSQL not set, round trips not counted\n");
+        return;
+    }
+    const QString dump = qEnvironmentVariable("TDSDUMP");
+    const QString name = QStringLiteral("merge_bench_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    {
+        db::OdbcConnection master(connectionString, 10);
+        master.execute(QStringLiteral("CREATE DATABASE ") + name);
+    }
+    const Dialect dialect(Dialect::Kind::SqlServer);
+    auto connection = std::make_unique<SchoolConnection>(
+        std::make_unique<db::OdbcConnection>(
+            connectionString + QStringLiteral("Database=%1;").arg(name), 10, 0),
+        dialect, QStringLiteral("Niro12345"));
+    createSchema(connection->db(), Family::Niro, dialect);
+    {
+        db::Transaction transaction(connection->db());
+        auto student = connection->prepare(
+            QStringLiteral("INSERT INTO dbo.Students (StudentCode, FirstName, LastName, NationalCode)"
+                           " VALUES (?, N'علی', N'کیانی', ?)"));
+        auto history = connection->prepare(QStringLiteral(
+            "INSERT INTO dbo.Histories (StudentCode, Timeyear, TimeDore, Grade) VALUES (?, ?, 1, 1)"));
+        for (int s = 1; s <= kServerStudents; ++s) {
+            student->reset();
+            student->bindAll(std::int64_t(s), QString::number(4000000000LL + s));
+            student->exec();
+            for (int year : { 94, 95, 96 }) {
+                history->reset();
+                history->bindAll(std::int64_t(s), year);
+                history->exec();
+            }
+        }
+        transaction.commit();
+    }
+    WorkingContext context;
+    context.timeyear = 96;
+    context.timedore = 1;
+    const qint64 from = dump.isEmpty() ? 0 : QFileInfo(dump).size();
+    const auto t = Clock::now();
+    const ConversionResult result = convertToNationalCodes(*connection, context);
+    const double elapsed = seconds(t);
+    const int requests = dump.isEmpty() ? -1 : requestsLogged(dump, from);
+    connection.reset();
+    {
+        db::OdbcConnection master(connectionString, 10);
+        master.execute(QStringLiteral("DROP DATABASE ") + name);
+    }
+    std::printf(
+        "test server: %d of %d students converted in %.2f s", result.converted, kServerStudents, elapsed);
+    if (requests < 0)
+        std::printf("; run with TDSDUMP=FILE to count the round trips\n");
+    else
+        std::printf("; %d requests sent (%.2f per student)\n", requests, double(requests) / result.converted);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!QDir(dir.path()).mkpath(QStringLiteral("ours")) || !QDir(dir.path()).mkpath(QStringLiteral("shell")))
+        qFatal("no temporary folder");
+    DemoOptions options;
+    options.directory = dir.path();
+    options.students = kStudents;
+    std::printf("generating %d students per demo database...\n", kStudents);
+    generateDemo(options);
+    const QString prepared = dir.filePath(QStringLiteral("Niro12345.sqlite"));
+    keepConversions(prepared);
+    benchConversion(dir, prepared);
+    benchMerge(prepared);
+    benchServer();
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include "ArgumentReader.h"
+#include "ChangeReport.h"
+#include "Console.h"
+#include "DatabaseArguments.h"
+#include "SchoolDatabase.h"
+#include "connect/ContextDetection.h"
+#include "corrections/NationalCodeConversion.h"
+#include "db/Error.h"
+
+namespace sabt::cli {
+
+// sabt national-codes DB [--yes] [--json]
+int nationalCodesCommand(const QStringList &args)
+{
+    const DatabaseArguments database = requireDatabaseArguments(args);
+    ArgumentReader reader(database.remaining);
+    const bool yes = reader.flag(QStringLiteral("--yes"));
+    const bool json = reader.flag(QStringLiteral("--json"));
+    reader.finish();
+
+    auto connection = openSchoolDatabase(*database.settings);
+    WorkingContext context;
+    detectContext(*connection, context);
+
+    std::function<bool(int, int)> progress;
+    if (const auto report = progressReporter()) {
+        progress = [report](int done, int total) {
+            report(QStringLiteral("%1/%2").arg(done).arg(total));
+            return true;
+        };
+    }
+    const ConversionResult result = convertToNationalCodes(*connection, context, progress, !yes);
+    logChange(result.record, *database.settings);
+    printChanges(result.record, json,
+        { { QStringLiteral("year"), context.timeyear }, { QStringLiteral("period"), context.timedore },
+            { QStringLiteral("students"), result.total },
+            { QStringLiteral("converted"), result.converted } });
+    if (!result.error.isEmpty())
+        throw Error(result.error);
+    return 0;
+}
+
+} // namespace sabt::cli
