@@ -23,6 +23,19 @@ public:
     // The name of a connection-local temporary table: #name or temp.name.
     QString tempTable(const QString &name) const;
 
+    // The catalog query for the tables that have every one of columnCount
+    // columns, whatever the case of their names: the query binds the column
+    // names in lower case, one "?" each, and returns schema_name and
+    // table_name, each table once, ordered by table name. SQLite's tables are
+    // those of the school file, attached as dbo.
+    QString tablesWithColumns(int columnCount) const;
+    // The table hint of a SELECT that reads rows about to be deleted in the
+    // same transaction: on SQL Server they and their key range stay locked
+    // until it ends, so the delete removes exactly the rows read; SQLite
+    // needs none (its write transaction fails instead when another writer
+    // came in between).
+    QString lockForDelete() const;
+
 private:
     Kind m_kind;
 };
