@@ -5,6 +5,8 @@ namespace sabt::cli {
 // A command is a handler in a file of its own, declared here and listed below.
 int demoCommand(const QStringList &args);
 int infoCommand(const QStringList &args);
+int removePeriodCommand(const QStringList &args);
+int removeStudentCommand(const QStringList &args);
 int schemaCommand(const QStringList &args);
 int studentShowCommand(const QStringList &args);
 
@@ -16,6 +18,11 @@ const std::vector<Command> &commands()
             L("creates demo school databases in DIR") },
         { L("info"), infoCommand, L("DB [--json]"),
             L("school kind, code and name, current year and period") },
+        { L("remove-student"), removeStudentCommand,
+            L("DB CODE [--secondary] [--pre-university] [--personal] [--yes] [--json]"),
+            L("complete removal of a student; without --yes only shows what it would remove") },
+        { L("remove-period"), removePeriodCommand, L("DB CODE --year Y --period P [--yes] [--json]"),
+            L("removes a student's rows of one year and period; without --yes only shows them") },
         { L("schema"), schemaCommand, L("--family niro|rahnamaee|tosifi|companion [--sqlite]"),
             L("prints the statements that create a family's tables") },
         { L("student show"), studentShowCommand, L("DB CODE [--json]"),
