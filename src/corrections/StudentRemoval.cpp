@@ -31,10 +31,6 @@ const QStringList kPeriodTables = { QStringLiteral("CourseScores"), QStringLiter
 const QStringList kCourseTables = { QStringLiteral("TatbighCourse"), QStringLiteral("ExemptCourse") };
 const QStringList kPersonalTables = { QStringLiteral("StudentInfo"), QStringLiteral("Students") };
 
-// SQL Server takes at most 2100 parameters in one statement; a longer key
-// list goes in parts.
-constexpr std::size_t kKeysPerStatement = 1000;
-
 constexpr int kLowestYear = 0;
 constexpr int kHighestYear = 200;
 constexpr int kLowestPeriod = 1;
@@ -63,75 +59,6 @@ bool isDbo(const CatalogTable &table)
     return table.schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
 }
 
-// Deletes rows of one table after reading them, every column, into the
-// record; the read and the delete share their condition and its values, so
-// the record holds exactly the rows deleted.
-class RowRemover {
-public:
-    RowRemover(SchoolConnection &connection, ChangeRecord &record)
-        : m_connection(connection)
-        , m_record(record)
-    { }
-
-    // Removes the rows of table (as the record names it; target is how the
-    // statement names it) where condition holds for the values bound in order.
-    void remove(const QString &table, const QString &target, const QString &condition,
-        const std::vector<std::int64_t> &values)
-    {
-        TableRows rows { table, {}, {} };
-        {
-            auto select = m_connection.prepare(QStringLiteral("select * from ") + target
-                + m_connection.dialect().lockForDelete() + QStringLiteral(" where ") + condition);
-            bind(*select, values);
-            while (select->next()) {
-                if (rows.columns.isEmpty()) {
-                    for (int i = 0; i < select->columnCount(); ++i)
-                        rows.columns << select->columnName(i);
-                }
-                std::vector<QVariant> row;
-                for (int i = 0; i < select->columnCount(); ++i)
-                    row.push_back(select->value(i));
-                rows.rows.push_back(std::move(row));
-            }
-        }
-        auto remove = m_connection.prepare(
-            QStringLiteral("delete from ") + target + QStringLiteral(" where ") + condition);
-        bind(*remove, values);
-        const std::int64_t deleted = remove->exec();
-        add(std::move(rows), deleted);
-    }
-
-private:
-    static void bind(db::Statement &statement, const std::vector<std::int64_t> &values)
-    {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            statement.bindInt64(int(i) + 1, values[i]);
-    }
-
-    // A table that two statements remove from keeps one entry of each kind.
-    void add(TableRows rows, std::int64_t deleted)
-    {
-        const auto sameTable = [&rows](const auto &entry) { return entry.table == rows.table; };
-        auto change = std::find_if(m_record.tables.begin(), m_record.tables.end(), sameTable);
-        if (change == m_record.tables.end())
-            m_record.tables.push_back({ rows.table, deleted, 0, 0 });
-        else
-            change->deleted += deleted;
-        if (rows.rows.empty())
-            return;
-        auto before = std::find_if(m_record.before.begin(), m_record.before.end(), sameTable);
-        if (before == m_record.before.end()) {
-            m_record.before.push_back(std::move(rows));
-        } else {
-            for (auto &row : rows.rows)
-                before->rows.push_back(std::move(row));
-        }
-    }
-
-    SchoolConnection &m_connection;
-    ChangeRecord &m_record;
-};
-
 // The name a table has in the record: the table alone in dbo, else with its
 // schema.
 QString recordName(const CatalogTable &table)
@@ -143,6 +70,177 @@ QString target(const Dialect &dialect, const CatalogTable &table)
 {
     return dialect.quote(table.schema) + QLatin1Char('.') + dialect.quote(table.name);
 }
+
+// How the statements of a removal name its values. On SQL Server the removal
+// is one batch that declares them once (@code, @year, @dore) and keeps the
+// period keys in the table variable @keys; elsewhere each statement binds
+// its own, the keys as a list.
+struct Terms {
+    bool batch;
+
+    QString code() const { return batch ? QStringLiteral("@code") : QStringLiteral("?"); }
+    QString year() const { return batch ? QStringLiteral("@year") : QStringLiteral("?"); }
+    QString period() const { return batch ? QStringLiteral("@dore") : QStringLiteral("?"); }
+    QString keys(std::size_t count) const
+    {
+        if (batch)
+            return QStringLiteral("(select syd from @keys)");
+        QStringList marks;
+        for (std::size_t i = 0; i < count; ++i)
+            marks << QStringLiteral("?");
+        return QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+};
+
+// One table's part of a removal: the rows where condition holds.
+struct Step {
+    QString table; // as the record names it
+    QString target; // as the statements name it
+    QString condition;
+    std::vector<std::int64_t> values; // what its "?" take, in order; none in a batch
+};
+
+// Keeps what the steps removed in the record: a table that two steps remove
+// from keeps one entry of each kind.
+void addToRecord(ChangeRecord &record, TableRows rows, std::int64_t deleted)
+{
+    const auto sameTable = [&rows](const auto &entry) { return entry.table == rows.table; };
+    auto change = std::find_if(record.tables.begin(), record.tables.end(), sameTable);
+    if (change == record.tables.end())
+        record.tables.push_back({ rows.table, deleted, 0, 0 });
+    else
+        change->deleted += deleted;
+    if (rows.rows.empty())
+        return;
+    auto before = std::find_if(record.before.begin(), record.before.end(), sameTable);
+    if (before == record.before.end()) {
+        record.before.push_back(std::move(rows));
+    } else {
+        for (auto &row : rows.rows)
+            before->rows.push_back(std::move(row));
+    }
+}
+
+// The rows of the current result set, every column, appended to rows.
+void readRows(db::Statement &statement, TableRows &rows)
+{
+    while (statement.next()) {
+        std::vector<QVariant> row;
+        for (int i = 0; i < statement.columnCount(); ++i)
+            row.push_back(statement.value(i));
+        rows.rows.push_back(std::move(row));
+    }
+    if (rows.columns.isEmpty()) {
+        for (int i = 0; i < statement.columnCount(); ++i)
+            rows.columns << statement.columnName(i);
+    }
+}
+
+// Runs the steps statement by statement: each table's rows are read, then
+// deleted by the same condition with the same values.
+void runOneByOne(SchoolConnection &connection, const std::vector<Step> &steps, ChangeRecord &record)
+{
+    for (const Step &step : steps) {
+        TableRows rows { step.table, {}, {} };
+        {
+            auto select = connection.prepare(
+                QStringLiteral("select * from ") + step.target + QStringLiteral(" where ") + step.condition);
+            for (std::size_t i = 0; i < step.values.size(); ++i)
+                select->bindInt64(int(i) + 1, step.values[i]);
+            readRows(*select, rows);
+        }
+        auto remove = connection.prepare(
+            QStringLiteral("delete from ") + step.target + QStringLiteral(" where ") + step.condition);
+        for (std::size_t i = 0; i < step.values.size(); ++i)
+            remove->bindInt64(int(i) + 1, step.values[i]);
+        addToRecord(record, std::move(rows), remove->exec());
+    }
+}
+
+// A removal as one SQL Server batch, one round trip: the values declared
+// once, the period keys (when keysQuery is given) put in @keys before any
+// delete and their count returned, the keyed steps run only when there is a
+// key, then the other steps. Each step reads its rows under locks held to the
+// end of the transaction, so its delete removes exactly the rows read.
+class ServerBatch {
+public:
+    // declarations: "@code bigint = ?, ..." with values bound in order.
+    ServerBatch(QString declarations, std::vector<std::int64_t> values)
+        : m_declarations(std::move(declarations))
+        , m_values(std::move(values))
+    { }
+
+    void run(SchoolConnection &connection, const QString &keysQuery, const std::vector<Step> &keyed,
+        const std::vector<Step> &steps, ChangeRecord &record)
+    {
+        if (keysQuery.isEmpty() && steps.empty())
+            return;
+        QStringList text = { QStringLiteral("SET XACT_ABORT ON;"),
+            QStringLiteral("DECLARE ") + m_declarations + QLatin1Char(';') };
+        if (!keysQuery.isEmpty()) {
+            text << QStringLiteral("DECLARE @keys TABLE (syd bigint);")
+                 << QStringLiteral("INSERT INTO @keys (syd) ") + keysQuery + QLatin1Char(';')
+                 << QStringLiteral("SELECT count(*) AS key_count FROM @keys;")
+                 << QStringLiteral("IF EXISTS (SELECT 1 FROM @keys) BEGIN");
+            appendSteps(text, keyed);
+            text << QStringLiteral("END;");
+        }
+        appendSteps(text, steps);
+
+        auto batch = connection.prepare(text.join(QLatin1Char('\n')));
+        for (std::size_t i = 0; i < m_values.size(); ++i)
+            batch->bindInt64(int(i) + 1, m_values[i]);
+        if (!keysQuery.isEmpty()) {
+            TableRows count;
+            nextResultSet(*batch, count);
+            if (count.rows.at(0).at(0).toLongLong() > 0)
+                readSteps(*batch, keyed, record);
+        }
+        readSteps(*batch, steps, record);
+        while (batch->nextResult()) {
+            while (batch->next()) { }
+        }
+    }
+
+private:
+    static void appendSteps(QStringList &text, const std::vector<Step> &steps)
+    {
+        for (const Step &step : steps) {
+            text << QStringLiteral("SELECT * FROM ") + step.target
+                    + QStringLiteral(" WITH (UPDLOCK, HOLDLOCK) WHERE ") + step.condition + QLatin1Char(';')
+                 << QStringLiteral("DELETE FROM ") + step.target + QStringLiteral(" WHERE ") + step.condition
+                    + QLatin1Char(';');
+        }
+    }
+
+    void readSteps(db::Statement &batch, const std::vector<Step> &steps, ChangeRecord &record)
+    {
+        for (const Step &step : steps) {
+            TableRows rows { step.table, {}, {} };
+            nextResultSet(batch, rows);
+            const auto deleted = std::int64_t(rows.rows.size());
+            addToRecord(record, std::move(rows), deleted);
+        }
+    }
+
+    // Reads the next result set that has columns; the row counts of the
+    // batch's other statements come between them.
+    void nextResultSet(db::Statement &batch, TableRows &rows)
+    {
+        for (;;) {
+            if (m_started && !batch.nextResult())
+                throw Error(QStringLiteral("پاسخ سرور به حذف ناقص بود؛ چیزی حذف نشد."));
+            m_started = true;
+            readRows(batch, rows);
+            if (batch.columnCount() > 0)
+                return;
+        }
+    }
+
+    QString m_declarations;
+    std::vector<std::int64_t> m_values;
+    bool m_started = false;
+};
 
 // Refuses, before anything is written, a removal that names a table the
 // database lacks (every table it names has a studentcode column).
@@ -163,9 +261,8 @@ void requireTables(SchoolConnection &connection, const QStringList &names)
     }
 }
 
-// The keys of the chosen periods: read before anything is deleted, since
-// deleting the Histories rows takes away what they are read from.
-std::vector<std::int64_t> periodKeys(SchoolConnection &connection, StudentCode code, RemovalChoice choice)
+// The period-key query for the chosen kinds of period.
+QString periodKeyQuery(const Terms &terms, RemovalChoice choice)
 {
     QString majors;
     if (choice.secondary && choice.preUniversity)
@@ -173,10 +270,16 @@ std::vector<std::int64_t> periodKeys(SchoolConnection &connection, StudentCode c
             + QStringLiteral(")");
     else
         majors = choice.secondary ? kSecondaryMajors : kPreUniversityMajors;
-    auto query = connection.prepare(
-        QStringLiteral("select StudentCode*1000+ Timeyear*10+ TimeDore as syd from dbo.Histories"
-                       " where StudentCode = ? and ")
-        + majors);
+    return QStringLiteral("select StudentCode*1000+ Timeyear*10+ TimeDore as syd from dbo.Histories"
+                          " where StudentCode = ")
+        + terms.code() + QStringLiteral(" and ") + majors;
+}
+
+// The keys of the chosen periods, read before anything is deleted: deleting
+// the Histories rows takes away what they are read from.
+std::vector<std::int64_t> periodKeys(SchoolConnection &connection, StudentCode code, RemovalChoice choice)
+{
+    auto query = connection.prepare(periodKeyQuery(Terms { false }, choice));
     query->bindAll(code.value());
     std::vector<std::int64_t> keys;
     while (query->next())
@@ -184,34 +287,28 @@ std::vector<std::int64_t> periodKeys(SchoolConnection &connection, StudentCode c
     return keys;
 }
 
-void removePeriods(RowRemover &remover, StudentCode code, const std::vector<std::int64_t> &keys)
+std::vector<Step> periodSteps(const Terms &terms, StudentCode code, const std::vector<std::int64_t> &keys)
 {
-    for (const QString &table : kPeriodTables) {
-        for (std::size_t first = 0; first < keys.size(); first += kKeysPerStatement) {
-            const std::size_t count = std::min(kKeysPerStatement, keys.size() - first);
-            QStringList marks;
-            std::vector<std::int64_t> values { code.value() };
-            for (std::size_t i = first; i < first + count; ++i) {
-                marks << QStringLiteral("?");
-                values.push_back(keys[i]);
-            }
-            remover.remove(table, QStringLiteral("dbo.") + table,
-                QStringLiteral("StudentCode = ? and ") + kPeriodKey + QStringLiteral(" in (")
-                    + marks.join(QLatin1Char(',')) + QStringLiteral(")"),
-                values);
-        }
-    }
+    std::vector<std::int64_t> values { code.value() };
+    values.insert(values.end(), keys.begin(), keys.end());
+    std::vector<Step> steps;
+    for (const QString &table : kPeriodTables)
+        steps.push_back({ table, QStringLiteral("dbo.") + table,
+            QStringLiteral("StudentCode = ") + terms.code() + QStringLiteral(" and ") + kPeriodKey
+                + QStringLiteral(" in ") + terms.keys(keys.size()),
+            values });
+    return steps;
 }
 
-void removeCourses(RowRemover &remover, StudentCode code, bool preUniversity)
+void addCodeSteps(std::vector<Step> &steps, const Terms &terms, StudentCode code, const QStringList &tables,
+    const QString &more = QString())
 {
-    const QString condition = QStringLiteral("studentcode = ? and coursecode ")
-        + (preUniversity ? QStringLiteral("in ") : QStringLiteral("not in ")) + kPreUniversityCourses;
-    for (const QString &table : kCourseTables)
-        remover.remove(table, QStringLiteral("dbo.") + table, condition, { code.value() });
+    for (const QString &table : tables)
+        steps.push_back({ table, QStringLiteral("dbo.") + table,
+            QStringLiteral("studentcode = ") + terms.code() + more, { code.value() } });
 }
 
-void removeChosen(SchoolConnection &connection, RowRemover &remover, StudentCode code, RemovalChoice choice)
+void removeChosen(SchoolConnection &connection, StudentCode code, RemovalChoice choice, ChangeRecord &record)
 {
     const bool periods = choice.secondary || choice.preUniversity;
     QStringList named;
@@ -221,26 +318,44 @@ void removeChosen(SchoolConnection &connection, RowRemover &remover, StudentCode
         named << kPersonalTables;
     requireTables(connection, named);
 
+    const Terms terms { connection.dialect().isSqlServer() };
+    std::vector<Step> steps;
+    if (choice.secondary)
+        addCodeSteps(steps, terms, code, kCourseTables,
+            QStringLiteral(" and coursecode not in ") + kPreUniversityCourses);
+    if (choice.preUniversity)
+        addCodeSteps(
+            steps, terms, code, kCourseTables, QStringLiteral(" and coursecode in ") + kPreUniversityCourses);
+    if (choice.personal)
+        addCodeSteps(steps, terms, code, kPersonalTables);
+
+    if (terms.batch) {
+        ServerBatch(QStringLiteral("@code bigint = ?"), { code.value() })
+            .run(connection, periods ? periodKeyQuery(terms, choice) : QString(),
+                periodSteps(terms, code, {}), steps, record);
+        return;
+    }
     if (periods) {
         const std::vector<std::int64_t> keys = periodKeys(connection, code, choice);
-        removePeriods(remover, code, keys);
-        if (choice.secondary)
-            removeCourses(remover, code, false);
-        if (choice.preUniversity)
-            removeCourses(remover, code, true);
+        // An empty key list skips the period tables and goes on.
+        if (!keys.empty())
+            runOneByOne(connection, periodSteps(terms, code, keys), record);
     }
-    if (choice.personal) {
-        for (const QString &table : kPersonalTables)
-            remover.remove(
-                table, QStringLiteral("dbo.") + table, QStringLiteral("studentcode = ?"), { code.value() });
-    }
+    runOneByOne(connection, steps, record);
 }
 
-void removeEverywhere(SchoolConnection &connection, RowRemover &remover, StudentCode code)
+void removeEverywhere(SchoolConnection &connection, StudentCode code, ChangeRecord &record)
 {
+    const Terms terms { connection.dialect().isSqlServer() };
+    std::vector<Step> steps;
     for (const CatalogTable &table : tablesWithColumns(connection, { QStringLiteral("studentcode") }))
-        remover.remove(recordName(table), target(connection.dialect(), table),
-            QStringLiteral("studentcode = ?"), { code.value() });
+        steps.push_back({ recordName(table), target(connection.dialect(), table),
+            QStringLiteral("studentcode = ") + terms.code(), { code.value() } });
+    if (terms.batch)
+        ServerBatch(QStringLiteral("@code bigint = ?"), { code.value() })
+            .run(connection, {}, {}, steps, record);
+    else
+        runOneByOne(connection, steps, record);
 }
 
 void finish(db::Transaction &transaction, bool preview)
@@ -283,11 +398,10 @@ ChangeRecord removeStudent(
 {
     ChangeRecord record = studentRemovalRecord(kind, code, choice);
     db::Transaction transaction(connection.db());
-    RowRemover remover(connection, record);
     if (isNiroKind(kind))
-        removeChosen(connection, remover, code, choice);
+        removeChosen(connection, code, choice, record);
     else
-        removeEverywhere(connection, remover, code);
+        removeEverywhere(connection, code, record);
     finish(transaction, preview);
     return record;
 }
@@ -307,13 +421,20 @@ ChangeRecord removePeriod(SchoolConnection &connection, StudentCode code, int ye
 
     ChangeRecord record = periodRemovalRecord(code, year, period);
     db::Transaction transaction(connection.db());
-    RowRemover remover(connection, record);
-    const QString condition = QStringLiteral("studentcode = ? and timeyear = ? and timedore = ?");
+    const Terms terms { connection.dialect().isSqlServer() };
+    const QString condition = QStringLiteral("studentcode = %1 and timeyear = %2 and timedore = %3")
+                                  .arg(terms.code(), terms.year(), terms.period());
+    const std::vector<std::int64_t> values { code.value(), year, period };
     const QStringList columns
         = { QStringLiteral("studentcode"), QStringLiteral("timeyear"), QStringLiteral("timedore") };
+    std::vector<Step> steps;
     for (const CatalogTable &table : tablesWithColumns(connection, columns))
-        remover.remove(recordName(table), target(connection.dialect(), table), condition,
-            { code.value(), std::int64_t(year), std::int64_t(period) });
+        steps.push_back({ recordName(table), target(connection.dialect(), table), condition, values });
+    if (terms.batch)
+        ServerBatch(QStringLiteral("@code bigint = ?, @year int = ?, @dore int = ?"), values)
+            .run(connection, {}, {}, steps, record);
+    else
+        runOneByOne(connection, steps, record);
     finish(transaction, preview);
     return record;
 }

@@ -52,9 +52,4 @@ QString Dialect::tablesWithColumns(int columnCount) const
         + having;
 }
 
-QString Dialect::lockForDelete() const
-{
-    return isSqlServer() ? QStringLiteral(" with (updlock, holdlock)") : QString();
-}
-
 } // namespace sabt

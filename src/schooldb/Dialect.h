@@ -29,12 +29,6 @@ public:
     // table_name, each table once, ordered by table name. SQLite's tables are
     // those of the school file, attached as dbo.
     QString tablesWithColumns(int columnCount) const;
-    // The table hint of a SELECT that reads rows about to be deleted in the
-    // same transaction: on SQL Server they and their key range stay locked
-    // until it ends, so the delete removes exactly the rows read; SQLite
-    // needs none (its write transaction fails instead when another writer
-    // came in between).
-    QString lockForDelete() const;
 
 private:
     Kind m_kind;

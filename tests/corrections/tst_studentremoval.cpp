@@ -170,6 +170,8 @@ private slots:
     void previewChangesNothing();
     void missingTable_data();
     void missingTable();
+    void oneBatchOnSqlServer_data();
+    void oneBatchOnSqlServer();
 };
 
 void StudentRemovalTest::niroChoice_data()
@@ -472,6 +474,38 @@ void StudentRemovalTest::missingTable()
     }
     QCOMPARE(f.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("0"));
     QCOMPARE(f.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("3"));
+}
+
+void StudentRemovalTest::oneBatchOnSqlServer_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("periods");
+    QTest::newRow("Niro, everything checked") << 1 << true;
+    QTest::newRow("Niro, periods with an empty key list") << 2 << false;
+    QTest::newRow("Rahnamaee, every table") << 3 << true;
+}
+
+// The catalog, then the whole removal in one round trip, whatever the number
+// of tables.
+void StudentRemovalTest::oneBatchOnSqlServer()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, periods);
+    if (!test::hasTestServer())
+        QSKIP("SABT_TEST_MSSQL is not set");
+    SchoolFixture f(kind, QStringLiteral("mssql"));
+    f.addStudent(7);
+    if (periods)
+        addHistory(f, 7, 95, 1, 10);
+    const std::int64_t compiled = f.connection().db().statementsCompiled();
+
+    const ChangeRecord record
+        = removeStudent(f.connection(), kind, seven, RemovalChoice { true, true, true });
+
+    QCOMPARE(f.connection().db().statementsCompiled() - compiled, std::int64_t(2));
+    QCOMPARE(f.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("0"));
+    QCOMPARE(f.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
+    QVERIFY(!record.tables.empty());
 }
 
 SABT_TEST(StudentRemovalTest)
