@@ -7,6 +7,8 @@ int demoCommand(const QStringList &args);
 int infoCommand(const QStringList &args);
 int mergeCommand(const QStringList &args);
 int nationalCodesCommand(const QStringList &args);
+int removePeriodCommand(const QStringList &args);
+int removeStudentCommand(const QStringList &args);
 int schemaCommand(const QStringList &args);
 int studentShowCommand(const QStringList &args);
 
@@ -24,6 +26,11 @@ const std::vector<Command> &commands()
             L("moves every row of the incorrect student code to the correct one") },
         { L("national-codes"), nationalCodesCommand, L("DB [--yes] [--json]"),
             L("converts the current period's student codes to national codes") },
+        { L("remove-student"), removeStudentCommand,
+            L("DB CODE [--secondary] [--pre-university] [--personal] [--yes] [--json]"),
+            L("complete removal of a student; without --yes only shows what it would remove") },
+        { L("remove-period"), removePeriodCommand, L("DB CODE --year Y --period P [--yes] [--json]"),
+            L("removes a student's rows of one year and period; without --yes only shows them") },
         { L("schema"), schemaCommand, L("--family niro|rahnamaee|tosifi|companion [--sqlite]"),
             L("prints the statements that create a family's tables") },
         { L("student show"), studentShowCommand, L("DB CODE [--json]"),

@@ -1,5 +1,7 @@
 #include "Dialect.h"
 
+#include <QStringList>
+
 namespace sabt {
 
 QString Dialect::quote(const QString &identifier) const
@@ -49,6 +51,28 @@ QString Dialect::tableColumnsQuery() const
                           " FROM dbo.sqlite_master m INNER JOIN pragma_table_info(m.name, 'dbo') c"
                           " WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
                           " ORDER BY m.name COLLATE NOCASE, m.name, c.name COLLATE NOCASE");
+}
+
+QString Dialect::tablesWithColumns(int columnCount) const
+{
+    QStringList marks;
+    for (int i = 0; i < columnCount; ++i)
+        marks << QStringLiteral("?");
+    const QString having
+        = QStringLiteral(" having count(distinct lower(c.name)) = %1 order by table_name").arg(columnCount);
+    if (isSqlServer()) {
+        return QStringLiteral("select s.name as schema_name, t.name as table_name from sys.tables t"
+                              " join sys.schemas s on s.schema_id = t.schema_id"
+                              " join sys.columns c on c.object_id = t.object_id"
+                              " where lower(c.name) in (%1) group by s.name, t.name")
+                   .arg(marks.join(QLatin1Char(',')))
+            + having;
+    }
+    return QStringLiteral("select 'dbo' as schema_name, m.name as table_name from dbo.sqlite_master m"
+                          " join pragma_table_info(m.name, 'dbo') c"
+                          " where m.type = 'table' and lower(c.name) in (%1) group by m.name")
+               .arg(marks.join(QLatin1Char(',')))
+        + having;
 }
 
 } // namespace sabt

@@ -27,6 +27,13 @@ public:
     // ordered by table name without regard to case.
     QString tableColumnsQuery() const;
 
+    // The catalog query for the tables that have every one of columnCount
+    // columns, whatever the case of their names: the query binds the column
+    // names in lower case, one "?" each, and returns schema_name and
+    // table_name, each table once, ordered by table name. SQLite's tables are
+    // those of the school file, attached as dbo.
+    QString tablesWithColumns(int columnCount) const;
+
 private:
     Kind m_kind;
 };

@@ -69,6 +69,18 @@ void SchoolFixture::failOnUpdate(const QString &table)
     }
 }
 
+void SchoolFixture::failOnDelete(const QString &table)
+{
+    const QString quoted = m_connection->dialect().quote(table);
+    if (onServer()) {
+        exec(QStringLiteral("CREATE TRIGGER fail_delete ON dbo.") + quoted
+            + QStringLiteral(" AFTER DELETE AS BEGIN THROW 50000, 'boom', 1; END"));
+    } else {
+        exec(QStringLiteral("CREATE TRIGGER dbo.fail_delete BEFORE DELETE ON ") + quoted
+            + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    }
+}
+
 void SchoolFixture::addStudent(std::int64_t code)
 {
     const bool niroKind = isNiroKind(m_context.madrese);

@@ -31,6 +31,9 @@ public:
     QString value(const QString &sql, const QString &separator = QStringLiteral("|"));
     // Makes every later update of the table fail with the message "boom".
     void failOnUpdate(const QString &table);
+    // Makes every later delete from the table fail with the message "boom"
+    // (on SQL Server even a delete that finds no row).
+    void failOnDelete(const QString &table);
 
     // A student with every personal field filled, and the address data in
     // the table of the kind.
