@@ -5,6 +5,7 @@ namespace sabt::cli {
 // A command is a handler in a file of its own, declared here and listed below.
 int demoCommand(const QStringList &args);
 int infoCommand(const QStringList &args);
+int logCommand(const QStringList &args);
 int schemaCommand(const QStringList &args);
 int studentShowCommand(const QStringList &args);
 
@@ -20,6 +21,8 @@ const std::vector<Command> &commands()
             L("prints the statements that create a family's tables") },
         { L("student show"), studentShowCommand, L("DB CODE [--json]"),
             L("one student's data and, for Niro schools, the current enrolment") },
+        { L("log"), logCommand, L("[--json] [--since DATE]"),
+            L("the change log: every change sabt made to a school database") },
     };
     return table;
 }
