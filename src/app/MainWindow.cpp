@@ -15,6 +15,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -93,6 +94,8 @@ void MainWindow::buildControls()
     auto *registration = new RegistrationTab([this] { return connection(); });
     placeInTab(0, registration);
     connect(this, &MainWindow::contextChanged, registration, &RegistrationTab::setContext);
+    connect(registration, &RegistrationTab::changeLogFailed, this,
+        [this](const QString &reason) { statusBar()->showMessage(reason); });
     setCentralWidget(m_client);
 
     setConnected(false);

@@ -9,6 +9,7 @@ int mergeCommand(const QStringList &args);
 int nationalCodesCommand(const QStringList &args);
 int removePeriodCommand(const QStringList &args);
 int removeStudentCommand(const QStringList &args);
+int logCommand(const QStringList &args);
 int schemaCommand(const QStringList &args);
 int studentShowCommand(const QStringList &args);
 
@@ -35,6 +36,8 @@ const std::vector<Command> &commands()
             L("prints the statements that create a family's tables") },
         { L("student show"), studentShowCommand, L("DB CODE [--json]"),
             L("one student's data and, for Niro schools, the current enrolment") },
+        { L("log"), logCommand, L("[--json] [--since DATE]"),
+            L("the change log: every change sabt made to a school database") },
     };
     return table;
 }

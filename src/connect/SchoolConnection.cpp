@@ -7,6 +7,7 @@
 #include "db/OdbcConnection.h"
 #include "db/SqliteConnection.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace sabt {
@@ -25,24 +26,29 @@ std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)
     auto connection = std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:"));
     attachSchoolFile(*connection, path);
     return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
-        SchoolFolder::databaseNameOf(QFileInfo(path).fileName()));
+        SchoolFolder::databaseNameOf(QFileInfo(path).fileName()),
+        QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
 }
 
 } // namespace
 
 SchoolConnection::SchoolConnection(
-    std::unique_ptr<db::Connection> connection, Dialect dialect, QString databaseName)
+    std::unique_ptr<db::Connection> connection, Dialect dialect, QString databaseName, QString serverName)
     : m_connection(std::move(connection))
     , m_dialect(dialect)
     , m_databaseName(std::move(databaseName))
+    , m_serverName(std::move(serverName))
 { }
 
 std::unique_ptr<SchoolConnection> SchoolConnection::open(const ConnectionSettings &settings)
 {
     if (settings.provider == Provider::Sqlite)
         return openSqlite(settings);
+    const QString server = settings.port == 0
+        ? settings.server
+        : QStringLiteral("%1,%2").arg(settings.server).arg(settings.port);
     return std::make_unique<SchoolConnection>(
-        openSqlServer(settings), Dialect(Dialect::Kind::SqlServer), settings.database);
+        openSqlServer(settings), Dialect(Dialect::Kind::SqlServer), settings.database, server);
 }
 
 std::unique_ptr<SchoolConnection> SchoolConnection::openFile(const QString &path)

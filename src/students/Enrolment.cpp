@@ -1,5 +1,6 @@
 #include "Enrolment.h"
 
+#include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 #include "schooldb/InputText.h"
@@ -25,7 +26,7 @@ bool isComplete(const EnrolmentInput &input)
 }
 
 EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, const EnrolmentInput &input)
+    const StudentCode &studentCode, const EnrolmentInput &input, ChangeRecord *change)
 {
     if (!isComplete(input))
         return EnrolmentOutcome::NothingDone;
@@ -46,13 +47,14 @@ EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContex
     const bool found = exists->next();
     exists.reset();
 
+    std::int64_t written = 0;
     if (found) {
         auto update = connection.prepare(QStringLiteral(
             "update dbo.Histories set Timeyear = ?, TimeDore = ?, MajorCode = ?, Grade = ?, StudentState = ?,"
             " SchoolCode = ?, PeriodEndState = 0, Type = 1, StudentType = ?"
             " where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
         update->bindAll(year, period, major, grade, state, context.schCode, type, code, year, period);
-        update->exec();
+        written = update->exec();
     } else {
         auto insert = connection.prepare(QStringLiteral(
             "insert into dbo.Histories (StudentCode, Timeyear, TimeDore, MajorCode, Grade, StudentState,"
@@ -61,7 +63,7 @@ EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContex
             " where not exists (select * from dbo.Histories h"
             " where h.StudentCode = ? and h.Timeyear = ? and h.TimeDore = ?)"));
         insert->bindAll(code, year, period, major, grade, state, context.schCode, type, code, year, period);
-        insert->exec();
+        written = insert->exec();
     }
 
     auto close = connection.prepare(QStringLiteral(
@@ -69,17 +71,35 @@ EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContex
     close->bindAll(code, year, period);
     close->exec();
     transaction.commit();
+    if (change)
+        change->tables.push_back({ QStringLiteral("Histories"), 0, 0, written });
     return EnrolmentOutcome::Saved;
 }
 
-void cancelEnrolment(
-    SchoolConnection &connection, const WorkingContext &context, const StudentCode &studentCode)
+void cancelEnrolment(SchoolConnection &connection, const WorkingContext &context,
+    const StudentCode &studentCode, ChangeRecord *change)
 {
+    const std::int64_t code = studentCode.value();
+    const QString year = QString::number(context.timeyear);
+    const QString period = QString::number(context.timedore);
+    // The rows read and deleted in one transaction, so that the journal keeps
+    // exactly the rows that went.
+    db::Transaction transaction(connection.db());
+    auto before = connection.prepare(QStringLiteral(
+        "select * from dbo.Histories where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
+    before->bindAll(code, year, period);
+    TableRows rows = readRowsBefore(QStringLiteral("Histories"), *before);
+    before.reset();
     auto remove = connection.prepare(
         QStringLiteral("delete from dbo.Histories where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
-    remove->bindAll(
-        studentCode.value(), QString::number(context.timeyear), QString::number(context.timedore));
-    remove->exec();
+    remove->bindAll(code, year, period);
+    const std::int64_t deleted = remove->exec();
+    remove.reset();
+    transaction.commit();
+    if (change) {
+        change->tables.push_back({ QStringLiteral("Histories"), deleted, 0, 0 });
+        change->before.push_back(std::move(rows));
+    }
 }
 
 QString majorNameStatement(const Dialect &dialect)

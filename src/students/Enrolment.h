@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changelog/ChangeRecord.h"
 #include "schooldb/StudentCode.h"
 #include "schooldb/WorkingContext.h"
 
@@ -33,13 +34,16 @@ bool isComplete(const EnrolmentInput &input);
 // Inserts or updates the row and marks it Type 1, in one transaction.
 // NothingDone, without a statement, when the input is not complete. The
 // major code is bound as text with its digits made ASCII; one that is not all
-// digits throws sabt::Error before anything is written.
+// digits throws sabt::Error before anything is written. When change is
+// given, the row written is added to it once the save has been committed.
 EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, const EnrolmentInput &input);
+    const StudentCode &studentCode, const EnrolmentInput &input, ChangeRecord *change = nullptr);
 
-// Deletes the row, if there is one.
-void cancelEnrolment(
-    SchoolConnection &connection, const WorkingContext &context, const StudentCode &studentCode);
+// Deletes the row, if there is one, in one transaction with reading it: when
+// change is given, the rows deleted are added to it, every column as it was,
+// for the journal.
+void cancelEnrolment(SchoolConnection &connection, const WorkingContext &context,
+    const StudentCode &studentCode, ChangeRecord *change = nullptr);
 
 // The name of a major, empty when there is none (or the code is no number).
 QString majorName(SchoolConnection &connection, const QString &majorCode);

@@ -1,8 +1,11 @@
 #include "RegistrationTab.h"
 
 #include "Enrolment.h"
+#include "RegistrationChange.h"
 #include "StudentLookup.h"
 #include "StudentSave.h"
+#include "changelog/ChangeLog.h"
+#include "db/Error.h"
 #include "schooldb/CodeLists.h"
 #include "schooldb/InputText.h"
 #include "ui_RegistrationTab.h"
@@ -43,6 +46,7 @@ RegistrationTab::RegistrationTab(ConnectionSource connection, QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::RegistrationTab>())
     , m_connection(std::move(connection))
+    , m_changeLog(&ChangeLog::instance())
 {
     m_ui->setupUi(this);
     m_ui->sex->setCodeList(codes::sex());
@@ -59,6 +63,28 @@ RegistrationTab::~RegistrationTab() = default;
 template <typename Handler> void RegistrationTab::handle(Handler &&handler)
 {
     guard(this, std::forward<Handler>(handler));
+}
+
+template <typename Operation>
+void RegistrationTab::logged(
+    SchoolConnection &connection, const char *name, const StudentCode &code, Operation &&operation)
+{
+    ChangeRecord record = registrationChange(connection, QLatin1String(name), m_context, code);
+    try {
+        std::forward<Operation>(operation)(record);
+    } catch (const std::exception &error) {
+        record.outcome = ChangeRecord::Outcome::Failed;
+        record.error = errorText(error);
+        appendToLog(record);
+        throw;
+    }
+    appendToLog(record);
+}
+
+void RegistrationTab::appendToLog(const ChangeRecord &record)
+{
+    if (const auto reason = m_changeLog->append(record))
+        emit changeLogFailed(*reason);
 }
 
 void RegistrationTab::connectHandlers()
@@ -205,8 +231,10 @@ void RegistrationTab::recordstubtnClick()
     const StudentRecord record = shownRecord();
     if (!isComplete(record))
         return;
-    saveStudent(
-        *connection, m_context, StudentCode::fromText(m_ui->StudentCode->text()), record, m_insertstu == 0);
+    const StudentCode code = StudentCode::fromText(m_ui->StudentCode->text());
+    logged(*connection, "student-save", code, [&](ChangeRecord &change) {
+        saveStudent(*connection, m_context, code, record, m_insertstu == 0, &change);
+    });
     m_ui->StudentCode->setEnabled(true);
     MessageDialogs::showMessage(this, changesRecorded);
     m_ui->recordstubtn->setEnabled(false);
@@ -218,7 +246,9 @@ void RegistrationTab::makestubtnClick()
     if (!connection)
         return;
     Ui::RegistrationTab &ui = *m_ui;
-    createStudentRow(*connection, StudentCode::fromText(ui.StudentCode->text()));
+    const StudentCode code = StudentCode::fromText(ui.StudentCode->text());
+    logged(*connection, "student-create", code,
+        [&](ChangeRecord &change) { createStudentRow(*connection, code, &change); });
     showWhole(ui.NationalCode, ui.StudentCode->text());
     for (QLineEdit *edit : { ui.FirstName, ui.LastName, ui.FatherName, ui.idno, ui.BirthPlace, ui.IssuePlace,
              ui.ruzt, ui.maht, ui.salt })
@@ -248,7 +278,9 @@ void RegistrationTab::historibtnClick()
         ui.StudentType->code(), ui.schoolcode->text() };
     if (!isFilled(ui.StudentCode->text()) || !isComplete(input))
         return;
-    saveEnrolment(*connection, m_context, StudentCode::fromText(ui.StudentCode->text()), input);
+    const StudentCode code = StudentCode::fromText(ui.StudentCode->text());
+    logged(*connection, "enrolment-save", code,
+        [&](ChangeRecord &change) { saveEnrolment(*connection, m_context, code, input, &change); });
     MessageDialogs::showMessage(this, changesRecorded);
     m_ui->historibtn->setEnabled(false);
 }
@@ -260,7 +292,9 @@ void RegistrationTab::Button4Click()
         return;
     if (!isFilled(m_ui->StudentCode->text()))
         return;
-    cancelEnrolment(*connection, m_context, StudentCode::fromText(m_ui->StudentCode->text()));
+    const StudentCode code = StudentCode::fromText(m_ui->StudentCode->text());
+    logged(*connection, "enrolment-cancel", code,
+        [&](ChangeRecord &change) { cancelEnrolment(*connection, m_context, code, &change); });
     MessageDialogs::showMessage(this, registrationCancelled);
 }
 

@@ -12,13 +12,17 @@ class RegistrationTab;
 
 namespace sabt {
 
+class ChangeLog;
 class SchoolConnection;
+class StudentCode;
+struct ChangeRecord;
 struct StudentRecord;
 
 // The first tab: looks a student up at every change of the typed code, shows
 // and saves the personal data, creates a new student row, and for Niro schools
 // edits the enrolment of the current year and period. Every handler runs
-// inside the program's error guard.
+// inside the program's error guard. Each save, new row and enrolment change is
+// appended to the change log, done or failed.
 class RegistrationTab : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +40,14 @@ public:
     // 1 while the tab shows an existing student, 0 in registration mode.
     int insertstu() const { return m_insertstu; }
 
+    // The log the tab's changes go to (the user's, unless replaced).
+    void setChangeLog(ChangeLog &log) { m_changeLog = &log; }
+
+signals:
+    // A change was made but the change log could not be written: the reason,
+    // for the window's status bar.
+    void changeLogFailed(const QString &reason);
+
 private:
     void StudentCodeChange();
     void makestubtnClick();
@@ -49,6 +61,12 @@ private:
     void enableRecordAndHistory();
 
     template <typename Handler> void handle(Handler &&handler);
+    // Runs operation(record) and appends the record to the change log, with
+    // the error when the operation throws (which it then throws on).
+    template <typename Operation>
+    void logged(
+        SchoolConnection &connection, const char *name, const StudentCode &code, Operation &&operation);
+    void appendToLog(const ChangeRecord &record);
     void connectHandlers();
     void showRecord(const StudentRecord &record);
     void showAddress(const StudentRecord &record);
@@ -57,6 +75,7 @@ private:
     std::unique_ptr<Ui::RegistrationTab> m_ui;
     ConnectionSource m_connection;
     WorkingContext m_context;
+    ChangeLog *m_changeLog;
     int m_insertstu = 0;
 };
 

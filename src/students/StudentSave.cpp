@@ -95,7 +95,7 @@ bool isComplete(const StudentRecord &r)
 }
 
 SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, const StudentRecord &r, bool registration)
+    const StudentCode &studentCode, const StudentRecord &r, bool registration, ChangeRecord *change)
 {
     if (!isComplete(r))
         return SaveOutcome::NothingDone;
@@ -141,7 +141,8 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     auto students = connection.prepare(
         QStringLiteral("update dbo.Students set ") + sets.list() + QStringLiteral(" where StudentCode = ?"));
     students->bind(sets.bind(*students), codeNumber);
-    if (students->exec() == 0)
+    std::vector<TableChange> written { { QStringLiteral("Students"), 0, 0, students->exec() } };
+    if (written.front().written == 0)
         throw Error(QStringLiteral(
             "دانش آموزي با كد %1 ثبت نشده است؛ ابتدا رديف جديد را ايجاد كنيد. تغييرات ثبت نشد.")
                         .arg(studentCode.text()));
@@ -154,17 +155,21 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
                                                 " where StudentCode = ?"));
         infos->bindAll(r.address, toAsciiDigits(r.telephone), code(r.seriId), toAsciiDigits(r.serialId),
             toAsciiDigits(r.radifId), codeNumber);
-        infos->exec();
+        written.push_back({ QStringLiteral("StudentInfos"), 0, 0, infos->exec() });
     }
     transaction.commit();
+    if (change)
+        change->tables.insert(change->tables.end(), written.begin(), written.end());
     return SaveOutcome::Saved;
 }
 
-void createStudentRow(SchoolConnection &connection, const StudentCode &studentCode)
+void createStudentRow(SchoolConnection &connection, const StudentCode &studentCode, ChangeRecord *change)
 {
     auto insert = connection.prepare(QStringLiteral("insert into Students (StudentCode) values (?)"));
     insert->bindAll(studentCode.value());
-    insert->exec();
+    const std::int64_t written = insert->exec();
+    if (change)
+        change->tables.push_back({ QStringLiteral("Students"), 0, 0, written });
 }
 
 } // namespace sabt

@@ -7,6 +7,7 @@
 #include "db/Error.h"
 #include "db/OdbcConnection.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
@@ -36,8 +37,8 @@ std::unique_ptr<SchoolConnection> openSchoolFile(const QString &provider, const 
     auto connection
         = std::make_unique<db::OdbcConnection>(QStringLiteral("DRIVER={SQLite3};Database=:memory:"), 10);
     attachSchoolFile(*connection, info.absoluteFilePath());
-    return std::make_unique<SchoolConnection>(
-        std::move(connection), Dialect(Dialect::Kind::Sqlite), SchoolFolder::databaseNameOf(info.fileName()));
+    return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
+        SchoolFolder::databaseNameOf(info.fileName()), QDir::toNativeSeparators(info.absolutePath()));
 }
 
 namespace {

@@ -175,8 +175,9 @@ std::unique_ptr<SchoolConnection> TestDatabase::open()
 {
     if (!onServer())
         return openSchoolFile(m_provider, filePath());
-    return std::make_unique<SchoolConnection>(
-        openTestServer(m_serverName), Dialect(Dialect::Kind::SqlServer), m_name);
+    const ConnectionSettings server = testServerSettings();
+    return std::make_unique<SchoolConnection>(openTestServer(m_serverName), Dialect(Dialect::Kind::SqlServer),
+        m_name, QStringLiteral("%1,%2").arg(server.server).arg(server.port));
 }
 
 ConnectionSettings TestDatabase::settings() const

@@ -6,7 +6,10 @@
 #include "TestRegistry.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -20,7 +23,8 @@ int runEachInItsOwnProcess(const char *program, const QStringList &qtTestArgumen
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QString::fromLocal8Bit(program),
             QStringList { QStringLiteral("--class"), QString::fromLatin1(test.name) } + qtTestArguments);
-        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit
+            || child.exitCode() != 0) {
             std::fprintf(stderr, "FAILED: %s\n", test.name);
             ++failed;
         }
@@ -43,6 +47,13 @@ int main(int argc, char **argv)
     }
     const QByteArray only = args[2];
     args.erase(args.begin() + 1, args.begin() + 3);
+
+    // Nothing a test does reaches the user's own data folder: not this
+    // process (Qt's test paths), and not the program it starts (its data
+    // folder goes to a folder of this run).
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    QStandardPaths::setTestModeEnabled(true);
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("sabt-tests"));
