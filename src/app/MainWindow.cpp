@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
+#include "OtherFacilitiesTab.h"
 #include "connect/ConnectDialog.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
+#include "corrections/CorrectionsTab.h"
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
 #include "widgets/ErrorGuardGui.h"
@@ -15,6 +17,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -57,7 +60,8 @@ MainWindow::MainWindow(QWidget *parent)
     setLayoutDirection(Qt::RightToLeft);
     setFont(titrFont(11));
     buildControls();
-    resize(clientSize);
+    // The status bar goes below the client area, which keeps its size.
+    resize(clientSize.width(), clientSize.height() + statusBar()->sizeHint().height());
 }
 
 MainWindow::~MainWindow() = default;
@@ -90,10 +94,20 @@ void MainWindow::buildControls()
     m_pagectrl->setCurrentIndex(0);
     layout->addWidget(m_pagectrl, 1);
 
-    auto *registration = new RegistrationTab([this] { return connection(); });
+    const auto source = [this] { return connection(); };
+    auto *registration = new RegistrationTab(source);
     placeInTab(0, registration);
     connect(this, &MainWindow::contextChanged, registration, &RegistrationTab::setContext);
+    auto *facilities = new OtherFacilitiesTab(source);
+    placeInTab(1, facilities);
+    connect(this, &MainWindow::contextChanged, facilities, &OtherFacilitiesTab::setContext);
+    connect(facilities, &OtherFacilitiesTab::statusMessage, this, &MainWindow::showStatus);
+    auto *corrections = new CorrectionsTab(source);
+    placeInTab(2, corrections);
+    connect(this, &MainWindow::contextChanged, corrections, &CorrectionsTab::setContext);
+    connect(corrections, &CorrectionsTab::statusMessage, this, &MainWindow::showStatus);
     setCentralWidget(m_client);
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
 
     setConnected(false);
 }
@@ -168,6 +182,11 @@ QFrame *MainWindow::buildYearPanel()
         row->addWidget(control);
     }
     return m_salpanel;
+}
+
+void MainWindow::showStatus(const QString &message)
+{
+    statusBar()->showMessage(message);
 }
 
 QWidget *MainWindow::tabSheet(int index) const

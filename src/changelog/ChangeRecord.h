@@ -13,7 +13,7 @@ namespace sabt {
 struct TableChange {
     QString table;
     std::int64_t deleted = 0;
-    std::int64_t moved = 0;   // rows given another student code
+    std::int64_t moved = 0; // rows given another student code
     std::int64_t written = 0; // rows inserted or updated in place
 };
 
@@ -32,9 +32,9 @@ struct TableRows {
 struct ChangeRecord {
     enum class Outcome { Done, Previewed, Failed };
 
-    QString operation;  // "merge", "national-codes", "remove-student", ...
-    QString server;     // the server, or the SQLite folder
-    QString database;   // as the user chose it
+    QString operation; // "merge", "national-codes", "remove-student", ...
+    QString server; // the server, or the SQLite folder
+    QString database; // as the user chose it
     QJsonObject inputs; // the operation's inputs, never a password
     std::vector<TableChange> tables;
     std::vector<TableRows> before;

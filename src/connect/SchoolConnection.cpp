@@ -24,25 +24,30 @@ std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)
     const QString path = SchoolFolder(settings.server).findFile(settings.database);
     auto connection = std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:"));
     attachSchoolFile(*connection, path);
+    const QFileInfo file(path);
     return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
-        SchoolFolder::databaseNameOf(QFileInfo(path).fileName()));
+        SchoolFolder::databaseNameOf(file.fileName()), file.absolutePath());
 }
 
 } // namespace
 
 SchoolConnection::SchoolConnection(
-    std::unique_ptr<db::Connection> connection, Dialect dialect, QString databaseName)
+    std::unique_ptr<db::Connection> connection, Dialect dialect, QString databaseName, QString serverName)
     : m_connection(std::move(connection))
     , m_dialect(dialect)
     , m_databaseName(std::move(databaseName))
+    , m_serverName(std::move(serverName))
 { }
 
 std::unique_ptr<SchoolConnection> SchoolConnection::open(const ConnectionSettings &settings)
 {
     if (settings.provider == Provider::Sqlite)
         return openSqlite(settings);
+    const QString server = settings.port > 0
+        ? settings.server.trimmed() + QLatin1Char(',') + QString::number(settings.port)
+        : settings.server.trimmed();
     return std::make_unique<SchoolConnection>(
-        openSqlServer(settings), Dialect(Dialect::Kind::SqlServer), settings.database);
+        openSqlServer(settings), Dialect(Dialect::Kind::SqlServer), settings.database, server);
 }
 
 std::unique_ptr<SchoolConnection> SchoolConnection::openFile(const QString &path)

@@ -14,7 +14,8 @@ namespace sabt {
 // as the user chose it (a SQLite file's name without its extension).
 class SchoolConnection {
 public:
-    SchoolConnection(std::unique_ptr<db::Connection> connection, Dialect dialect, QString databaseName);
+    SchoolConnection(std::unique_ptr<db::Connection> connection, Dialect dialect, QString databaseName,
+        QString serverName = QString());
 
     // Opens the database the settings name; throws sabt::Error with the
     // driver's message when it cannot.
@@ -25,6 +26,9 @@ public:
     db::Connection &db() { return *m_connection; }
     const Dialect &dialect() const { return m_dialect; }
     const QString &databaseName() const { return m_databaseName; }
+    // The server as the user named it (with its port when one was given), or
+    // the SQLite folder; what the change log records.
+    const QString &serverName() const { return m_serverName; }
 
     // Shortcut for db().prepare().
     std::unique_ptr<db::Statement> prepare(const QString &sql) { return m_connection->prepare(sql); }
@@ -33,6 +37,7 @@ private:
     std::unique_ptr<db::Connection> m_connection;
     Dialect m_dialect;
     QString m_databaseName;
+    QString m_serverName;
 };
 
 // The databases of a server (SQL Server: sys.databases of master; SQLite: the

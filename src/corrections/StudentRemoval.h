@@ -11,9 +11,9 @@ class SchoolConnection;
 // What the complete removal takes for a Niro school (kinds 1 and 2): the
 // secondary periods, the pre-university periods, the personal data.
 struct RemovalChoice {
-    bool secondary = false;     // fmr
+    bool secondary = false; // fmr
     bool preUniversity = false; // fpr
-    bool personal = false;      // eachstu
+    bool personal = false; // eachstu
 };
 
 // The complete removal of a student. Kinds 1 and 2 remove what the choice
@@ -25,8 +25,8 @@ struct RemovalChoice {
 // All or nothing, one transaction. A table the removal names that the
 // database lacks is an error, and nothing changes. With preview the same
 // statements run and are rolled back.
-ChangeRecord removeStudent(SchoolConnection &connection, int kind, StudentCode code, RemovalChoice choice,
-    bool preview = false);
+ChangeRecord removeStudent(
+    SchoolConnection &connection, int kind, StudentCode code, RemovalChoice choice, bool preview = false);
 
 // Removes the student's rows of one year (0 to 200) and period (1 to 6) from
 // every table that has studentcode, timeyear and timedore columns, in one
