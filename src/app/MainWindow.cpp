@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
+#include "OtherFacilitiesTab.h"
 #include "connect/ConnectDialog.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
+#include "corrections/CorrectionsTab.h"
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
 #include "widgets/ErrorGuardGui.h"
@@ -58,7 +60,8 @@ MainWindow::MainWindow(QWidget *parent)
     setLayoutDirection(Qt::RightToLeft);
     setFont(titrFont(11));
     buildControls();
-    resize(clientSize);
+    // The status bar goes below the client area, which keeps its size.
+    resize(clientSize.width(), clientSize.height() + statusBar()->sizeHint().height());
 }
 
 MainWindow::~MainWindow() = default;
@@ -91,12 +94,21 @@ void MainWindow::buildControls()
     m_pagectrl->setCurrentIndex(0);
     layout->addWidget(m_pagectrl, 1);
 
-    auto *registration = new RegistrationTab([this] { return connection(); });
+    const auto source = [this] { return connection(); };
+    auto *registration = new RegistrationTab(source);
     placeInTab(0, registration);
     connect(this, &MainWindow::contextChanged, registration, &RegistrationTab::setContext);
-    connect(registration, &RegistrationTab::changeLogFailed, this,
-        [this](const QString &reason) { statusBar()->showMessage(reason); });
+    auto *facilities = new OtherFacilitiesTab(source);
+    placeInTab(1, facilities);
+    connect(this, &MainWindow::contextChanged, facilities, &OtherFacilitiesTab::setContext);
+    connect(facilities, &OtherFacilitiesTab::statusMessage, this, &MainWindow::showStatus);
+    auto *corrections = new CorrectionsTab(source);
+    placeInTab(2, corrections);
+    connect(this, &MainWindow::contextChanged, corrections, &CorrectionsTab::setContext);
+    connect(corrections, &CorrectionsTab::statusMessage, this, &MainWindow::showStatus);
+    connect(registration, &RegistrationTab::changeLogFailed, this, &MainWindow::showStatus);
     setCentralWidget(m_client);
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
 
     setConnected(false);
 }
@@ -171,6 +183,11 @@ QFrame *MainWindow::buildYearPanel()
         row->addWidget(control);
     }
     return m_salpanel;
+}
+
+void MainWindow::showStatus(const QString &message)
+{
+    statusBar()->showMessage(message);
 }
 
 QWidget *MainWindow::tabSheet(int index) const

@@ -59,6 +59,9 @@ public:
     // header, when only the year could not be read).
     void connectTo(std::unique_ptr<SchoolConnection> connection);
 
+    // A one-line result in the status bar.
+    void showStatus(const QString &message);
+
 signals:
     // After every new working context: a connection, a change of year or period.
     void contextChanged(const sabt::WorkingContext &context);

@@ -1,27 +1,17 @@
 #include "ChangeOutput.h"
 
 #include "Console.h"
-#include "changelog/ChangeLog.h"
-#include "connect/SchoolConnection.h"
-#include "db/Error.h"
+#include "changelog/LoggedChange.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <algorithm>
 
 namespace sabt::cli {
 
 namespace {
 
-void log(ChangeRecord &record, const ConnectionSettings &settings, const SchoolConnection &connection)
-{
-    record.server = settings.server;
-    record.database = connection.databaseName();
-    if (const auto reason = ChangeLog::instance().append(record))
-        printError(QStringLiteral("گزارش تغییرات نوشته نشد: %1").arg(*reason));
-}
-
-void print(const ChangeRecord &record, bool preview, bool json)
+void print(const ChangeRecord &record, bool preview, bool json, const QJsonObject &extra)
 {
     if (json) {
         QJsonArray tables;
@@ -29,35 +19,46 @@ void print(const ChangeRecord &record, bool preview, bool json)
             tables.append(QJsonObject { { QStringLiteral("table"), change.table },
                 { QStringLiteral("deleted"), qint64(change.deleted) },
                 { QStringLiteral("moved"), qint64(change.moved) } });
-        const QJsonObject object { { QStringLiteral("operation"), record.operation },
-            { QStringLiteral("preview"), preview }, { QStringLiteral("tables"), tables } };
+        QJsonObject object = extra;
+        object.insert(QStringLiteral("operation"), record.operation);
+        object.insert(QStringLiteral("preview"), preview);
+        object.insert(QStringLiteral("tables"), tables);
         printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
         return;
     }
-    printOut(preview ? QStringLiteral("preview, nothing changed (--yes makes the change):")
-                     : QStringLiteral("changed:"));
-    printOut(QStringLiteral("table\tdeleted\tmoved"));
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        printOut(QStringLiteral("%1: %2").arg(it.key(), it.value().toVariant().toString()));
+    qsizetype width = 5;
     for (const TableChange &change : record.tables)
-        printOut(QStringLiteral("%1\t%2\t%3").arg(change.table).arg(change.deleted).arg(change.moved));
+        width = std::max(width, change.table.size());
+    const auto line = [width](const QString &table, const QString &deleted, const QString &moved) {
+        printOut(QStringLiteral("%1  %2  %3").arg(table, -int(width)).arg(deleted, 7).arg(moved, 7));
+    };
+    line(QStringLiteral("table"), QStringLiteral("deleted"), QStringLiteral("moved"));
+    std::int64_t deleted = 0;
+    std::int64_t moved = 0;
+    for (const TableChange &change : record.tables) {
+        line(change.table, QString::number(change.deleted), QString::number(change.moved));
+        deleted += change.deleted;
+        moved += change.moved;
+    }
+    line(QStringLiteral("total"), QString::number(deleted), QString::number(moved));
+    if (preview)
+        printOut(QStringLiteral("preview: nothing was changed; --yes makes the change"));
 }
 
 } // namespace
 
-void runChange(const ConnectionSettings &settings, const SchoolConnection &connection, ChangeRecord attempt,
-    bool yes, bool json, const std::function<ChangeRecord(bool preview)> &operation)
+ChangeRecord runChange(SchoolConnection &connection, const QString &operation, const QJsonObject &inputs,
+    bool yes, bool json, const std::function<ChangeRecord(bool preview)> &change,
+    const std::function<QJsonObject()> &extra)
 {
-    ChangeRecord record;
-    try {
-        record = operation(!yes);
-    } catch (const Error &error) {
-        attempt.outcome = ChangeRecord::Outcome::Failed;
-        attempt.error = error.message();
-        log(attempt, settings, connection);
-        throw;
-    }
-    record.outcome = yes ? ChangeRecord::Outcome::Done : ChangeRecord::Outcome::Previewed;
-    log(record, settings, connection);
-    print(record, !yes, json);
+    const LoggedChange done
+        = runLoggedChange(connection, operation, inputs, !yes, [&] { return change(!yes); });
+    if (done.logProblem)
+        printError(QStringLiteral("گزارش تغییرات نوشته نشد: %1").arg(*done.logProblem));
+    print(done.record, !yes, json, extra ? extra() : QJsonObject());
+    return done.record;
 }
 
 } // namespace sabt::cli

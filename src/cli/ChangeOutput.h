@@ -1,8 +1,9 @@
 #pragma once
 
 #include "changelog/ChangeRecord.h"
-#include "connect/ConnectionSettings.h"
 
+#include <QJsonObject>
+#include <QString>
 #include <functional>
 
 namespace sabt {
@@ -12,15 +13,16 @@ class SchoolConnection;
 namespace sabt::cli {
 
 // Runs a command's change the way every command that deletes or moves rows
-// does: without yes, operation(true) runs the change's statements and rolls
-// them back; with yes, operation(false) makes the change. The record (or,
-// when the operation throws, attempt with the error) goes to the change log
-// with the server, the database and the outcome; a log that cannot be
-// written is said on stderr and stops nothing. Then the change is printed
-// table by table: rows deleted and moved, as text or, with json,
-// {"operation":...,"preview":...,"tables":[{"table":...,"deleted":n,"moved":n}]}.
-// Rethrows the operation's error after logging it.
-void runChange(const ConnectionSettings &settings, const SchoolConnection &connection, ChangeRecord attempt,
-    bool yes, bool json, const std::function<ChangeRecord(bool preview)> &operation);
+// does: without yes, change(true) runs the change's statements and rolls them
+// back; with yes, change(false) makes the change. The change goes through the
+// change log as the window's changes do; a log that cannot be written is said
+// on stderr and stops nothing. Then the change is printed table by table,
+// rows deleted and moved, after the fields extra() gives, once the change has
+// run, as "name: value" lines; with json one object {"operation":...,
+// "preview":...,"tables":[{"table":...,"deleted":n,"moved":n}]} with those
+// fields. A failure is logged and thrown on. Returns the record.
+ChangeRecord runChange(SchoolConnection &connection, const QString &operation, const QJsonObject &inputs,
+    bool yes, bool json, const std::function<ChangeRecord(bool preview)> &change,
+    const std::function<QJsonObject()> &extra = {});
 
 } // namespace sabt::cli

@@ -1,9 +1,8 @@
 #include "ArgumentReader.h"
-#include "ChangeReport.h"
+#include "ChangeOutput.h"
 #include "DatabaseArguments.h"
 #include "SchoolDatabase.h"
 #include "corrections/CodeMerge.h"
-#include "db/Error.h"
 #include "schooldb/StudentCode.h"
 
 namespace sabt::cli {
@@ -22,22 +21,15 @@ int mergeCommand(const QStringList &args)
     const StudentCode correct = StudentCode::fromText(correctText);
 
     auto connection = openSchoolDatabase(*database.settings);
-    ChangeRecord record;
-    try {
-        record
-            = mergeStudentCodes(*connection, StudentCodeTables::read(*connection), incorrect, correct, !yes);
-    } catch (const Error &e) {
-        record.operation = QStringLiteral("merge");
-        record.inputs = { { QStringLiteral("incorrect"), incorrect.text() },
-            { QStringLiteral("correct"), correct.text() } };
-        record.outcome = ChangeRecord::Outcome::Failed;
-        record.error = e.message();
-        logChange(record, *database.settings);
-        throw;
-    }
-    logChange(record, *database.settings);
-    printChanges(record, json,
-        { { QStringLiteral("incorrect"), incorrect.text() }, { QStringLiteral("correct"), correct.text() } });
+    const QJsonObject inputs { { QStringLiteral("incorrect"), incorrect.text() },
+        { QStringLiteral("correct"), correct.text() } };
+    runChange(
+        *connection, QStringLiteral("merge"), inputs, yes, json,
+        [&](bool preview) {
+            return mergeStudentCodes(
+                *connection, StudentCodeTables::read(*connection), incorrect, correct, preview);
+        },
+        [&] { return inputs; });
     return 0;
 }
 

@@ -1,5 +1,5 @@
 #include "ArgumentReader.h"
-#include "ChangeReport.h"
+#include "ChangeOutput.h"
 #include "Console.h"
 #include "DatabaseArguments.h"
 #include "SchoolDatabase.h"
@@ -29,12 +29,22 @@ int nationalCodesCommand(const QStringList &args)
             return true;
         };
     }
-    const ConversionResult result = convertToNationalCodes(*connection, context, progress, !yes);
-    logChange(result.record, *database.settings);
-    printChanges(result.record, json,
-        { { QStringLiteral("year"), context.timeyear }, { QStringLiteral("period"), context.timedore },
-            { QStringLiteral("students"), result.total },
-            { QStringLiteral("converted"), result.converted } });
+    ConversionResult result;
+    const QJsonObject inputs { { QStringLiteral("year"), context.timeyear },
+        { QStringLiteral("period"), context.timedore } };
+    runChange(
+        *connection, QStringLiteral("national-codes"), inputs, yes, json,
+        [&](bool preview) {
+            result = convertToNationalCodes(*connection, context, progress, preview);
+            result.record.error = result.error;
+            return result.record;
+        },
+        [&] {
+            QJsonObject extra = inputs;
+            extra.insert(QStringLiteral("students"), result.total);
+            extra.insert(QStringLiteral("converted"), result.converted);
+            return extra;
+        });
     if (!result.error.isEmpty())
         throw Error(result.error);
     return 0;

@@ -38,7 +38,8 @@ int removePeriodCommand(const QStringList &args)
     const StudentCode code = StudentCode::fromText(typed);
 
     auto connection = openSchoolDatabase(*database.settings);
-    runChange(*database.settings, *connection, periodRemovalRecord(code, year, period), yes, json,
+    const ChangeRecord start = periodRemovalRecord(code, year, period);
+    runChange(*connection, start.operation, start.inputs, yes, json,
         [&](bool preview) { return removePeriod(*connection, code, year, period, preview); });
     return 0;
 }

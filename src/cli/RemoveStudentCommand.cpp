@@ -25,7 +25,8 @@ int removeStudentCommand(const QStringList &args)
     auto connection = openSchoolDatabase(*database.settings);
     WorkingContext context;
     detectContext(*connection, context);
-    runChange(*database.settings, *connection, studentRemovalRecord(context.madrese, code, choice), yes, json,
+    const ChangeRecord start = studentRemovalRecord(context.madrese, code, choice);
+    runChange(*connection, start.operation, start.inputs, yes, json,
         [&](bool preview) { return removeStudent(*connection, context.madrese, code, choice, preview); });
     return 0;
 }

@@ -25,6 +25,7 @@ std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)
     const QString path = SchoolFolder(settings.server).findFile(settings.database);
     auto connection = std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:"));
     attachSchoolFile(*connection, path);
+    const QFileInfo file(path);
     return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
         SchoolFolder::databaseNameOf(QFileInfo(path).fileName()),
         QDir::toNativeSeparators(QFileInfo(path).absolutePath()));

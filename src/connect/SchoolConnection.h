@@ -28,6 +28,8 @@ public:
     db::Connection &db() { return *m_connection; }
     const Dialect &dialect() const { return m_dialect; }
     const QString &databaseName() const { return m_databaseName; }
+    // The server as the user named it (with its port when one was given), or
+    // the SQLite folder; what the change log records.
     const QString &serverName() const { return m_serverName; }
 
     // Shortcut for db().prepare().

@@ -85,7 +85,9 @@ QString batchEnded()
 ChangeRecord newRecord(StudentCode incorrect, StudentCode correct)
 {
     if (incorrect == correct) {
-        throw Error(QStringLiteral("كد ناصحيح و كد صحيح يكي است (%1). ادغام يك كد در خودش رديف‌هاي آن "
+        throw Error(QStringLiteral("كد ناصحيح و كد صحيح يكي است (%1). ادغام يك كد در خودش "
+                                   "رديف‌هاي "
+                                   "آن "
                                    "را "
                                    "پاك "
                                    "مي‌كند؛ چيزي تغيير نكرد.")

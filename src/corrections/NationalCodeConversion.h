@@ -15,9 +15,9 @@ class SchoolConnection;
 // A student of the current year and period whose code is not the national
 // code, as the conversion list reads it.
 struct ConversionPair {
-    QString studentCode;  // as read
+    QString studentCode; // as read
     QString nationalCode; // as read
-    QString name;         // FirstName and LastName, for messages
+    QString name; // FirstName and LastName, for messages
 };
 
 // The list: dbo.Histories of the context's year and period joined with
@@ -25,10 +25,10 @@ struct ConversionPair {
 std::vector<ConversionPair> listConversions(SchoolConnection &connection, const WorkingContext &context);
 
 struct ConversionResult {
-    int total = 0;     // students in the list
+    int total = 0; // students in the list
     int converted = 0; // merged, in list order
     bool cancelled = false;
-    QString error;     // empty, or the error that stopped the run, naming the student
+    QString error; // empty, or the error that stopped the run, naming the student
     ChangeRecord record; // every merge's tables and rows, summed per table
 };
 

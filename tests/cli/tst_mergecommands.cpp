@@ -133,6 +133,7 @@ void MergeCommandsTest::previewThenYes()
     args << QStringLiteral("--db") << m_file << QStringLiteral("--json");
 
     QJsonObject expected = QJsonDocument::fromJson(json.toUtf8()).object();
+    expected.insert(QStringLiteral("operation"), args.first());
     const Result preview = sabt(args);
     QCOMPARE(preview.status, 0);
     expected.insert(QStringLiteral("preview"), true);

@@ -178,11 +178,18 @@ void RemovalCliTest::removePeriodText()
     QCOMPARE(r.status, 0);
     QVERIFY2(r.err.isEmpty(), r.err.constData());
     const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.value(0), QStringLiteral("changed:"));
-    QCOMPARE(lines.value(1), QStringLiteral("table\tdeleted\tmoved"));
-    QVERIFY2(lines.contains(QStringLiteral("Scores\t1\t0"), Qt::CaseInsensitive), r.out.constData());
-    QVERIFY2(lines.contains(QStringLiteral("Histories\t1\t0"), Qt::CaseInsensitive), r.out.constData());
-    QCOMPARE(lines.size(), 8); // the two headings and six tables
+    QCOMPARE(lines.value(0).simplified(), QStringLiteral("table deleted moved"));
+    const auto row = [&lines](const char *table) {
+        return std::any_of(lines.cbegin(), lines.cend(), [table](const QString &line) {
+            return line.simplified().compare(
+                       QLatin1String(table) + QStringLiteral(" 1 0"), Qt::CaseInsensitive)
+                == 0;
+        });
+    };
+    QVERIFY2(row("Scores"), r.out.constData());
+    QVERIFY2(row("Histories"), r.out.constData());
+    QCOMPARE(lines.value(7).simplified(), QStringLiteral("total 2 0"));
+    QCOMPARE(lines.size(), 8); // the heading, six tables and the total
     QCOMPARE(rowsOfSeven(f), QStringLiteral("1|0|0|1"));
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "schooldb/WorkingContext.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace sabt {
+
+class SchoolConnection;
+class NationalCodesGroup;
+
+// The other-facilities tab: its groups one below the other.
+class OtherFacilitiesTab : public QWidget {
+    Q_OBJECT
+public:
+    using ConnectionSource = std::function<SchoolConnection *()>;
+
+    explicit OtherFacilitiesTab(ConnectionSource connection, QWidget *parent = nullptr);
+
+    void setContext(const sabt::WorkingContext &context);
+
+signals:
+    // A one-line result for the window's status bar.
+    void statusMessage(const QString &message);
+
+private:
+    // The conversion has no name check; its group shares no name with others.
+    QString m_noName;
+    NationalCodesGroup *m_nationalCodes;
+};
+
+} // namespace sabt

@@ -1,0 +1,37 @@
+#include "LoggedChange.h"
+
+#include "ChangeLog.h"
+#include "connect/SchoolConnection.h"
+#include "db/Error.h"
+
+namespace sabt {
+
+LoggedChange runLoggedChange(SchoolConnection &connection, const QString &operation,
+    const QJsonObject &inputs, bool preview, const std::function<ChangeRecord()> &change)
+{
+    const auto stamp = [&](ChangeRecord &record) {
+        record.operation = operation;
+        record.server = connection.serverName();
+        record.database = connection.databaseName();
+        record.inputs = inputs;
+    };
+    LoggedChange result;
+    try {
+        result.record = change();
+    } catch (const std::exception &error) {
+        ChangeRecord failed;
+        stamp(failed);
+        failed.outcome = ChangeRecord::Outcome::Failed;
+        const auto *own = dynamic_cast<const Error *>(&error);
+        failed.error = own ? own->message() : QString::fromLocal8Bit(error.what());
+        if (const auto problem = ChangeLog::instance().append(failed))
+            throw Error(failed.error + QLatin1Char('\n') + *problem);
+        throw;
+    }
+    stamp(result.record);
+    result.record.outcome = preview ? ChangeRecord::Outcome::Previewed : ChangeRecord::Outcome::Done;
+    result.logProblem = ChangeLog::instance().append(result.record);
+    return result;
+}
+
+} // namespace sabt
