@@ -1,4 +1,5 @@
 #include "support/HandMadeSchool.h"
+#include "support/RunSabt.h"
 #include "support/TestRegistry.h"
 
 #include "connect/SchoolConnection.h"
@@ -30,35 +31,20 @@ private slots:
     void wrongArguments();
 
 private:
-    struct Result {
-        int status = -1;
-        QByteArray out;
-        QByteArray err;
-    };
-    Result sabt(const QStringList &args);
+    test::SabtRun sabt(const QStringList &args);
     QString rows(const QString &sql);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_file;
 };
 
-MergeCommandsTest::Result MergeCommandsTest::sabt(const QStringList &args)
+test::SabtRun MergeCommandsTest::sabt(const QStringList &args)
 {
-    QProcess process;
-    process.setWorkingDirectory(m_dir->path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The change log goes to the test's own folder.
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("HOME"), m_dir->path());
-    process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("SABT_BINARY"), args);
-    Result result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return test::runSabt(args, environment, m_dir->path());
 }
 
 QString MergeCommandsTest::rows(const QString &sql)
@@ -134,14 +120,14 @@ void MergeCommandsTest::previewThenYes()
 
     QJsonObject expected = QJsonDocument::fromJson(json.toUtf8()).object();
     expected.insert(QStringLiteral("operation"), args.first());
-    const Result preview = sabt(args);
+    const test::SabtRun preview = sabt(args);
     QCOMPARE(preview.status, 0);
     expected.insert(QStringLiteral("preview"), true);
     QCOMPARE(QJsonDocument::fromJson(preview.out).object(), expected);
     QCOMPARE(rows(kStudents), studentsBefore);
     QCOMPARE(rows(kHistories), historiesBefore);
 
-    const Result done = sabt(args << QStringLiteral("--yes"));
+    const test::SabtRun done = sabt(args << QStringLiteral("--yes"));
     QCOMPARE(done.status, 0);
     expected.insert(QStringLiteral("preview"), false);
     QCOMPARE(QJsonDocument::fromJson(done.out).object(), expected);
@@ -151,7 +137,7 @@ void MergeCommandsTest::previewThenYes()
 
 void MergeCommandsTest::textOutput()
 {
-    const Result preview = sabt({ QStringLiteral("merge"), QStringLiteral("--db"), m_file,
+    const test::SabtRun preview = sabt({ QStringLiteral("merge"), QStringLiteral("--db"), m_file,
         QStringLiteral("7"), QStringLiteral("9") });
     QCOMPARE(preview.status, 0);
     const QStringList lines = QString::fromUtf8(preview.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -160,8 +146,8 @@ void MergeCommandsTest::textOutput()
     QVERIFY2(lines.contains(QStringLiteral("total            2        1")), preview.out.constData());
     QVERIFY2(lines.last().startsWith(QStringLiteral("preview:")), preview.out.constData());
 
-    const Result done = sabt({ QStringLiteral("merge"), QStringLiteral("--db"), m_file, QStringLiteral("7"),
-        QStringLiteral("9"), QStringLiteral("--yes") });
+    const test::SabtRun done = sabt({ QStringLiteral("merge"), QStringLiteral("--db"), m_file,
+        QStringLiteral("7"), QStringLiteral("9"), QStringLiteral("--yes") });
     QCOMPARE(done.status, 0);
     QCOMPARE(done.out, preview.out.left(preview.out.size() - lines.last().toUtf8().size() - 1));
 }
@@ -190,7 +176,7 @@ void MergeCommandsTest::refused()
     const QString students = rows(kStudents);
     const QString histories = rows(kHistories);
     for (const bool yes : { false, true }) {
-        const Result r
+        const test::SabtRun r
             = sabt(QStringList(args) << QStringLiteral("--db") << m_file
                                      << (yes ? QStringLiteral("--yes") : QStringLiteral("--json")));
         QCOMPARE(r.status, 1);
@@ -221,7 +207,7 @@ void MergeCommandsTest::wrongArguments()
 {
     QFETCH(QStringList, args);
     const QString students = rows(kStudents);
-    const Result r = sabt(args << QStringLiteral("--db") << m_file << QStringLiteral("--yes"));
+    const test::SabtRun r = sabt(args << QStringLiteral("--db") << m_file << QStringLiteral("--yes"));
     QCOMPARE(r.status, 2);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.contains("usage: sabt"), r.err.constData());

@@ -1,3 +1,4 @@
+#include "support/RunSabt.h"
 #include "support/TestRegistry.h"
 
 #include "support/SchoolFixture.h"
@@ -81,12 +82,7 @@ private slots:
     void usage();
 
 private:
-    struct Result {
-        int status = -1;
-        QByteArray out;
-        QByteArray err;
-    };
-    Result sabt(SchoolFixture &f, const QStringList &args);
+    test::SabtRun sabt(SchoolFixture &f, const QStringList &args);
 
     QTemporaryDir m_home;
 };
@@ -99,7 +95,7 @@ void RemovalCliTest::initTestCase()
 
 // The command with the fixture's database in front of args; the change log
 // goes to a folder of the test's own.
-RemovalCliTest::Result RemovalCliTest::sabt(SchoolFixture &f, const QStringList &args)
+test::SabtRun RemovalCliTest::sabt(SchoolFixture &f, const QStringList &args)
 {
     QStringList all = args.mid(0, 1);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -114,16 +110,7 @@ RemovalCliTest::Result RemovalCliTest::sabt(SchoolFixture &f, const QStringList 
         all << QStringLiteral("--db") << f.database().filePath();
     }
     all << args.mid(1);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("SABT_BINARY"), all);
-    Result result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return test::runSabt(all, environment);
 }
 
 void RemovalCliTest::removeStudentPreviewThenYes_data()
@@ -143,7 +130,7 @@ void RemovalCliTest::removeStudentPreviewThenYes()
                          "graduatestudents 0 0, histories 1 0, scores 1 0, studentguid 0 0, "
                          "studentinfo 0 0, students 1 0, tatbighcourse 0 0");
 
-    const Result preview = sabt(f, args);
+    const test::SabtRun preview = sabt(f, args);
     QCOMPARE(preview.status, 0);
     QVERIFY2(preview.err.isEmpty(), preview.err.constData());
     const QJsonObject previewed = QJsonDocument::fromJson(preview.out).object();
@@ -152,7 +139,7 @@ void RemovalCliTest::removeStudentPreviewThenYes()
     QCOMPARE(previewed.value(QStringLiteral("operation")).toString(), QStringLiteral("remove-student"));
     QCOMPARE(rowsOfSeven(f), QStringLiteral("1|1|1|2"));
 
-    const Result done = sabt(f, args + QStringList { QStringLiteral("--yes") });
+    const test::SabtRun done = sabt(f, args + QStringList { QStringLiteral("--yes") });
     QCOMPARE(done.status, 0);
     QVERIFY2(done.err.isEmpty(), done.err.constData());
     const QJsonObject removed = QJsonDocument::fromJson(done.out).object();
@@ -172,7 +159,7 @@ void RemovalCliTest::removePeriodText()
     SchoolFixture f(2, provider);
     addStudents(f);
 
-    const Result r = sabt(f,
+    const test::SabtRun r = sabt(f,
         { QStringLiteral("remove-period"), QStringLiteral("7"), QStringLiteral("--year"),
             QStringLiteral("95"), QStringLiteral("--period"), QStringLiteral("1"), QStringLiteral("--yes") });
     QCOMPARE(r.status, 0);
@@ -227,7 +214,7 @@ void RemovalCliTest::refused()
     if (!dropped.isEmpty())
         f.exec(QStringLiteral("drop table dbo.") + dropped);
 
-    const Result r = sabt(f, args);
+    const test::SabtRun r = sabt(f, args);
     QCOMPARE(r.status, 1);
     QVERIFY(r.out.isEmpty());
     QVERIFY(!r.err.trimmed().isEmpty());
@@ -258,7 +245,7 @@ void RemovalCliTest::usage()
     SchoolFixture f(1);
     addStudents(f);
 
-    const Result r = sabt(f, args);
+    const test::SabtRun r = sabt(f, args);
     QCOMPARE(r.status, 2);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.contains("usage: sabt"), r.err.constData());

@@ -1,9 +1,9 @@
+#include "support/RunSabt.h"
 #include "support/SchoolFixture.h"
 #include "support/TestRegistry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 using namespace sabt;
@@ -21,29 +21,15 @@ private slots:
     void failures();
 
 private:
-    struct Result {
-        int status = -1;
-        QString out;
-        QString err;
-    };
-    static Result sabt(const QStringList &args, const QString &password);
+    static test::SabtRun sabt(const QStringList &args, const QString &password);
     static QStringList server(const QString &host, const QString &database);
 };
 
-ServerCommandLineTest::Result ServerCommandLineTest::sabt(const QStringList &args, const QString &password)
+test::SabtRun ServerCommandLineTest::sabt(const QStringList &args, const QString &password)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SABT_PASSWORD"), password);
-    process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("SABT_BINARY"), args);
-    Result result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return test::runSabt(args, environment);
 }
 
 QStringList ServerCommandLineTest::server(const QString &host, const QString &database)
@@ -88,22 +74,22 @@ void ServerCommandLineTest::infoAndStudentShow()
         = withPort ? settings.server + QLatin1Char(',') + QString::number(settings.port) : settings.server;
     const QString database = school.database().serverName();
 
-    const Result info = sabt(QStringList { QStringLiteral("info") } + server(host, database)
+    const test::SabtRun info = sabt(QStringList { QStringLiteral("info") } + server(host, database)
             + QStringList { QStringLiteral("--json") },
         settings.password);
-    QVERIFY2(info.status == 0, qPrintable(info.err));
-    const QJsonObject school1 = QJsonDocument::fromJson(info.out.toUtf8()).object();
+    QVERIFY2(info.status == 0, info.err.constData());
+    const QJsonObject school1 = QJsonDocument::fromJson(info.out).object();
     QCOMPARE(school1.value(QStringLiteral("kind")).toInt(), 1);
     QCOMPARE(school1.value(QStringLiteral("schoolCode")).toString(), code);
     QCOMPARE(school1.value(QStringLiteral("schoolName")).toString(), name);
     QCOMPARE(school1.value(QStringLiteral("year")).toInt(), 96);
     QCOMPARE(school1.value(QStringLiteral("period")).toInt(), 2);
 
-    const Result show = sabt(QStringList { QStringLiteral("student"), QStringLiteral("show") }
+    const test::SabtRun show = sabt(QStringList { QStringLiteral("student"), QStringLiteral("show") }
             + server(host, database) + QStringList { QStringLiteral("7"), QStringLiteral("--json") },
         settings.password);
-    QVERIFY2(show.status == 0, qPrintable(show.err));
-    const QJsonObject student = QJsonDocument::fromJson(show.out.toUtf8()).object();
+    QVERIFY2(show.status == 0, show.err.constData());
+    const QJsonObject student = QJsonDocument::fromJson(show.out).object();
     QCOMPARE(student.value(QStringLiteral("FirstName")).toString(), QStringLiteral("علی"));
     QCOMPARE(student.value(QStringLiteral("Address")).toString(), QStringLiteral("خیابان ولیعصر"));
     QCOMPARE(student.value(QStringLiteral("NationalCode")).toString(), QStringLiteral("0012345678"));
@@ -136,11 +122,11 @@ void ServerCommandLineTest::failures()
         settings.server + QLatin1Char(',') + QString::number(settings.port), QStringLiteral("-d"),
         database.isEmpty() ? school.database().serverName() : database, QStringLiteral("-U"),
         user.isEmpty() ? settings.userName : user };
-    const Result result = sabt(args, password.isEmpty() ? settings.password : password);
+    const test::SabtRun result = sabt(args, password.isEmpty() ? settings.password : password);
     QCOMPARE(result.status, 1);
-    QCOMPARE(result.out, QString());
+    QVERIFY(result.out.isEmpty());
     QVERIFY(!result.err.trimmed().isEmpty());
-    QVERIFY(!result.err.contains(password.isEmpty() ? settings.password : password));
+    QVERIFY(!result.err.contains((password.isEmpty() ? settings.password : password).toUtf8()));
 }
 
 SABT_TEST(ServerCommandLineTest)
