@@ -19,6 +19,8 @@ DatabaseError::DatabaseError(const QString &sqlState, const QString &driverMessa
 
 QString DatabaseError::explanation(const QString &sqlState)
 {
+    if (sqlState == QLatin1String("3D000"))
+        return QStringLiteral("پايگاه داده اي با اين نام روي سرور نيست.");
     if (sqlState == QLatin1String("28000"))
         return QStringLiteral("ورود به سرور پذيرفته نشد: نام کاربر يا گذرواژه نادرست است.");
     if (sqlState == QLatin1String("08001"))

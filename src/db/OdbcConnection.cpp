@@ -57,6 +57,10 @@ QString stateOf(SQLINTEGER nativeError, const SQLWCHAR *state)
         return QStringLiteral("28000");
     if (nativeError == 1205)
         return QStringLiteral("40001");
+    // "Cannot open database" at login, "Database does not exist": the
+    // standard state of an invalid catalog name.
+    if (nativeError == 4060 || nativeError == 911)
+        return QStringLiteral("3D000");
     return fromWide(state, 5);
 }
 
@@ -66,7 +70,7 @@ QString stateOf(SQLINTEGER nativeError, const SQLWCHAR *state)
 // states without an explanation of their own come last.
 int rank(const QString &sqlState)
 {
-    static const QStringList order = { QStringLiteral("28000"), QStringLiteral("08001"),
+    static const QStringList order = { QStringLiteral("3D000"), QStringLiteral("28000"), QStringLiteral("08001"),
         QStringLiteral("40001"), QStringLiteral("HYT00"), QStringLiteral("HYT01"), QStringLiteral("08S01") };
     const qsizetype index = order.indexOf(sqlState);
     return index < 0 ? int(order.size()) : int(index);

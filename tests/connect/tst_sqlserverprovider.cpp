@@ -102,11 +102,15 @@ void SqlServerProviderTest::refusalsKeepTheDialogOpen_data()
     QTest::addColumn<QString>("database"); // empty: the test's own
     QTest::addColumn<QString>("user"); // empty: the test server's
     QTest::addColumn<QString>("password"); // empty: the test server's
+    QTest::addColumn<QString>("persian"); // the first line of the message
+    const QString noDatabase = QStringLiteral("پايگاه داده اي با اين نام روي سرور نيست.");
+    const QString refused = QStringLiteral("ورود به سرور پذيرفته نشد: نام کاربر يا گذرواژه نادرست است.");
     QTest::newRow("a database that does not exist")
-        << QStringLiteral("Niro99999999") << QString() << QString();
-    QTest::newRow("a wrong password") << QString() << QString() << QStringLiteral("wrong-password-7");
+        << QStringLiteral("Niro99999999") << QString() << QString() << noDatabase;
+    QTest::newRow("a wrong password")
+        << QString() << QString() << QStringLiteral("wrong-password-7") << refused;
     QTest::newRow("a login the server does not know")
-        << QString() << QStringLiteral("nobody_here") << QStringLiteral("wrong-password-7");
+        << QString() << QStringLiteral("nobody_here") << QStringLiteral("wrong-password-7") << refused;
 }
 
 void SqlServerProviderTest::refusalsKeepTheDialogOpen()
@@ -114,6 +118,7 @@ void SqlServerProviderTest::refusalsKeepTheDialogOpen()
     QFETCH(QString, database);
     QFETCH(QString, user);
     QFETCH(QString, password);
+    QFETCH(QString, persian);
     test::TestDatabase school(QStringLiteral("mssql"), QStringLiteral("Niro12345"));
     ConnectionSettings settings = school.settings();
     if (!database.isEmpty())
@@ -129,7 +134,7 @@ void SqlServerProviderTest::refusalsKeepTheDialogOpen()
     dialog.findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
     QCOMPARE(MessageDialogs::messages().size(), 1);
     const QString message = MessageDialogs::lastMessage();
-    QVERIFY(!message.isEmpty());
+    QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), persian);
     QVERIFY(!message.contains(settings.password));
     QVERIFY(dialog.isVisible());
     QVERIFY(!dialog.takeConnection());
