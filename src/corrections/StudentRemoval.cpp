@@ -1,5 +1,7 @@
 #include "StudentRemoval.h"
 
+#include "RemovalSteps.h"
+
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 
@@ -9,6 +11,11 @@
 #include <vector>
 
 namespace sabt {
+
+using removal::runOneByOne;
+using removal::runServerBatch;
+using removal::Step;
+using removal::Terms;
 
 namespace {
 
@@ -70,177 +77,6 @@ QString target(const Dialect &dialect, const CatalogTable &table)
 {
     return dialect.quote(table.schema) + QLatin1Char('.') + dialect.quote(table.name);
 }
-
-// How the statements of a removal name its values. On SQL Server the removal
-// is one batch that declares them once (@code, @year, @dore) and keeps the
-// period keys in the table variable @keys; elsewhere each statement binds
-// its own, the keys as a list.
-struct Terms {
-    bool batch;
-
-    QString code() const { return batch ? QStringLiteral("@code") : QStringLiteral("?"); }
-    QString year() const { return batch ? QStringLiteral("@year") : QStringLiteral("?"); }
-    QString period() const { return batch ? QStringLiteral("@dore") : QStringLiteral("?"); }
-    QString keys(std::size_t count) const
-    {
-        if (batch)
-            return QStringLiteral("(select syd from @keys)");
-        QStringList marks;
-        for (std::size_t i = 0; i < count; ++i)
-            marks << QStringLiteral("?");
-        return QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-};
-
-// One table's part of a removal: the rows where condition holds.
-struct Step {
-    QString table; // as the record names it
-    QString target; // as the statements name it
-    QString condition;
-    std::vector<std::int64_t> values; // what its "?" take, in order; none in a batch
-};
-
-// Keeps what the steps removed in the record: a table that two steps remove
-// from keeps one entry of each kind.
-void addToRecord(ChangeRecord &record, TableRows rows, std::int64_t deleted)
-{
-    const auto sameTable = [&rows](const auto &entry) { return entry.table == rows.table; };
-    auto change = std::find_if(record.tables.begin(), record.tables.end(), sameTable);
-    if (change == record.tables.end())
-        record.tables.push_back({ rows.table, deleted, 0, 0 });
-    else
-        change->deleted += deleted;
-    if (rows.rows.empty())
-        return;
-    auto before = std::find_if(record.before.begin(), record.before.end(), sameTable);
-    if (before == record.before.end()) {
-        record.before.push_back(std::move(rows));
-    } else {
-        for (auto &row : rows.rows)
-            before->rows.push_back(std::move(row));
-    }
-}
-
-// The rows of the current result set, every column, appended to rows.
-void readRows(db::Statement &statement, TableRows &rows)
-{
-    while (statement.next()) {
-        std::vector<QVariant> row;
-        for (int i = 0; i < statement.columnCount(); ++i)
-            row.push_back(statement.value(i));
-        rows.rows.push_back(std::move(row));
-    }
-    if (rows.columns.isEmpty()) {
-        for (int i = 0; i < statement.columnCount(); ++i)
-            rows.columns << statement.columnName(i);
-    }
-}
-
-// Runs the steps statement by statement: each table's rows are read, then
-// deleted by the same condition with the same values.
-void runOneByOne(SchoolConnection &connection, const std::vector<Step> &steps, ChangeRecord &record)
-{
-    for (const Step &step : steps) {
-        TableRows rows { step.table, {}, {} };
-        {
-            auto select = connection.prepare(
-                QStringLiteral("select * from ") + step.target + QStringLiteral(" where ") + step.condition);
-            for (std::size_t i = 0; i < step.values.size(); ++i)
-                select->bindInt64(int(i) + 1, step.values[i]);
-            readRows(*select, rows);
-        }
-        auto remove = connection.prepare(
-            QStringLiteral("delete from ") + step.target + QStringLiteral(" where ") + step.condition);
-        for (std::size_t i = 0; i < step.values.size(); ++i)
-            remove->bindInt64(int(i) + 1, step.values[i]);
-        addToRecord(record, std::move(rows), remove->exec());
-    }
-}
-
-// A removal as one SQL Server batch, one round trip: the values declared
-// once, the period keys (when keysQuery is given) put in @keys before any
-// delete and their count returned, the keyed steps run only when there is a
-// key, then the other steps. Each step reads its rows under locks held to the
-// end of the transaction, so its delete removes exactly the rows read.
-class ServerBatch {
-public:
-    // declarations: "@code bigint = ?, ..." with values bound in order.
-    ServerBatch(QString declarations, std::vector<std::int64_t> values)
-        : m_declarations(std::move(declarations))
-        , m_values(std::move(values))
-    { }
-
-    void run(SchoolConnection &connection, const QString &keysQuery, const std::vector<Step> &keyed,
-        const std::vector<Step> &steps, ChangeRecord &record)
-    {
-        if (keysQuery.isEmpty() && steps.empty())
-            return;
-        QStringList text = { QStringLiteral("SET XACT_ABORT ON;"),
-            QStringLiteral("DECLARE ") + m_declarations + QLatin1Char(';') };
-        if (!keysQuery.isEmpty()) {
-            text << QStringLiteral("DECLARE @keys TABLE (syd bigint);")
-                 << QStringLiteral("INSERT INTO @keys (syd) ") + keysQuery + QLatin1Char(';')
-                 << QStringLiteral("SELECT count(*) AS key_count FROM @keys;")
-                 << QStringLiteral("IF EXISTS (SELECT 1 FROM @keys) BEGIN");
-            appendSteps(text, keyed);
-            text << QStringLiteral("END;");
-        }
-        appendSteps(text, steps);
-
-        auto batch = connection.prepare(text.join(QLatin1Char('\n')));
-        for (std::size_t i = 0; i < m_values.size(); ++i)
-            batch->bindInt64(int(i) + 1, m_values[i]);
-        if (!keysQuery.isEmpty()) {
-            TableRows count;
-            nextResultSet(*batch, count);
-            if (count.rows.at(0).at(0).toLongLong() > 0)
-                readSteps(*batch, keyed, record);
-        }
-        readSteps(*batch, steps, record);
-        while (batch->nextResult()) {
-            while (batch->next()) { }
-        }
-    }
-
-private:
-    static void appendSteps(QStringList &text, const std::vector<Step> &steps)
-    {
-        for (const Step &step : steps) {
-            text << QStringLiteral("SELECT * FROM ") + step.target
-                    + QStringLiteral(" WITH (UPDLOCK, HOLDLOCK) WHERE ") + step.condition + QLatin1Char(';')
-                 << QStringLiteral("DELETE FROM ") + step.target + QStringLiteral(" WHERE ") + step.condition
-                    + QLatin1Char(';');
-        }
-    }
-
-    void readSteps(db::Statement &batch, const std::vector<Step> &steps, ChangeRecord &record)
-    {
-        for (const Step &step : steps) {
-            TableRows rows { step.table, {}, {} };
-            nextResultSet(batch, rows);
-            const auto deleted = std::int64_t(rows.rows.size());
-            addToRecord(record, std::move(rows), deleted);
-        }
-    }
-
-    // Reads the next result set that has columns; the row counts of the
-    // batch's other statements come between them.
-    void nextResultSet(db::Statement &batch, TableRows &rows)
-    {
-        for (;;) {
-            if (m_started && !batch.nextResult())
-                throw Error(QStringLiteral("پاسخ سرور به حذف ناقص بود؛ چیزی حذف نشد."));
-            m_started = true;
-            readRows(batch, rows);
-            if (batch.columnCount() > 0)
-                return;
-        }
-    }
-
-    QString m_declarations;
-    std::vector<std::int64_t> m_values;
-    bool m_started = false;
-};
 
 // Refuses, before anything is written, a removal that names a table the
 // database lacks (every table it names has a studentcode column).
@@ -330,9 +166,8 @@ void removeChosen(SchoolConnection &connection, StudentCode code, RemovalChoice 
         addCodeSteps(steps, terms, code, kPersonalTables);
 
     if (terms.batch) {
-        ServerBatch(QStringLiteral("@code bigint = ?"), { code.value() })
-            .run(connection, periods ? periodKeyQuery(terms, choice) : QString(),
-                periodSteps(terms, code, {}), steps, record);
+        runServerBatch(connection, QStringLiteral("@code bigint = ?"), { code.value() },
+            periods ? periodKeyQuery(terms, choice) : QString(), periodSteps(terms, code, {}), steps, record);
         return;
     }
     if (periods) {
@@ -352,8 +187,8 @@ void removeEverywhere(SchoolConnection &connection, StudentCode code, ChangeReco
         steps.push_back({ recordName(table), target(connection.dialect(), table),
             QStringLiteral("studentcode = ") + terms.code(), { code.value() } });
     if (terms.batch)
-        ServerBatch(QStringLiteral("@code bigint = ?"), { code.value() })
-            .run(connection, {}, {}, steps, record);
+        runServerBatch(
+            connection, QStringLiteral("@code bigint = ?"), { code.value() }, {}, {}, steps, record);
     else
         runOneByOne(connection, steps, record);
 }
@@ -431,8 +266,8 @@ ChangeRecord removePeriod(SchoolConnection &connection, StudentCode code, int ye
     for (const CatalogTable &table : tablesWithColumns(connection, columns))
         steps.push_back({ recordName(table), target(connection.dialect(), table), condition, values });
     if (terms.batch)
-        ServerBatch(QStringLiteral("@code bigint = ?, @year int = ?, @dore int = ?"), values)
-            .run(connection, {}, {}, steps, record);
+        runServerBatch(connection, QStringLiteral("@code bigint = ?, @year int = ?, @dore int = ?"), values,
+            {}, {}, steps, record);
     else
         runOneByOne(connection, steps, record);
     finish(transaction, preview);
