@@ -1,13 +1,12 @@
 #include "LoggedChange.h"
 
-#include "ChangeLog.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 
 namespace sabt {
 
 LoggedChange runLoggedChange(SchoolConnection &connection, const QString &operation,
-    const QJsonObject &inputs, bool preview, const std::function<ChangeRecord()> &change)
+    const QJsonObject &inputs, bool preview, const std::function<ChangeRecord()> &change, ChangeLog &log)
 {
     const auto stamp = [&](ChangeRecord &record) {
         record.operation = operation;
@@ -22,15 +21,14 @@ LoggedChange runLoggedChange(SchoolConnection &connection, const QString &operat
         ChangeRecord failed;
         stamp(failed);
         failed.outcome = ChangeRecord::Outcome::Failed;
-        const auto *own = dynamic_cast<const Error *>(&error);
-        failed.error = own ? own->message() : QString::fromLocal8Bit(error.what());
-        if (const auto problem = ChangeLog::instance().append(failed))
+        failed.error = errorText(error);
+        if (const auto problem = log.append(failed))
             throw Error(failed.error + QLatin1Char('\n') + *problem);
         throw;
     }
     stamp(result.record);
     result.record.outcome = preview ? ChangeRecord::Outcome::Previewed : ChangeRecord::Outcome::Done;
-    result.logProblem = ChangeLog::instance().append(result.record);
+    result.logProblem = log.append(result.record);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeLog.h"
 #include "ChangeRecord.h"
 
 #include <QJsonObject>
@@ -22,8 +23,10 @@ struct LoggedChange {
 // Runs a change on the school database and appends it to the change log:
 // done, previewed, or failed with the error shown. A failure is logged and
 // then thrown on, with a line saying so when the log could not be written
-// either. The window and the command line run every change through here.
+// either. The window and the command line run every change through here,
+// into the user's log unless told another.
 LoggedChange runLoggedChange(SchoolConnection &connection, const QString &operation,
-    const QJsonObject &inputs, bool preview, const std::function<ChangeRecord()> &change);
+    const QJsonObject &inputs, bool preview, const std::function<ChangeRecord()> &change,
+    ChangeLog &log = ChangeLog::instance());
 
 } // namespace sabt

@@ -46,10 +46,7 @@ void printError(const QString &text, bool newline)
 
 void printError(const std::exception &error)
 {
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        printError(own->message());
-    else
-        printError(QString::fromLocal8Bit(error.what()));
+    printError(errorText(error));
 }
 
 std::function<void(const QString &)> progressReporter()

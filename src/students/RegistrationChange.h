@@ -1,17 +1,15 @@
 #pragma once
 
-#include "changelog/ChangeRecord.h"
+#include <QJsonObject>
+
 #include "schooldb/StudentCode.h"
 #include "schooldb/WorkingContext.h"
 
 namespace sabt {
 
-class SchoolConnection;
-
-// The change log's record of a change the registration tab makes
+// The inputs the change log records for a change the registration tab makes
 // ("student-save", "student-create", "enrolment-save", "enrolment-cancel"):
-// its inputs are the student code and the current year and period.
-ChangeRecord registrationChange(const SchoolConnection &connection, const QString &operation,
-    const WorkingContext &context, const StudentCode &studentCode);
+// the student code and the current year and period.
+QJsonObject registrationInputs(const WorkingContext &context, const StudentCode &studentCode);
 
 } // namespace sabt

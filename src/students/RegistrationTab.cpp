@@ -4,7 +4,7 @@
 #include "RegistrationChange.h"
 #include "StudentLookup.h"
 #include "StudentSave.h"
-#include "changelog/ChangeLog.h"
+#include "changelog/LoggedChange.h"
 #include "db/Error.h"
 #include "schooldb/CodeLists.h"
 #include "schooldb/InputText.h"
@@ -69,22 +69,16 @@ template <typename Operation>
 void RegistrationTab::logged(
     SchoolConnection &connection, const char *name, const StudentCode &code, Operation &&operation)
 {
-    ChangeRecord record = registrationChange(connection, QLatin1String(name), m_context, code);
-    try {
-        std::forward<Operation>(operation)(record);
-    } catch (const std::exception &error) {
-        record.outcome = ChangeRecord::Outcome::Failed;
-        record.error = errorText(error);
-        appendToLog(record);
-        throw;
-    }
-    appendToLog(record);
-}
-
-void RegistrationTab::appendToLog(const ChangeRecord &record)
-{
-    if (const auto reason = m_changeLog->append(record))
-        emit changeLogFailed(*reason);
+    const LoggedChange done = runLoggedChange(
+        connection, QLatin1String(name), registrationInputs(m_context, code), false,
+        [&] {
+            ChangeRecord record;
+            operation(record);
+            return record;
+        },
+        *m_changeLog);
+    if (done.logProblem)
+        emit changeLogFailed(*done.logProblem);
 }
 
 void RegistrationTab::connectHandlers()

@@ -66,7 +66,6 @@ private:
     template <typename Operation>
     void logged(
         SchoolConnection &connection, const char *name, const StudentCode &code, Operation &&operation);
-    void appendToLog(const ChangeRecord &record);
     void connectHandlers();
     void showRecord(const StudentRecord &record);
     void showAddress(const StudentRecord &record);

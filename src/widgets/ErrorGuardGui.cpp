@@ -7,10 +7,7 @@ namespace sabt {
 
 void showError(QWidget *parent, const std::exception &error)
 {
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        MessageDialogs::showError(parent, own->message());
-    else
-        MessageDialogs::showError(parent, QString::fromUtf8(error.what()));
+    MessageDialogs::showError(parent, errorText(error));
 }
 
 } // namespace sabt

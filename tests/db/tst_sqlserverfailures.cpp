@@ -3,17 +3,16 @@
 // each is told apart by its SQLSTATE and reads as a Persian sentence with the
 // driver's text beneath it. The closed port needs no server; the others run
 // on the server in SABT_TEST_MSSQL, and are skipped without one.
+#include "support/TestDatabase.h"
 #include "support/TestRegistry.h"
 
 #include "db/DatabaseError.h"
 #include "db/OdbcConnection.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
-#include <QThread>
 #include <optional>
 #include <thread>
 
@@ -43,45 +42,24 @@ std::optional<db::DatabaseError> failureOf(const std::function<void()> &run)
 class SharedDatabase {
 public:
     SharedDatabase()
-        : m_admin(serverConnectionString(), loginTimeoutSeconds)
-        , m_name(QStringLiteral("wtdb_failures_%1_%2").arg(QCoreApplication::applicationPid()).arg(++s_made))
+        : m_database(QStringLiteral("mssql"), QStringLiteral("failures"))
     {
-        m_admin.execute(QStringLiteral("create database ") + m_name);
-        auto db = open();
-        db->execute(QStringLiteral("create table dbo.locked (id int primary key, n int)"));
-        db->execute(QStringLiteral("insert into dbo.locked (id, n) values (1, 0), (2, 0)"));
+        db::Connection &db = m_database.setup();
+        db.execute(QStringLiteral("create table dbo.locked (id int primary key, n int)"));
+        db.execute(QStringLiteral("insert into dbo.locked (id, n) values (1, 0), (2, 0)"));
+        m_database.closeSetup();
     }
-    // A session the test closed may linger on the server for a moment.
-    ~SharedDatabase()
-    {
-        for (int attempt = 1;; ++attempt) {
-            try {
-                m_admin.execute(QStringLiteral("drop database ") + m_name);
-                return;
-            } catch (const Error &error) {
-                if (attempt == 20) {
-                    qWarning("%s", qPrintable(error.message()));
-                    return;
-                }
-                QThread::msleep(250);
-            }
-        }
-    }
-    SharedDatabase(const SharedDatabase &) = delete;
-    SharedDatabase &operator=(const SharedDatabase &) = delete;
 
     std::unique_ptr<db::OdbcConnection> open(
         int queryTimeoutSeconds = db::OdbcConnection::defaultQueryTimeoutSeconds)
     {
         return std::make_unique<db::OdbcConnection>(
-            serverConnectionString() + QStringLiteral(";Database=%1;").arg(m_name), loginTimeoutSeconds,
-            queryTimeoutSeconds);
+            serverConnectionString() + QStringLiteral(";Database=%1;").arg(m_database.serverName()),
+            loginTimeoutSeconds, queryTimeoutSeconds);
     }
 
 private:
-    static inline int s_made = 0;
-    db::OdbcConnection m_admin;
-    QString m_name;
+    test::TestDatabase m_database;
 };
 
 void setRow(db::Connection &db, int id, int n)
