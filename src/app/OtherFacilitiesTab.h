@@ -9,6 +9,7 @@
 namespace sabt {
 
 class SchoolConnection;
+class CourseGroupsGroup;
 class NationalCodesGroup;
 
 // The other-facilities tab: its groups one below the other.
@@ -26,8 +27,9 @@ signals:
     void statusMessage(const QString &message);
 
 private:
-    // The conversion has no name check; its group shares no name with others.
+    // The groups here have no name check; they share no name with others.
     QString m_noName;
+    CourseGroupsGroup *m_courseGroups;
     NationalCodesGroup *m_nationalCodes;
 };
 

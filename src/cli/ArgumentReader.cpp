@@ -2,6 +2,8 @@
 
 #include "UsageError.h"
 
+#include <limits>
+
 namespace sabt::cli {
 
 namespace {
@@ -54,6 +56,15 @@ std::optional<qint64> ArgumentReader::number(const QString &name, qint64 lowest,
                              .arg(highest)
                              .arg(*text));
     return value;
+}
+
+int ArgumentReader::requiredInt(const QString &name)
+{
+    const std::optional<qint64> value
+        = number(name, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!value)
+        throw UsageError(QStringLiteral("missing %1").arg(name));
+    return int(*value);
 }
 
 QString ArgumentReader::positional(const QString &what)

@@ -23,6 +23,9 @@ public:
     bool flag(const QString &name);
     // A whole number option within [lowest, highest]; empty when absent.
     std::optional<qint64> number(const QString &name, qint64 lowest, qint64 highest);
+    // A whole number option that must be given, within int's range; what the
+    // number may be besides is for the command to check.
+    int requiredInt(const QString &name);
     // The next positional argument; what names it in the error when missing.
     QString positional(const QString &what);
     // The arguments not taken yet, in order.

@@ -5,20 +5,37 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 #include <algorithm>
 
 namespace sabt::cli {
 
 namespace {
 
-void print(const ChangeRecord &record, bool preview, bool json, const QJsonObject &extra)
+struct CountColumn {
+    QString name;
+    std::int64_t TableChange::*rows;
+};
+
+std::vector<CountColumn> countColumns(TableCounts counts)
 {
+    if (counts == TableCounts::Written)
+        return { { QStringLiteral("written"), &TableChange::written } };
+    return { { QStringLiteral("deleted"), &TableChange::deleted },
+        { QStringLiteral("moved"), &TableChange::moved } };
+}
+
+void print(const ChangeRecord &record, bool preview, bool json, const QJsonObject &extra, TableCounts counts)
+{
+    const std::vector<CountColumn> columns = countColumns(counts);
     if (json) {
         QJsonArray tables;
-        for (const TableChange &change : record.tables)
-            tables.append(QJsonObject { { QStringLiteral("table"), change.table },
-                { QStringLiteral("deleted"), qint64(change.deleted) },
-                { QStringLiteral("moved"), qint64(change.moved) } });
+        for (const TableChange &change : record.tables) {
+            QJsonObject table { { QStringLiteral("table"), change.table } };
+            for (const CountColumn &column : columns)
+                table.insert(column.name, qint64(change.*column.rows));
+            tables.append(table);
+        }
         QJsonObject object = extra;
         object.insert(QStringLiteral("operation"), record.operation);
         object.insert(QStringLiteral("preview"), preview);
@@ -31,18 +48,29 @@ void print(const ChangeRecord &record, bool preview, bool json, const QJsonObjec
     qsizetype width = 5;
     for (const TableChange &change : record.tables)
         width = std::max(width, change.table.size());
-    const auto line = [width](const QString &table, const QString &deleted, const QString &moved) {
-        printOut(QStringLiteral("%1  %2  %3").arg(table, -int(width)).arg(deleted, 7).arg(moved, 7));
+    const auto line = [width](const QString &table, const QStringList &counts) {
+        QString text = QStringLiteral("%1").arg(table, -int(width));
+        for (const QString &count : counts)
+            text += QStringLiteral("  %1").arg(count, 7);
+        printOut(text);
     };
-    line(QStringLiteral("table"), QStringLiteral("deleted"), QStringLiteral("moved"));
-    std::int64_t deleted = 0;
-    std::int64_t moved = 0;
+    QStringList names;
+    for (const CountColumn &column : columns)
+        names << column.name;
+    line(QStringLiteral("table"), names);
+    std::vector<std::int64_t> totals(columns.size(), 0);
     for (const TableChange &change : record.tables) {
-        line(change.table, QString::number(change.deleted), QString::number(change.moved));
-        deleted += change.deleted;
-        moved += change.moved;
+        QStringList counts;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            counts << QString::number(change.*columns[i].rows);
+            totals[i] += change.*columns[i].rows;
+        }
+        line(change.table, counts);
     }
-    line(QStringLiteral("total"), QString::number(deleted), QString::number(moved));
+    QStringList total;
+    for (const std::int64_t rows : totals)
+        total << QString::number(rows);
+    line(QStringLiteral("total"), total);
     if (preview)
         printOut(QStringLiteral("preview: nothing was changed; --yes makes the change"));
 }
@@ -51,13 +79,13 @@ void print(const ChangeRecord &record, bool preview, bool json, const QJsonObjec
 
 ChangeRecord runChange(SchoolConnection &connection, const QString &operation, const QJsonObject &inputs,
     bool yes, bool json, const std::function<ChangeRecord(bool preview)> &change,
-    const std::function<QJsonObject()> &extra)
+    const std::function<QJsonObject()> &extra, TableCounts counts)
 {
     const LoggedChange done
         = runLoggedChange(connection, operation, inputs, !yes, [&] { return change(!yes); });
     if (done.logProblem)
         printError(QStringLiteral("گزارش تغییرات نوشته نشد: %1").arg(*done.logProblem));
-    print(done.record, !yes, json, extra ? extra() : QJsonObject());
+    print(done.record, !yes, json, extra ? extra() : QJsonObject(), counts);
     return done.record;
 }
 

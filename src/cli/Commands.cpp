@@ -3,6 +3,7 @@
 namespace sabt::cli {
 
 // A command is a handler in a file of its own, declared here and listed below.
+int courseGroupsCommand(const QStringList &args);
 int demoCommand(const QStringList &args);
 int infoCommand(const QStringList &args);
 int mergeCommand(const QStringList &args);
@@ -32,6 +33,8 @@ const std::vector<Command> &commands()
             L("complete removal of a student; without --yes only shows what it would remove") },
         { L("remove-period"), removePeriodCommand, L("DB CODE --year Y --period P [--yes] [--json]"),
             L("removes a student's rows of one year and period; without --yes only shows them") },
+        { L("course-groups"), courseGroupsCommand, L("DB --from-year Y --from-period P [--yes] [--json]"),
+            L("adds a period's course groups to the current period; without --yes only counts them") },
         { L("schema"), schemaCommand, L("--family niro|rahnamaee|tosifi|companion [--sqlite]"),
             L("prints the statements that create a family's tables") },
         { L("student show"), studentShowCommand, L("DB CODE [--json]"),

@@ -32,7 +32,7 @@ CorrectionGroup::CorrectionGroup(const char *objectName, const QString &caption,
 
 SchoolConnection &CorrectionGroup::connection()
 {
-    SchoolConnection *open = m_connection();
+    SchoolConnection *open = openDatabase();
     if (!open)
         throw Error(QStringLiteral("هيچ پايگاهي باز نيست."));
     return *open;

@@ -36,6 +36,8 @@ protected:
 
     // The open database; throws when none is open.
     SchoolConnection &connection();
+    // The open database, or null when none is open.
+    SchoolConnection *openDatabase() const { return m_connection(); }
 
     // The name lookup: the typed code's display name shown on label and kept
     // as stdcod. A text that is no code is refused with an error, and the

@@ -30,6 +30,17 @@ QString Dialect::tempTable(const QString &name) const
     return QStringLiteral("temp.") + name;
 }
 
+QStringList Dialect::emptyTempCopy(const QString &name, const QString &table) const
+{
+    const QString temp = tempTable(name);
+    if (isSqlServer())
+        return { QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1;\n"
+                                "SELECT * INTO %1 FROM %2 WHERE 1 = 0")
+                     .arg(temp, table) };
+    return { QStringLiteral("DROP TABLE IF EXISTS ") + temp,
+        QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE 1 = 0").arg(temp, table) };
+}
+
 QString Dialect::tableColumnsQuery() const
 {
     if (isSqlServer()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace sabt {
 
@@ -22,6 +23,11 @@ public:
     QString toText(const QString &expr, int length) const;
     // The name of a connection-local temporary table: #name or temp.name.
     QString tempTable(const QString &name) const;
+    // The statements, without parameters, that make tempTable(name) an empty
+    // table with the columns of table (as dbo.Table), in its column order,
+    // after dropping one of that name left on the connection. Run without
+    // parameters, the table lasts on the connection until it is dropped.
+    QStringList emptyTempCopy(const QString &name, const QString &table) const;
     // Every column of the school's own tables (schema dbo) as the columns
     // tablename, columnname and inkey (1 for a primary-key column, else 0),
     // ordered by table name without regard to case.

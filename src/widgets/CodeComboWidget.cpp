@@ -25,9 +25,10 @@ void CodeComboWidget::setCodeList(const codes::CodeList &list)
 
 std::optional<int> CodeComboWidget::code() const
 {
-    if (currentIndex() < 0)
+    const int index = isEditable() ? findText(currentText()) : currentIndex();
+    if (index < 0)
         return std::nullopt;
-    return currentData().toInt();
+    return itemData(index).toInt();
 }
 
 void CodeComboWidget::setCode(std::optional<int> code)

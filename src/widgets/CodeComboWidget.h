@@ -21,7 +21,9 @@ public:
     // Replaces the entries; afterwards no entry is chosen.
     void setCodeList(const codes::CodeList &list);
 
-    // The code of the chosen entry; none when nothing is chosen.
+    // The code of the chosen entry; none when nothing is chosen. In an
+    // editable box, the code of the first entry whose text is the one shown;
+    // none when the typed text is no entry's.
     std::optional<int> code() const;
     void setCode(std::optional<int> code);
 

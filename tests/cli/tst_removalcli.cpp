@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,16 +13,6 @@ using namespace sabt;
 using sabt::test::SchoolFixture;
 
 namespace {
-
-// The school providers the command line reaches: a SQLite file, or the test
-// server when one is set.
-void addCommandLineProviderRows()
-{
-    QTest::addColumn<QString>("provider");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    if (test::hasTestServer())
-        QTest::newRow("mssql") << QStringLiteral("mssql");
-}
 
 // Code 7 with a secondary period (95, 1) and its personal data; code 8 with
 // the same period.
@@ -93,29 +82,14 @@ void RemovalCliTest::initTestCase()
     QVERIFY(m_home.isValid());
 }
 
-// The command with the fixture's database in front of args; the change log
-// goes to a folder of the test's own.
 test::SabtRun RemovalCliTest::sabt(SchoolFixture &f, const QStringList &args)
 {
-    QStringList all = args.mid(0, 1);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-    if (f.onServer()) {
-        const ConnectionSettings s = f.database().settings();
-        all << QStringLiteral("-S") << QStringLiteral("%1,%2").arg(s.server).arg(s.port)
-            << QStringLiteral("-d") << f.database().serverName() << QStringLiteral("-U") << s.userName;
-        environment.insert(QStringLiteral("SABT_PASSWORD"), s.password);
-    } else {
-        all << QStringLiteral("--db") << f.database().filePath();
-    }
-    all << args.mid(1);
-    return test::runSabt(all, environment);
+    return test::runSabtOn(f, args, m_home.path());
 }
 
 void RemovalCliTest::removeStudentPreviewThenYes_data()
 {
-    addCommandLineProviderRows();
+    test::addCommandLineProviderRows();
 }
 
 void RemovalCliTest::removeStudentPreviewThenYes()
@@ -150,7 +124,7 @@ void RemovalCliTest::removeStudentPreviewThenYes()
 
 void RemovalCliTest::removePeriodText_data()
 {
-    addCommandLineProviderRows();
+    test::addCommandLineProviderRows();
 }
 
 void RemovalCliTest::removePeriodText()

@@ -59,25 +59,29 @@ QString SchoolFixture::value(const QString &sql, const QString &separator)
 
 void SchoolFixture::failOnUpdate(const QString &table)
 {
-    const QString quoted = m_connection->dialect().quote(table);
-    if (onServer()) {
-        exec(QStringLiteral("CREATE TRIGGER fail_update ON dbo.") + quoted
-            + QStringLiteral(" AFTER UPDATE AS BEGIN THROW 50000, 'boom', 1; END"));
-    } else {
-        exec(QStringLiteral("CREATE TRIGGER dbo.fail_update BEFORE UPDATE ON ") + quoted
-            + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'boom'); END"));
-    }
+    failOn(QStringLiteral("UPDATE"), table);
+}
+
+void SchoolFixture::failOnInsert(const QString &table)
+{
+    failOn(QStringLiteral("INSERT"), table);
 }
 
 void SchoolFixture::failOnDelete(const QString &table)
 {
+    failOn(QStringLiteral("DELETE"), table);
+}
+
+void SchoolFixture::failOn(const QString &event, const QString &table)
+{
     const QString quoted = m_connection->dialect().quote(table);
+    const QString name = QStringLiteral("fail_") + event.toLower();
     if (onServer()) {
-        exec(QStringLiteral("CREATE TRIGGER fail_delete ON dbo.") + quoted
-            + QStringLiteral(" AFTER DELETE AS BEGIN THROW 50000, 'boom', 1; END"));
+        exec(QStringLiteral("CREATE TRIGGER %1 ON dbo.%2 AFTER %3 AS BEGIN THROW 50000, 'boom', 1; END")
+                 .arg(name, quoted, event));
     } else {
-        exec(QStringLiteral("CREATE TRIGGER dbo.fail_delete BEFORE DELETE ON ") + quoted
-            + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+        exec(QStringLiteral("CREATE TRIGGER dbo.%1 BEFORE %3 ON %2 BEGIN SELECT RAISE(ABORT, 'boom'); END")
+                 .arg(name, quoted, event));
     }
 }
 

@@ -31,6 +31,9 @@ public:
     QString value(const QString &sql, const QString &separator = QStringLiteral("|"));
     // Makes every later update of the table fail with the message "boom".
     void failOnUpdate(const QString &table);
+    // Makes every later insert into the table fail with the message "boom"
+    // (on SQL Server even an insert of no row).
+    void failOnInsert(const QString &table);
     // Makes every later delete from the table fail with the message "boom"
     // (on SQL Server even a delete that finds no row).
     void failOnDelete(const QString &table);
@@ -40,6 +43,9 @@ public:
     void addStudent(std::int64_t code);
 
 private:
+    // A trigger named fail_EVENT (in lower case) on the table.
+    void failOn(const QString &event, const QString &table);
+
     WorkingContext m_context;
     TestDatabase m_database;
     std::unique_ptr<SchoolConnection> m_connection;

@@ -1,0 +1,114 @@
+#include "CourseGroupsGroup.h"
+
+#include "CourseGroupTransfer.h"
+#include "connect/SchoolConnection.h"
+#include "schooldb/SchoolKind.h"
+#include "widgets/CodeComboWidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+namespace sabt {
+
+CourseGroupsGroup::CourseGroupsGroup(ConnectionSource connection, QString &stdcod, QWidget *parent)
+    : CorrectionGroup("RzGroupBox1",
+        QStringLiteral(
+            "انتقال درس گروه ها از نوبت انتخابي به نوبت جاري (انتخاب شده در بالا ) فقط براي متوسطه دوم"),
+        std::move(connection), stdcod, parent)
+    , m_se2(new QSpinBox(this))
+    , m_sallbl2(new QLabel(QStringLiteral("-92"), this))
+    , m_doreha2(new CodeComboWidget(this))
+    , m_Button1(new QPushButton(QStringLiteral("انتقال درس گروه ها"), this))
+{
+    auto *label29 = new QLabel(QStringLiteral("سال تحصيلي مبدا"), this);
+    label29->setObjectName(QStringLiteral("Label29"));
+    m_se2->setObjectName(QStringLiteral("se2"));
+    m_se2->setRange(0, 200);
+    m_se2->setValue(91);
+    m_se2->setLayoutDirection(Qt::LeftToRight);
+    m_sallbl2->setObjectName(QStringLiteral("sallbl2"));
+    m_sallbl2->setLayoutDirection(Qt::LeftToRight);
+    auto *label28 = new QLabel(QStringLiteral("دوره :"), this);
+    label28->setObjectName(QStringLiteral("Label28"));
+    m_doreha2->setObjectName(QStringLiteral("doreha2"));
+    m_doreha2->setEditable(true);
+    m_doreha2->setInsertPolicy(QComboBox::NoInsert);
+    m_doreha2->setCodeList(codes::period());
+    m_doreha2->setCurrentIndex(0);
+    m_Button1->setObjectName(QStringLiteral("Button1"));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(label29);
+    layout->addWidget(m_se2);
+    layout->addWidget(m_sallbl2);
+    layout->addWidget(label28);
+    layout->addWidget(m_doreha2, 1);
+    layout->addWidget(m_Button1);
+
+    m_context.timeyear2 = m_se2->value();
+    m_context.timedore2 = m_doreha2->code().value_or(0);
+    connect(m_se2, &QSpinBox::valueChanged, this, [this] { handle([this] { se2Change(); }); });
+    connect(m_doreha2, &QComboBox::currentTextChanged, this, [this] { handle([this] { doreha2Change(); }); });
+    connect(m_Button1, &QPushButton::clicked, this, [this] { handle([this] { Button1Click(); }); });
+}
+
+// Opening a school database (a companion gives no year) sets the source to
+// the year before the current one and the current period; otherwise the
+// source stays as the user left it.
+void CourseGroupsGroup::setContext(const WorkingContext &context)
+{
+    const int year2 = m_context.timeyear2;
+    const int dore2 = m_context.timedore2;
+    m_context = context;
+    const SchoolConnection *open = openDatabase();
+    if (!open || isCompanionDatabase(open->databaseName())) {
+        m_context.timeyear2 = year2;
+        m_context.timedore2 = dore2;
+        return;
+    }
+    {
+        const QSignalBlocker blocker(m_se2);
+        m_se2->setValue(context.timeyear2);
+    }
+    se2Change();
+    {
+        const QSignalBlocker blocker(m_doreha2);
+        m_doreha2->setCode(context.timedore2);
+    }
+    // The year as the context has it, below the box's range too.
+    m_context.timeyear2 = context.timeyear2;
+    m_context.timedore2 = context.timedore2;
+}
+
+void CourseGroupsGroup::se2Change()
+{
+    m_context.timeyear2 = m_se2->value();
+    m_sallbl2->setText(QLatin1Char('-') + QString::number(m_context.timeyear2 + 1));
+}
+
+// A typed text that is no entry's keeps the period as it was.
+void CourseGroupsGroup::doreha2Change()
+{
+    if (const std::optional<int> code = m_doreha2->code())
+        m_context.timedore2 = *code;
+}
+
+void CourseGroupsGroup::Button1Click()
+{
+    if (!isNiroKind(m_context.madrese))
+        return;
+    const CourseGroupPeriods periods = CourseGroupPeriods::of(m_context);
+    ChangeRecord record;
+    runChange(
+        QStringLiteral("course-groups"), periods.inputs(),
+        [&] {
+            record = transferCourseGroups(connection(), m_context.madrese, periods);
+            return record;
+        },
+        [&] { return QStringLiteral("%1 درس گروه به نوبت جاري اضافه شد.").arg(courseGroupsAdded(record)); });
+}
+
+} // namespace sabt

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "corrections/CorrectionGroup.h"
+#include "schooldb/WorkingContext.h"
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace sabt {
+
+class CodeComboWidget;
+
+// The course-group transfer: the source year (se2, with the following year
+// beside it in sallbl2) and period (doreha2), and the button that copies the
+// source period's course groups into the current period. The source starts
+// as the year before the current one and the current period whenever a
+// school database (not a companion) is opened, and then follows the user's
+// changes. A Niro school only; for another kind the button does nothing.
+class CourseGroupsGroup : public CorrectionGroup {
+    Q_OBJECT
+public:
+    CourseGroupsGroup(ConnectionSource connection, QString &stdcod, QWidget *parent = nullptr);
+
+    // A context arrives when a database has been opened.
+    void setContext(const WorkingContext &context);
+    // The source year and period as the group holds them.
+    int timeyear2() const { return m_context.timeyear2; }
+    int timedore2() const { return m_context.timedore2; }
+
+private:
+    void se2Change();
+    void doreha2Change();
+    void Button1Click();
+
+    WorkingContext m_context;
+    QSpinBox *m_se2;
+    QLabel *m_sallbl2;
+    CodeComboWidget *m_doreha2;
+    QPushButton *m_Button1;
+};
+
+} // namespace sabt
