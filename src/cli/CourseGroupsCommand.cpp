@@ -21,9 +21,7 @@ int courseGroupsCommand(const QStringList &args)
     auto connection = openSchoolDatabase(*database.settings);
     WorkingContext context;
     detectContext(*connection, context);
-    context.timeyear2 = fromYear;
-    context.timedore2 = fromPeriod;
-    const CourseGroupPeriods periods = CourseGroupPeriods::of(context);
+    const CourseGroupPeriods periods { fromYear, fromPeriod, context.timeyear, context.timedore };
     ChangeRecord record;
     runChange(
         *connection, QStringLiteral("course-groups"), periods.inputs(), yes, json,

@@ -113,12 +113,12 @@ void CourseGroupsCliTest::previewThenYes()
     const QJsonObject json = QJsonDocument::fromJson(again.out).object();
     QCOMPARE(json.value(QStringLiteral("operation")).toString(), QStringLiteral("course-groups"));
     QCOMPARE(json.value(QStringLiteral("preview")).toBool(true), false);
-    QCOMPARE(json.value(QStringLiteral("added")).toInteger(-1), 0);
-    QCOMPARE(json.value(QStringLiteral("fromYear")).toInteger(), 94);
-    QCOMPARE(json.value(QStringLiteral("year")).toInteger(), 95);
+    QCOMPARE(json.value(QStringLiteral("added")).toInteger(-1), qint64(0));
+    QCOMPARE(json.value(QStringLiteral("fromYear")).toInteger(), qint64(94));
+    QCOMPARE(json.value(QStringLiteral("year")).toInteger(), qint64(95));
     const QJsonArray tables = json.value(QStringLiteral("tables")).toArray();
-    QCOMPARE(tables.size(), 1);
-    QCOMPARE(tables.first().toObject().value(QStringLiteral("written")).toInteger(-1), 0);
+    QCOMPARE(tables.size(), qsizetype(1));
+    QCOMPARE(tables.first().toObject().value(QStringLiteral("written")).toInteger(-1), qint64(0));
     QCOMPARE(groupsOf95(f), QStringLiteral("777|11|2;12345|10|1;12345|11|2"));
 }
 

@@ -121,7 +121,7 @@ void CourseGroupTransferTest::transfer()
 
     const ChangeRecord record = transferCourseGroups(school.connection(), 1, from(fromYear, fromPeriod));
 
-    QCOMPARE(courseGroupsAdded(record), added);
+    QCOMPARE(courseGroupsAdded(record), std::int64_t(added));
     QCOMPARE(record.tables.size(), std::size_t(1));
     QCOMPARE(record.tables.front().table, QStringLiteral("CourseGroups"));
     QCOMPARE(groupsOf(school, 95, 1), target);
@@ -146,11 +146,11 @@ void CourseGroupTransferTest::previewChangesNothing()
     const QString before = allGroups(school);
 
     const ChangeRecord preview = transferCourseGroups(school.connection(), 2, from(94, 1), true);
-    QCOMPARE(courseGroupsAdded(preview), 2);
+    QCOMPARE(courseGroupsAdded(preview), std::int64_t(2));
     QCOMPARE(allGroups(school), before);
 
     const ChangeRecord done = transferCourseGroups(school.connection(), 2, from(94, 1));
-    QCOMPARE(courseGroupsAdded(done), 2);
+    QCOMPARE(courseGroupsAdded(done), std::int64_t(2));
     QCOMPARE(groupsOf(school, 95, 1), kTargetAfter94Period1);
 }
 
@@ -210,7 +210,7 @@ void CourseGroupTransferTest::leftoverCopyIsDropped()
 
     const ChangeRecord record = transferCourseGroups(school.connection(), 1, from(94, 1));
 
-    QCOMPARE(courseGroupsAdded(record), 2);
+    QCOMPARE(courseGroupsAdded(record), std::int64_t(2));
     QCOMPARE(groupsOf(school, 95, 1), kTargetAfter94Period1);
 }
 
@@ -240,7 +240,7 @@ void CourseGroupTransferTest::failureHalfWayChangesNothing()
     school.exec(school.onServer() ? QStringLiteral("DROP TRIGGER fail_insert")
                                   : QStringLiteral("DROP TRIGGER dbo.fail_insert"));
     const ChangeRecord record = transferCourseGroups(school.connection(), 1, from(94, 1));
-    QCOMPARE(courseGroupsAdded(record), 2);
+    QCOMPARE(courseGroupsAdded(record), std::int64_t(2));
     QCOMPARE(groupsOf(school, 95, 1), kTargetAfter94Period1);
 }
 
