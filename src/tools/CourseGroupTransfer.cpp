@@ -62,20 +62,39 @@ void makeCopy(SchoolConnection &connection)
         connection.db().execute(statement);
 }
 
-// SQL Server: the steps as one batch, one round trip; the count of the insert
-// comes back as the batch's one result set.
-std::int64_t addOnServer(SchoolConnection &connection, const CourseGroupPeriods &periods)
+// SQL Server: the steps as one batch, one round trip, in a transaction of
+// the server's own: an error under XACT_ABORT ends it on the server, and the
+// connection is left with none open. A preview wraps it in one more, rolled
+// back at the end. The count of the insert comes back as the batch's one
+// result set.
+std::int64_t addOnServer(SchoolConnection &connection, const CourseGroupPeriods &periods, bool preview)
 {
+    const QString rollbackIfOpen = QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRAN");
     const Steps s = steps(connection.dialect().tempTable(kTempName));
-    const QStringList text = { QStringLiteral("SET XACT_ABORT ON;"), s.fill + QLatin1Char(';'),
-        s.update + QLatin1Char(';'), s.insert, QStringLiteral("SELECT @@ROWCOUNT AS added;"), s.drop };
-    auto batch = connection.prepare(text.join(QLatin1Char('\n')));
-    batch->bindAll(periods.fromYear, periods.fromPeriod, periods.toYear, periods.toPeriod);
+    const QStringList text = { QStringLiteral("SET XACT_ABORT ON;"), QStringLiteral("BEGIN TRAN;"),
+        s.fill + QLatin1Char(';'), s.update + QLatin1Char(';'), s.insert,
+        QStringLiteral("SELECT @@ROWCOUNT AS added;"), s.drop, QStringLiteral("COMMIT TRAN;") };
     std::int64_t added = -1;
-    do {
-        while (batch->next())
-            added = batch->int64(QStringLiteral("added"));
-    } while (batch->nextResult());
+    try {
+        if (preview)
+            connection.db().execute(QStringLiteral("BEGIN TRAN"));
+        makeCopy(connection);
+        auto batch = connection.prepare(text.join(QLatin1Char('\n')));
+        batch->bindAll(periods.fromYear, periods.fromPeriod, periods.toYear, periods.toPeriod);
+        do {
+            while (batch->next())
+                added = batch->int64(QStringLiteral("added"));
+        } while (batch->nextResult());
+        if (preview)
+            connection.db().execute(rollbackIfOpen);
+    } catch (...) {
+        try {
+            connection.db().execute(rollbackIfOpen);
+        } catch (...) {
+            // The error that ended the transfer is the one worth reporting.
+        }
+        throw;
+    }
     if (added < 0)
         throw Error(QStringLiteral("پاسخ سرور به انتقال درس گروه ها ناقص بود؛ چیزی تغییر نکرد."));
     return added;
@@ -113,8 +132,7 @@ ChangeRecord transferCourseGroups(
     SchoolConnection &connection, int kind, const CourseGroupPeriods &periods, bool preview)
 {
     if (!isNiroKind(kind))
-        throw Error(QStringLiteral("انتقال درس گروه ها برای مدرسه نوع %1 پشتیبانی نمی‌شود: فقط متوسطه "
-                                   "دوم"
+        throw Error(QStringLiteral("انتقال درس گروه ها برای مدرسه نوع %1 پشتیبانی نمی‌شود: فقط متوسطه دوم"
                                    " (نوع 1 و 2). چیزی تغییر نکرد.")
                         .arg(kind));
     requireWithin(periods.fromYear, kLowestYear, kHighestYear, QStringLiteral("سال مبدا"));
@@ -125,14 +143,18 @@ ChangeRecord transferCourseGroups(
     ChangeRecord record;
     record.operation = QStringLiteral("course-groups");
     record.inputs = periods.inputs();
-    db::Transaction transaction(connection.db());
-    makeCopy(connection);
-    const std::int64_t added = connection.dialect().isSqlServer() ? addOnServer(connection, periods)
-                                                                  : addOneByOne(connection, periods);
+    std::int64_t added = 0;
+    if (connection.dialect().isSqlServer()) {
+        added = addOnServer(connection, periods, preview);
+    } else {
+        db::Transaction transaction(connection.db());
+        makeCopy(connection);
+        added = addOneByOne(connection, periods);
+        // A preview ends by the transaction's rollback.
+        if (!preview)
+            transaction.commit();
+    }
     record.tables.push_back({ kTable, 0, 0, added });
-    // A preview ends by the transaction's rollback.
-    if (!preview)
-        transaction.commit();
     return record;
 }
 

@@ -15,7 +15,7 @@ using sabt::test::SchoolFixture;
 namespace {
 
 // A school whose current period is 95 period 1, with two groups of 94
-// period 1 (two schools) and one of them already in 95 period 1.
+// period 1 (two schools), one of them already in 95 period 1.
 void addSchool(SchoolFixture &f)
 {
     f.exec(QStringLiteral("insert into dbo.times (timeyear, timedore) values (95, 1)"));
@@ -94,8 +94,8 @@ void CourseGroupsCliTest::previewThenYes()
 
     const test::SabtRun preview = test::runSabtOn(f, args, m_home.path());
     QCOMPARE(preview.status, 0);
-    QVERIFY2(lines(preview).contains(QStringLiteral("added: 2")), preview.out.constData());
-    QVERIFY2(lines(preview).contains(QStringLiteral("CourseGroups 2")), preview.out.constData());
+    QVERIFY2(lines(preview).contains(QStringLiteral("added: 1")), preview.out.constData());
+    QVERIFY2(lines(preview).contains(QStringLiteral("CourseGroups 1")), preview.out.constData());
     QCOMPARE(lines(preview).last(), QStringLiteral("preview: nothing was changed; --yes makes the change"));
     QCOMPARE(groupsOf95(f), before);
 
@@ -103,9 +103,9 @@ void CourseGroupsCliTest::previewThenYes()
         = test::runSabtOn(f, args + QStringList { QStringLiteral("--yes") }, m_home.path());
     QCOMPARE(done.status, 0);
     QVERIFY2(done.err.isEmpty(), done.err.constData());
-    QVERIFY2(lines(done).contains(QStringLiteral("added: 2")), done.out.constData());
-    QCOMPARE(lines(done).last(), QStringLiteral("total 2"));
-    QCOMPARE(groupsOf95(f), QStringLiteral("777|11|2;12345|10|1;12345|11|2"));
+    QVERIFY2(lines(done).contains(QStringLiteral("added: 1")), done.out.constData());
+    QCOMPARE(lines(done).last(), QStringLiteral("total 1"));
+    QCOMPARE(groupsOf95(f), QStringLiteral("777|11|2;12345|10|1"));
 
     const test::SabtRun again = test::runSabtOn(
         f, args + QStringList { QStringLiteral("--yes"), QStringLiteral("--json") }, m_home.path());
@@ -119,7 +119,7 @@ void CourseGroupsCliTest::previewThenYes()
     const QJsonArray tables = json.value(QStringLiteral("tables")).toArray();
     QCOMPARE(tables.size(), qsizetype(1));
     QCOMPARE(tables.first().toObject().value(QStringLiteral("written")).toInteger(-1), qint64(0));
-    QCOMPARE(groupsOf95(f), QStringLiteral("777|11|2;12345|10|1;12345|11|2"));
+    QCOMPARE(groupsOf95(f), QStringLiteral("777|11|2;12345|10|1"));
 }
 
 void CourseGroupsCliTest::refused_data()

@@ -236,6 +236,7 @@ void CourseGroupTransferTest::failureHalfWayChangesNothing()
         QVERIFY2(failure.message().contains(QStringLiteral("boom")), qPrintable(failure.message()));
     }
     QCOMPARE(allGroups(school), before);
+    QVERIFY(!school.connection().db().inTransaction());
 
     school.exec(school.onServer() ? QStringLiteral("DROP TRIGGER fail_insert")
                                   : QStringLiteral("DROP TRIGGER dbo.fail_insert"));
