@@ -132,8 +132,9 @@ ChangeRecord transferCourseGroups(
     SchoolConnection &connection, int kind, const CourseGroupPeriods &periods, bool preview)
 {
     if (!isNiroKind(kind))
-        throw Error(QStringLiteral("انتقال درس گروه ها برای مدرسه نوع %1 پشتیبانی نمی‌شود: فقط متوسطه دوم"
-                                   " (نوع 1 و 2). چیزی تغییر نکرد.")
+        throw Error(QStringLiteral("انتقال درس گروه ها برای مدرسه نوع %1 پشتیبانی "
+                                   "نمی‌شود:"
+                                   " فقط متوسطه دوم (نوع 1 و 2). چیزی تغییر نکرد.")
                         .arg(kind));
     requireWithin(periods.fromYear, kLowestYear, kHighestYear, QStringLiteral("سال مبدا"));
     requireWithin(periods.fromPeriod, kLowestPeriod, kHighestPeriod, QStringLiteral("دوره مبدا"));
