@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,7 @@ private slots:
     void usage();
     void schemaDiffersByDialect();
     void demoThenInfo();
+    void versionIsTheProjects();
 
 private:
     struct Result {
@@ -180,6 +182,7 @@ void CliTest::usage_data()
 
     QTest::newRow("unknown command") << args({ "frobnicate" });
     QTest::newRow("help is no command with arguments") << args({ "help", "info" });
+    QTest::newRow("version takes no arguments") << args({ "--version", "info" });
     QTest::newRow("info without a database") << args({ "info" });
     QTest::newRow("--db without its file") << args({ "info", "--db" });
     QTest::newRow("unknown option") << args({ "info", "--db", "Niro12345.sqlite", "--bogus" });
@@ -238,6 +241,22 @@ void CliTest::demoThenInfo()
     const QJsonObject object = QJsonDocument::fromJson(info.out).object();
     QCOMPARE(object.value(QStringLiteral("kind")).toInt(), 1);
     QCOMPARE(object.value(QStringLiteral("schoolCode")).toString(), QStringLiteral("12345"));
+}
+
+// The version printed is the one the build file gives the project.
+void CliTest::versionIsTheProjects()
+{
+    QFile build(qEnvironmentVariable("SABT_SOURCE_DIR") + QStringLiteral("/CMakeLists.txt"));
+    QVERIFY2(build.open(QIODevice::ReadOnly), "SABT_SOURCE_DIR names the source folder");
+    const QRegularExpressionMatch project
+        = QRegularExpression(QStringLiteral(R"(project\(sabt\s+VERSION\s+(\d+\.\d+\.\d+))"))
+              .match(QString::fromUtf8(build.readAll()));
+    QVERIFY(project.hasMatch());
+
+    const Result r = sabt({ QStringLiteral("--version") });
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("sabt ") + project.captured(1) + QLatin1Char('\n'));
+    QVERIFY(r.err.isEmpty());
 }
 
 SABT_TEST(CliTest)
