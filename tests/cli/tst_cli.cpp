@@ -1,4 +1,5 @@
 #include "support/HandMadeSchool.h"
+#include "support/ProjectVersion.h"
 #include "support/TestRegistry.h"
 
 #include <QDir>
@@ -6,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -246,16 +246,12 @@ void CliTest::demoThenInfo()
 // The version printed is the one the build file gives the project.
 void CliTest::versionIsTheProjects()
 {
-    QFile build(qEnvironmentVariable("SABT_SOURCE_DIR") + QStringLiteral("/CMakeLists.txt"));
-    QVERIFY2(build.open(QIODevice::ReadOnly), "SABT_SOURCE_DIR names the source folder");
-    const QRegularExpressionMatch project
-        = QRegularExpression(QStringLiteral(R"(project\(sabt\s+VERSION\s+(\d+\.\d+\.\d+))"))
-              .match(QString::fromUtf8(build.readAll()));
-    QVERIFY(project.hasMatch());
+    const QString version = test::projectVersion();
+    QVERIFY2(!version.isEmpty(), "SABT_SOURCE_DIR names the source folder");
 
     const Result r = sabt({ QStringLiteral("--version") });
     QCOMPARE(r.status, 0);
-    QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("sabt ") + project.captured(1) + QLatin1Char('\n'));
+    QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("sabt ") + version + QLatin1Char('\n'));
     QVERIFY(r.err.isEmpty());
 }
 

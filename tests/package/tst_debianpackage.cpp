@@ -1,3 +1,4 @@
+#include "support/ProjectVersion.h"
 #include "support/TestRegistry.h"
 
 #include <QDir>
@@ -60,11 +61,7 @@ void DebianPackageTest::initTestCase()
     const QString config = qEnvironmentVariable("SABT_BUILD_DIR") + QStringLiteral("/CPackConfig.cmake");
     QVERIFY2(QFile::exists(config), "SABT_BUILD_DIR names the build folder");
 
-    QFile build(qEnvironmentVariable("SABT_SOURCE_DIR") + QStringLiteral("/CMakeLists.txt"));
-    QVERIFY(build.open(QIODevice::ReadOnly));
-    m_version = QRegularExpression(QStringLiteral(R"(project\(sabt\s+VERSION\s+(\d+\.\d+\.\d+))"))
-                    .match(QString::fromUtf8(build.readAll()))
-                    .captured(1);
+    m_version = sabt::test::projectVersion();
     QVERIFY(!m_version.isEmpty());
 
     QVERIFY(!output(qEnvironmentVariable("SABT_CPACK"),
