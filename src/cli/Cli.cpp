@@ -36,8 +36,8 @@ QString usageLine(const Command &command)
 QString usage()
 {
     QStringList lines = { QStringLiteral("usage: sabt [gui [DB] [--screenshot DIR]]"),
-        QStringLiteral("       sabt COMMAND ..."), QStringLiteral("       sabt --help | --version"), QString(),
-        QStringLiteral("commands:") };
+        QStringLiteral("       sabt COMMAND ..."), QStringLiteral("       sabt --help | --version"),
+        QString(), QStringLiteral("commands:") };
     for (const Command &command : commands())
         lines << QStringLiteral("  %1 %2").arg(command.name, command.usage)
               << QStringLiteral("      %1").arg(command.summary);

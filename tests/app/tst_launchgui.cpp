@@ -61,10 +61,12 @@ void LaunchGuiTest::screenshot_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("folder"); // in m_temp; "file" is made a file first
     QTest::addColumn<int>("status");
-    QTest::newRow("Niro school, folder made") << QStringLiteral("Niro12345.sqlite") << QStringLiteral("a/b") << 0;
+    QTest::newRow("Niro school, folder made")
+        << QStringLiteral("Niro12345.sqlite") << QStringLiteral("a/b") << 0;
     QTest::newRow("Tosifi school") << QStringLiteral("Tosifi123.sqlite") << QStringLiteral("tosifi") << 0;
     QTest::newRow("missing database") << QStringLiteral("none.sqlite") << QStringLiteral("none") << 1;
-    QTest::newRow("folder that is a file") << QStringLiteral("Niro12345.sqlite") << QStringLiteral("file") << 1;
+    QTest::newRow("folder that is a file")
+        << QStringLiteral("Niro12345.sqlite") << QStringLiteral("file") << 1;
 }
 
 void LaunchGuiTest::screenshot()

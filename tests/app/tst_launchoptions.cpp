@@ -31,9 +31,8 @@ void LaunchOptionsTest::parse_data()
                                      << QString();
     QTest::newRow("a server database")
         << args("-S host -d Niro1") << true << sqlServer << QStringLiteral("Niro1") << QString();
-    QTest::newRow("screenshots of a database")
-        << args("--db a.sqlite --screenshot shots") << true << sqlite << QStringLiteral("a.sqlite")
-        << QStringLiteral("shots");
+    QTest::newRow("screenshots of a database") << args("--db a.sqlite --screenshot shots") << true << sqlite
+                                               << QStringLiteral("a.sqlite") << QStringLiteral("shots");
     QTest::newRow("screenshots before the database")
         << args("--screenshot shots --db a.sqlite") << true << sqlite << QStringLiteral("a.sqlite")
         << QStringLiteral("shots");

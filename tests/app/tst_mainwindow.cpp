@@ -24,8 +24,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace sabt;
 
@@ -339,7 +339,6 @@ void MainWindowTest::connectingFillsTheHeader()
     // The window lets the database go, so that the test can drop it.
     m_window.reset();
 }
-
 
 // A companion database gives its kind and code (one of no family gives
 // neither); nothing is read from it, so the header and the year and period

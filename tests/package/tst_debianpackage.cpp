@@ -65,10 +65,12 @@ void DebianPackageTest::initTestCase()
     QVERIFY(!m_version.isEmpty());
 
     QVERIFY(!output(qEnvironmentVariable("SABT_CPACK"),
-        { QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"), config, QStringLiteral("-B"),
-            m_work.path() })
+        { QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"), config,
+            QStringLiteral("-B"), m_work.path() })
                  .isEmpty());
-    const QString architecture = QString::fromUtf8(output(QStringLiteral("dpkg"), { QStringLiteral("--print-architecture") })).trimmed();
+    const QString architecture
+        = QString::fromUtf8(output(QStringLiteral("dpkg"), { QStringLiteral("--print-architecture") }))
+              .trimmed();
     m_package = m_work.filePath(QStringLiteral("sabt_%1_%2.deb").arg(m_version, architecture));
     QVERIFY2(QFile::exists(m_package), qPrintable(m_package));
 
@@ -94,7 +96,8 @@ void DebianPackageTest::controlFields()
     QCOMPARE(field("Package"), QStringLiteral("sabt"));
     QCOMPARE(field("Version"), m_version);
     QCOMPARE(field("Architecture"),
-        QString::fromUtf8(output(QStringLiteral("dpkg"), { QStringLiteral("--print-architecture") })).trimmed());
+        QString::fromUtf8(output(QStringLiteral("dpkg"), { QStringLiteral("--print-architecture") }))
+            .trimmed());
     QCOMPARE(field("Section"), QStringLiteral("education"));
     QVERIFY(field("Maintainer").contains(QLatin1Char('@')));
     const QString description = field("Description");
@@ -130,23 +133,28 @@ void DebianPackageTest::dependsOn()
 void DebianPackageTest::holdsTheseFilesOnly()
 {
     QStringList files;
-    for (QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+    for (QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
         files.append(m_root.relativeFilePath(it.next()));
     files.sort();
-    QStringList expected = { QStringLiteral("usr/bin/sabt"), QStringLiteral("usr/share/applications/sabt.desktop"),
+    QStringList expected = { QStringLiteral("usr/bin/sabt"),
+        QStringLiteral("usr/share/applications/sabt.desktop"),
         QStringLiteral("usr/share/doc/sabt/CHANGELOG.md"), QStringLiteral("usr/share/doc/sabt/README.md"),
         QStringLiteral("usr/share/icons/hicolor/scalable/apps/sabt.svg"),
         QStringLiteral("usr/share/man/man1/sabt.1.gz") };
     for (const char *size : { "16", "32", "48", "64", "128" })
-        expected.append(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/sabt.png").arg(QLatin1String(size)));
+        expected.append(
+            QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/sabt.png").arg(QLatin1String(size)));
     expected.sort();
     QCOMPARE(files, expected);
     QVERIFY(QFileInfo(extracted(QStringLiteral("usr/bin/sabt"))).isExecutable());
 
     // Installed as root's, readable by everyone.
-    const QString listing = QString::fromUtf8(output(QStringLiteral("dpkg-deb"), { QStringLiteral("--contents"), m_package }));
+    const QString listing
+        = QString::fromUtf8(output(QStringLiteral("dpkg-deb"), { QStringLiteral("--contents"), m_package }));
     for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QVERIFY2(line.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty) == QLatin1String("root/root"),
+        QVERIFY2(
+            line.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty) == QLatin1String("root/root"),
             qPrintable(line));
         QVERIFY2(line.startsWith(QLatin1String("-rw-r--r--")) || line.startsWith(QLatin1String("-rwxr-xr-x"))
                 || line.startsWith(QLatin1String("drwxr-xr-x")),
@@ -164,7 +172,8 @@ void DebianPackageTest::iconSizes_data()
 void DebianPackageTest::iconSizes()
 {
     QFETCH(int, size);
-    const QImage icon(extracted(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/sabt.png").arg(size)), "PNG");
+    const QImage icon(
+        extracted(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/sabt.png").arg(size)), "PNG");
     QCOMPARE(icon.size(), QSize(size, size));
     // Drawn, not empty: the corners are clear and the middle is not.
     QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
@@ -185,8 +194,10 @@ void DebianPackageTest::desktopEntry()
     QCOMPARE(keys.value(QStringLiteral("Type")), QStringLiteral("Application"));
     for (const char *key : { "Name", "Name[fa]", "Comment", "Comment[fa]" })
         QVERIFY2(!keys.value(QLatin1String(key)).isEmpty(), key);
-    QVERIFY(keys.value(QStringLiteral("Name[fa]")).contains(QRegularExpression(QStringLiteral("\\p{Arabic}"))));
-    QVERIFY(keys.value(QStringLiteral("Comment[fa]")).contains(QRegularExpression(QStringLiteral("\\p{Arabic}"))));
+    QVERIFY(
+        keys.value(QStringLiteral("Name[fa]")).contains(QRegularExpression(QStringLiteral("\\p{Arabic}"))));
+    QVERIFY(keys.value(QStringLiteral("Comment[fa]"))
+                .contains(QRegularExpression(QStringLiteral("\\p{Arabic}"))));
     // The program and the icon it names are in the package.
     QCOMPARE(keys.value(QStringLiteral("Exec")), QStringLiteral("sabt"));
     QVERIFY(m_root.exists(QStringLiteral("usr/bin/sabt")));
@@ -203,13 +214,15 @@ void DebianPackageTest::manualPage()
         { QStringLiteral("--decompress"), QStringLiteral("--stdout"),
             extracted(QStringLiteral("usr/share/man/man1/sabt.1.gz")) }));
     QVERIFY(page.contains(QStringLiteral("\n.TH SABT 1 ")));
-    QVERIFY2(page.contains(QStringLiteral("\"sabt ") + m_version + QLatin1Char('"')), "the version is put in");
+    QVERIFY2(
+        page.contains(QStringLiteral("\"sabt ") + m_version + QLatin1Char('"')), "the version is put in");
     QVERIFY(!page.contains(QLatin1Char('@')));
 }
 
 void DebianPackageTest::packagedProgramRuns()
 {
-    QCOMPARE(QString::fromUtf8(output(extracted(QStringLiteral("usr/bin/sabt")), { QStringLiteral("--version") })),
+    QCOMPARE(
+        QString::fromUtf8(output(extracted(QStringLiteral("usr/bin/sabt")), { QStringLiteral("--version") })),
         QStringLiteral("sabt ") + m_version + QLatin1Char('\n'));
 }
 

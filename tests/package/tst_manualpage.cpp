@@ -56,8 +56,8 @@ void ManualPageTest::initTestCase()
 // word or more in lower case.
 void ManualPageTest::everyCommandHasItsSection()
 {
-    static const QRegularExpression command(QStringLiteral(R"(^  ([a-z][a-z-]*(?: [a-z][a-z-]*)*)(?: |$))"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression command(
+        QStringLiteral(R"(^  ([a-z][a-z-]*(?: [a-z][a-z-]*)*)(?: |$))"), QRegularExpression::MultilineOption);
     QStringList commands;
     for (auto match = command.globalMatch(m_help); match.hasNext();)
         commands.append(match.next().captured(1));
@@ -66,16 +66,18 @@ void ManualPageTest::everyCommandHasItsSection()
 
     for (const QString &name : std::as_const(commands)) {
         const QString start = QStringLiteral("sabt ") + name;
-        const bool found = std::any_of(m_headings.cbegin(), m_headings.cend(), [&start](const QString &heading) {
-            return heading == start || heading.startsWith(start + QLatin1Char(' '));
-        });
+        const bool found
+            = std::any_of(m_headings.cbegin(), m_headings.cend(), [&start](const QString &heading) {
+                  return heading == start || heading.startsWith(start + QLatin1Char(' '));
+              });
         QVERIFY2(found, qPrintable(QStringLiteral("no section for \"%1\"").arg(start)));
     }
 }
 
 void ManualPageTest::everyOptionIsDescribed()
 {
-    static const QRegularExpression option(QStringLiteral(R"((?<![\w-])(--[a-z][a-z-]*|-[A-Za-z])(?![\w-]))"));
+    static const QRegularExpression option(
+        QStringLiteral(R"((?<![\w-])(--[a-z][a-z-]*|-[A-Za-z])(?![\w-]))"));
     QSet<QString> options;
     for (auto match = option.globalMatch(m_help); match.hasNext();)
         options.insert(match.next().captured(1));
@@ -83,8 +85,8 @@ void ManualPageTest::everyOptionIsDescribed()
         QVERIFY2(options.contains(QLatin1String(expected)), expected);
 
     for (const QString &name : std::as_const(options)) {
-        const QRegularExpression inPage(
-            QStringLiteral(R"((?<![\w-]))") + QRegularExpression::escape(name) + QStringLiteral(R"((?![\w-]))"));
+        const QRegularExpression inPage(QStringLiteral(R"((?<![\w-]))") + QRegularExpression::escape(name)
+            + QStringLiteral(R"((?![\w-]))"));
         QVERIFY2(inPage.match(m_text).hasMatch(), qPrintable(name));
     }
 }
@@ -95,8 +97,9 @@ void ManualPageTest::groffReadsItWithoutWarnings()
     if (groff.isEmpty())
         QSKIP("groff is not installed");
     QProcess process;
-    process.start(groff, { QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"),
-                             QStringLiteral("-Tutf8"), manualPath() });
+    process.start(groff,
+        { QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"), QStringLiteral("-Tutf8"),
+            manualPath() });
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
