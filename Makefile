@@ -4,7 +4,7 @@ DEMO ?= demo-data
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test demo bench format clean
+.PHONY: all deps build test demo package bench format clean
 
 all: build
 
@@ -23,6 +23,10 @@ test: deps build
 
 demo: deps build
 	scripts/demo $(BUILD)/sabt $(DEMO)
+
+# The Debian package, sabt_VERSION_ARCH.deb, in the build folder.
+package: deps build
+	cd $(BUILD) && cpack
 
 bench: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target sabt bench_all

@@ -13,6 +13,7 @@
 #include "widgets/ErrorGuardGui.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
@@ -28,9 +29,13 @@ void centreOnScreen(QWidget &window)
         window.move(screen->availableGeometry().center() - window.rect().center());
 }
 
-// Connects as asked (an error goes to stderr), shows the tab asked for and
-// saves the client area as PNG.
-int saveScreenshot(MainWindow &window, const LaunchOptions &options)
+// The screenshots' file names, one per tab in the window's order.
+const char *const screenshotNames[MainWindow::tabCount]
+    = { "registration", "other-facilities", "corrections", "converter" };
+
+// Connects as asked (an error goes to stderr), then puts each tab in front
+// in turn and saves the client area as PNG into the folder, made if needed.
+int saveScreenshots(MainWindow &window, const LaunchOptions &options)
 {
     try {
         if (options.database)
@@ -39,12 +44,20 @@ int saveScreenshot(MainWindow &window, const LaunchOptions &options)
         cli::printError(error);
         return 1;
     }
-    window.showTab(options.tab - 1);
-    window.show();
-    QApplication::processEvents();
-    if (!window.clientArea()->grab().save(options.screenshot, "PNG")) {
-        cli::printError(QStringLiteral("cannot write %1").arg(options.screenshot));
+    const QDir folder(options.screenshotFolder);
+    if (!folder.mkpath(QStringLiteral("."))) {
+        cli::printError(QStringLiteral("cannot make the folder %1").arg(options.screenshotFolder));
         return 1;
+    }
+    window.show();
+    for (int tab = 0; tab < MainWindow::tabCount; ++tab) {
+        window.showTab(tab);
+        QApplication::processEvents();
+        const QString file = folder.filePath(QLatin1String(screenshotNames[tab]) + QStringLiteral(".png"));
+        if (!window.clientArea()->grab().save(file, "PNG")) {
+            cli::printError(QStringLiteral("cannot write %1").arg(file));
+            return 1;
+        }
     }
     return 0;
 }
@@ -86,7 +99,7 @@ int runGui(int argc, char **argv)
     try {
         applyPersianUserLocale();
     } catch (const std::exception &error) {
-        if (options.screenshot.isEmpty())
+        if (options.screenshotFolder.isEmpty())
             showError(nullptr, error);
         else
             cli::printError(error);
@@ -96,8 +109,8 @@ int runGui(int argc, char **argv)
 
     MainWindow window;
     centreOnScreen(window);
-    if (!options.screenshot.isEmpty())
-        return saveScreenshot(window, options);
+    if (!options.screenshotFolder.isEmpty())
+        return saveScreenshots(window, options);
     window.show();
     if (options.database)
         guard(&window, [&window, &options] { window.connectTo(SchoolConnection::open(*options.database)); });

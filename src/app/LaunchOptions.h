@@ -8,15 +8,13 @@
 
 namespace sabt {
 
-// What "sabt gui" was asked to do: "gui [DB] [--screenshot FILE [--tab N]]",
-// DB being "--db FILE" or "-S SERVER -d DATABASE [-U USER]".
+// What "sabt gui" was asked to do: "gui [DB] [--screenshot DIR]", DB being
+// "--db FILE" or "-S SERVER -d DATABASE [-U USER]".
 struct LaunchOptions {
     std::optional<ConnectionSettings> database; // connect at once, without the dialog
-    QString screenshot; // save the client area there as PNG and exit
-    int tab = 1; // the tab in front for the screenshot, 1 to tabCount
+    QString screenshotFolder; // save each tab there as PNG and exit
 
-    static constexpr int tabCount = 4;
-    static constexpr const char *usage = "sabt gui [DB] [--screenshot FILE [--tab N]]";
+    static constexpr const char *usage = "sabt gui [DB] [--screenshot DIR]";
 
     // The arguments after "gui" (nothing for a bare "sabt"), read as every
     // command reads its own. Throws cli::UsageError for arguments it cannot

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "OtherFacilitiesTab.h"
+#include "ProgramVersion.h"
 #include "connect/ConnectDialog.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
@@ -8,6 +9,7 @@
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
 #include "widgets/ErrorGuardGui.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -20,6 +22,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace sabt {
@@ -109,6 +112,7 @@ void MainWindow::buildControls()
     connect(registration, &RegistrationTab::changeLogFailed, this, &MainWindow::showStatus);
     setCentralWidget(m_client);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->addPermanentWidget(buildAboutButton());
 
     setConnected(false);
 }
@@ -183,6 +187,19 @@ QFrame *MainWindow::buildYearPanel()
         row->addWidget(control);
     }
     return m_salpanel;
+}
+
+// A small button at the end of the status bar: the program's name and version.
+QToolButton *MainWindow::buildAboutButton()
+{
+    auto *about = new QToolButton(statusBar());
+    about->setObjectName(QStringLiteral("aboutbtn"));
+    about->setText(QStringLiteral("درباره"));
+    about->setAutoRaise(true);
+    connect(about, &QToolButton::clicked, this, [this] {
+        MessageDialogs::showMessage(this, windowTitle() + QStringLiteral("\nsabt ") + programVersion());
+    });
+    return about;
 }
 
 void MainWindow::showStatus(const QString &message)

@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 
 namespace sabt {
 
@@ -70,6 +71,7 @@ private:
     void buildControls();
     QFrame *buildTopPanel();
     QFrame *buildYearPanel();
+    QToolButton *buildAboutButton();
     void setConnected(bool connected);
     void showCurrentYearPeriod();
     void announceContext();

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "Console.h"
 #include "UsageError.h"
+#include "app/ProgramVersion.h"
 
 #include <QCoreApplication>
 
@@ -34,7 +35,8 @@ QString usageLine(const Command &command)
 
 QString usage()
 {
-    QStringList lines = { QStringLiteral("usage: sabt [gui [DB]]"), QStringLiteral("       sabt COMMAND ..."),
+    QStringList lines = { QStringLiteral("usage: sabt [gui [DB] [--screenshot DIR]]"),
+        QStringLiteral("       sabt COMMAND ..."), QStringLiteral("       sabt --help | --version"),
         QString(), QStringLiteral("commands:") };
     for (const Command &command : commands())
         lines << QStringLiteral("  %1 %2").arg(command.name, command.usage)
@@ -53,6 +55,10 @@ int run(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("help"))) {
         printOut(usage());
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == QLatin1String("--version")) {
+        printOut(QStringLiteral("sabt ") + programVersion());
         return 0;
     }
     qsizetype words = 0;

@@ -135,6 +135,8 @@ void ConnectDialog::buildControls()
 
     addLabel(m_lbPort, "lbPort", QStringLiteral("پورت"));
     addEdit(m_edPort, "edPort");
+    // Empty: the default port, or the instance's.
+    m_edPort->setPlaceholderText(QStringLiteral("1433"));
     ++row;
 
     addLabel(m_lbAuthentication, "lbAuthentication", QStringLiteral("نوع ورود"));
@@ -206,7 +208,7 @@ void ConnectDialog::fillFromConnection(const ConnectionSettings &settings)
     }
     m_edServer->setEditText(settings.server);
     m_edDatabase->setEditText(settings.database);
-    m_edPort->setText(settings.port < 0 ? QString() : QString::number(settings.port));
+    m_edPort->setText(settings.port > 0 ? QString::number(settings.port) : QString());
     m_edUserName->setText(settings.userName);
     m_edPassword->setText(settings.password);
     enableBoxes();
@@ -230,8 +232,6 @@ void ConnectDialog::enableBoxes()
 
     if (!sqlServer)
         m_edPort->clear();
-    else if (m_edPort->text().isEmpty())
-        m_edPort->setText(QStringLiteral("0"));
     if (!login) {
         m_edUserName->clear();
         m_edPassword->clear();
@@ -249,7 +249,7 @@ ConnectionSettings ConnectDialog::settingsFromControls()
         settings.password = m_edPassword->text();
     }
     settings.server = m_edServer->currentText();
-    if (m_edPort->isEnabled()) {
+    if (m_edPort->isEnabled() && !m_edPort->text().isEmpty()) {
         bool ok = false;
         const int port = m_edPort->text().toInt(&ok);
         if (!ok) {

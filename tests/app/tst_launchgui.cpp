@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "schooldb/DemoGenerator.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -58,47 +59,52 @@ int LaunchGuiTest::run(const QStringList &arguments, QByteArray *errors)
 void LaunchGuiTest::screenshot_data()
 {
     QTest::addColumn<QString>("database");
-    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("folder"); // in m_temp; "file" is made a file first
     QTest::addColumn<int>("status");
-    QTest::newRow("registration tab") << QStringLiteral("Niro12345.sqlite") << QStringLiteral("1") << 0;
-    QTest::newRow("converter tab") << QStringLiteral("Tosifi123.sqlite") << QStringLiteral("4") << 0;
-    QTest::newRow("missing database") << QStringLiteral("none.sqlite") << QStringLiteral("1") << 1;
-    QTest::newRow("no such tab") << QStringLiteral("Niro12345.sqlite") << QStringLiteral("5") << 2;
+    QTest::newRow("Niro school, folder made")
+        << QStringLiteral("Niro12345.sqlite") << QStringLiteral("a/b") << 0;
+    QTest::newRow("Tosifi school") << QStringLiteral("Tosifi123.sqlite") << QStringLiteral("tosifi") << 0;
+    QTest::newRow("missing database") << QStringLiteral("none.sqlite") << QStringLiteral("none") << 1;
+    QTest::newRow("folder that is a file")
+        << QStringLiteral("Niro12345.sqlite") << QStringLiteral("file") << 1;
 }
 
 void LaunchGuiTest::screenshot()
 {
     QFETCH(QString, database);
-    QFETCH(QString, tab);
+    QFETCH(QString, folder);
     QFETCH(int, status);
-    const QString png = m_temp.filePath(QStringLiteral("window.png"));
-    QFile::remove(png);
+    const QDir shots(m_temp.filePath(folder));
+    if (folder == QLatin1String("file")) {
+        QFile file(shots.path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     QFile::remove(m_temp.filePath(QStringLiteral("regopts.txt")));
 
     QByteArray errors;
     QCOMPARE(run({ QStringLiteral("gui"), QStringLiteral("--db"), m_demo.filePath(database),
-                     QStringLiteral("--screenshot"), png, QStringLiteral("--tab"), tab },
+                     QStringLiteral("--screenshot"), shots.path() },
                  &errors),
         status);
+    const QStringList names { QStringLiteral("registration.png"), QStringLiteral("other-facilities.png"),
+        QStringLiteral("corrections.png"), QStringLiteral("converter.png") };
     if (status != 0) {
         QVERIFY(!errors.isEmpty());
-        QVERIFY(!QFile::exists(png));
+        for (const QString &name : names)
+            QVERIFY2(!QFile::exists(shots.filePath(name)), qPrintable(name));
         return;
     }
-    const QImage image(png);
-    QCOMPARE(image.size(), MainWindow::clientSize);
     // The start-up wrote the regional options file into the temporary folder.
     QVERIFY(QFile::exists(m_temp.filePath(QStringLiteral("regopts.txt"))));
-    if (tab == QLatin1String("1"))
-        return;
-    // Another tab is in front: the same window with tab 1 looks different.
-    const QString first = m_temp.filePath(QStringLiteral("tab1.png"));
-    QCOMPARE(run({ QStringLiteral("gui"), QStringLiteral("--db"), m_demo.filePath(database),
-                 QStringLiteral("--screenshot"), first }),
-        0);
-    const QImage tabOne(first);
-    QCOMPARE(tabOne.size(), image.size());
-    QVERIFY(tabOne != image);
+    // One picture of the window per tab, each with its own tab in front.
+    QList<QImage> images;
+    for (const QString &name : names) {
+        const QImage image(shots.filePath(name));
+        QCOMPARE(image.size(), MainWindow::clientSize);
+        for (const QImage &earlier : std::as_const(images))
+            QVERIFY2(earlier != image, qPrintable(name));
+        images.append(image);
+    }
 }
 
 SABT_TEST(LaunchGuiTest)

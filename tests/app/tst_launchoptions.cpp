@@ -22,26 +22,24 @@ void LaunchOptionsTest::parse_data()
     QTest::addColumn<bool>("hasDatabase");
     QTest::addColumn<int>("provider");
     QTest::addColumn<QString>("database");
-    QTest::addColumn<QString>("screenshot");
-    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("screenshotFolder");
     const auto args = [](const char *text) { return QString::fromUtf8(text).split(QLatin1Char(' ')); };
     const int sqlite = int(Provider::Sqlite);
     const int sqlServer = int(Provider::SqlServer);
-    QTest::newRow("nothing") << QStringList() << false << 0 << QString() << QString() << 1;
+    QTest::newRow("nothing") << QStringList() << false << 0 << QString() << QString();
     QTest::newRow("a database file") << args("--db a.sqlite") << true << sqlite << QStringLiteral("a.sqlite")
-                                     << QString() << 1;
+                                     << QString();
     QTest::newRow("a server database")
-        << args("-S host -d Niro1") << true << sqlServer << QStringLiteral("Niro1") << QString() << 1;
-    QTest::newRow("screenshot of a tab") << args("--db a.sqlite --screenshot x.png --tab 3") << true << sqlite
-                                         << QStringLiteral("a.sqlite") << QStringLiteral("x.png") << 3;
-    QTest::newRow("screenshot before the database")
-        << args("--screenshot x.png --db a.sqlite") << true << sqlite << QStringLiteral("a.sqlite")
-        << QStringLiteral("x.png") << 1;
-    QTest::newRow("options written NAME=VALUE")
-        << args("--screenshot=x.png --tab=4 --db=a.sqlite") << true << sqlite << QStringLiteral("a.sqlite")
-        << QStringLiteral("x.png") << 4;
-    QTest::newRow("screenshot without a database")
-        << args("--screenshot x.png") << false << 0 << QString() << QStringLiteral("x.png") << 1;
+        << args("-S host -d Niro1") << true << sqlServer << QStringLiteral("Niro1") << QString();
+    QTest::newRow("screenshots of a database") << args("--db a.sqlite --screenshot shots") << true << sqlite
+                                               << QStringLiteral("a.sqlite") << QStringLiteral("shots");
+    QTest::newRow("screenshots before the database")
+        << args("--screenshot shots --db a.sqlite") << true << sqlite << QStringLiteral("a.sqlite")
+        << QStringLiteral("shots");
+    QTest::newRow("options written NAME=VALUE") << args("--screenshot=shots --db=a.sqlite") << true << sqlite
+                                                << QStringLiteral("a.sqlite") << QStringLiteral("shots");
+    QTest::newRow("screenshots without a database")
+        << args("--screenshot shots") << false << 0 << QString() << QStringLiteral("shots");
 }
 
 void LaunchOptionsTest::parse()
@@ -50,30 +48,25 @@ void LaunchOptionsTest::parse()
     QFETCH(bool, hasDatabase);
     QFETCH(int, provider);
     QFETCH(QString, database);
-    QFETCH(QString, screenshot);
-    QFETCH(int, tab);
+    QFETCH(QString, screenshotFolder);
     const LaunchOptions options = LaunchOptions::parse(arguments);
     QCOMPARE(options.database.has_value(), hasDatabase);
     if (hasDatabase) {
         QCOMPARE(int(options.database->provider), provider);
         QCOMPARE(options.database->database, database);
     }
-    QCOMPARE(options.screenshot, screenshot);
-    QCOMPARE(options.tab, tab);
+    QCOMPARE(options.screenshotFolder, screenshotFolder);
 }
 
 void LaunchOptionsTest::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     const auto args = [](const char *text) { return QString::fromUtf8(text).split(QLatin1Char(' ')); };
-    QTest::newRow("screenshot without a file") << args("--screenshot");
-    QTest::newRow("tab without a screenshot") << args("--tab 2");
-    QTest::newRow("tab out of range") << args("--screenshot x.png --tab 5");
-    QTest::newRow("tab that is no number") << args("--screenshot x.png --tab two");
-    QTest::newRow("tab without a number") << args("--screenshot x.png --tab");
+    QTest::newRow("screenshot without a folder") << args("--screenshot");
+    QTest::newRow("empty screenshot folder") << args("--screenshot=");
+    QTest::newRow("a tab is no option") << args("--screenshot shots --tab 2");
     QTest::newRow("unknown argument") << args("--db a.sqlite --colour red");
     QTest::newRow("database half named") << args("-S host");
-    QTest::newRow("empty screenshot file") << args("--screenshot= --tab 2");
     QTest::newRow("short option written NAME=VALUE") << args("-S=host -d Niro1");
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/LaunchGui.h"
 #include "app/MainWindow.h"
+#include "app/ProgramVersion.h"
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/CodeLists.h"
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace sabt;
 
@@ -38,6 +40,7 @@ private slots:
 
     void startsNotConnected();
     void tabsInOrder();
+    void aboutShowsTheVersion();
     void yearShowsDigitsZeroToNine();
     void hintsStayFiftySeconds();
     void yearSetsTheContext_data();
@@ -163,6 +166,24 @@ void MainWindowTest::tabsInOrder()
     auto *content = new QLabel(QStringLiteral("content"));
     m_window->placeInTab(0, content);
     QCOMPARE(content->parentWidget(), m_window->tabSheet(0));
+}
+
+// The about button works before any database is open and names the
+// program and its version.
+void MainWindowTest::aboutShowsTheVersion()
+{
+    m_window->show();
+    auto *about = control<QToolButton>("aboutbtn");
+    QCOMPARE(about->text(), QStringLiteral("درباره"));
+    QVERIFY(about->isVisible());
+    QVERIFY(about->isEnabled());
+    about->click();
+    QCOMPARE(MessageDialogs::messages().size(), 1);
+    const QString message = MessageDialogs::lastMessage();
+    QVERIFY2(message.startsWith(m_window->windowTitle()), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("\nsabt ") + programVersion()), qPrintable(message));
+    QVERIFY(QRegularExpression(QStringLiteral(R"(^\d+\.\d+\.\d+$)")).match(programVersion()).hasMatch());
+    QCOMPARE(m_window->clientArea()->size(), MainWindow::clientSize);
 }
 
 // The program's locale is Persian, whose digits are ۰-۹; the year box still
@@ -318,7 +339,6 @@ void MainWindowTest::connectingFillsTheHeader()
     // The window lets the database go, so that the test can drop it.
     m_window.reset();
 }
-
 
 // A companion database gives its kind and code (one of no family gives
 // neither); nothing is read from it, so the header and the year and period

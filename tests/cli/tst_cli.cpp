@@ -1,4 +1,5 @@
 #include "support/HandMadeSchool.h"
+#include "support/ProjectVersion.h"
 #include "support/TestRegistry.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@ private slots:
     void usage();
     void schemaDiffersByDialect();
     void demoThenInfo();
+    void versionIsTheProjects();
 
 private:
     struct Result {
@@ -180,6 +182,7 @@ void CliTest::usage_data()
 
     QTest::newRow("unknown command") << args({ "frobnicate" });
     QTest::newRow("help is no command with arguments") << args({ "help", "info" });
+    QTest::newRow("version takes no arguments") << args({ "--version", "info" });
     QTest::newRow("info without a database") << args({ "info" });
     QTest::newRow("--db without its file") << args({ "info", "--db" });
     QTest::newRow("unknown option") << args({ "info", "--db", "Niro12345.sqlite", "--bogus" });
@@ -238,6 +241,18 @@ void CliTest::demoThenInfo()
     const QJsonObject object = QJsonDocument::fromJson(info.out).object();
     QCOMPARE(object.value(QStringLiteral("kind")).toInt(), 1);
     QCOMPARE(object.value(QStringLiteral("schoolCode")).toString(), QStringLiteral("12345"));
+}
+
+// The version printed is the one the build file gives the project.
+void CliTest::versionIsTheProjects()
+{
+    const QString version = test::projectVersion();
+    QVERIFY2(!version.isEmpty(), "SABT_SOURCE_DIR names the source folder");
+
+    const Result r = sabt({ QStringLiteral("--version") });
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("sabt ") + version + QLatin1Char('\n'));
+    QVERIFY(r.err.isEmpty());
 }
 
 SABT_TEST(CliTest)

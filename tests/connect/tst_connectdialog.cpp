@@ -31,6 +31,9 @@ private slots:
     void providerEnablesTheBoxes();
     void thirdFailedAttemptCloses();
     void portThatIsNoNumberIsNotCounted();
+    void portBoxShowsTheSavedPort_data();
+    void portBoxShowsTheSavedPort();
+    void emptyPortBoxIsNoPort();
     void successIsRememberedForTheNextOpening();
     void passwordIsNeverWritten();
     void savedServerAndDatabase_data();
@@ -109,7 +112,8 @@ void ConnectDialogTest::firstUseShowsTheDefaultServer()
     QCOMPARE(control<QComboBox>(&dialog, "edDatabase")->currentText(), QStringLiteral("master"));
     QCOMPARE(control<QComboBox>(&dialog, "edServer")->layoutDirection(), Qt::LeftToRight);
     QCOMPARE(control<QComboBox>(&dialog, "edServer")->maxVisibleItems(), 10);
-    QCOMPARE(control<QLineEdit>(&dialog, "edPort")->text(), QStringLiteral("0"));
+    QCOMPARE(control<QLineEdit>(&dialog, "edPort")->text(), QString());
+    QCOMPARE(control<QLineEdit>(&dialog, "edPort")->placeholderText(), QStringLiteral("1433"));
     QVERIFY(!control<QLineEdit>(&dialog, "edUserName")->isEnabled());
     QVERIFY(!control<QLineEdit>(&dialog, "edPassword")->isEnabled());
     QCOMPARE(dialog.font().pixelSize(), 11);
@@ -233,6 +237,62 @@ void ConnectDialogTest::portThatIsNoNumberIsNotCounted()
     QVERIFY(dialog.isVisible());
     connectButton->click();
     QVERIFY(!dialog.isVisible());
+}
+
+void ConnectDialogTest::portBoxShowsTheSavedPort_data()
+{
+    QTest::addColumn<int>("savedPort");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no port: empty") << 0 << QString();
+    QTest::newRow("a port") << 1500 << QStringLiteral("1500");
+}
+
+// The box shows a saved port and nothing without one; the placeholder names
+// the default port. Leaving SQLite for SQL Server again writes nothing into
+// the box either.
+void ConnectDialogTest::portBoxShowsTheSavedPort()
+{
+    QFETCH(int, savedPort);
+    QFETCH(QString, shown);
+    ConnectionSettings saved;
+    saved.server = QStringLiteral("127.0.0.1");
+    saved.port = savedPort;
+    AppSettings::instance().rememberConnection(saved);
+
+    ConnectDialog dialog;
+    auto *port = control<QLineEdit>(&dialog, "edPort");
+    QVERIFY(port->isEnabled());
+    QCOMPARE(port->text(), shown);
+    QCOMPARE(port->placeholderText(), QStringLiteral("1433"));
+
+    auto *provider = control<QComboBox>(&dialog, "edProvider");
+    provider->setCurrentIndex(provider->findText(QStringLiteral("SQLite")));
+    QVERIFY(port->text().isEmpty());
+    provider->setCurrentIndex(provider->findText(QStringLiteral("SQL Server")));
+    QVERIFY(port->isEnabled());
+    QCOMPARE(port->text(), QString());
+}
+
+// An empty box is no error of its own: each attempt goes to the server (on
+// the default port) and fails there, so the third closes the dialog.
+void ConnectDialogTest::emptyPortBoxIsNoPort()
+{
+    ConnectDialog dialog;
+    dialog.show();
+    typeInto(control<QComboBox>(&dialog, "edServer"), QStringLiteral("127.0.0.1"));
+    control<QComboBox>(&dialog, "edAuthentication")->setCurrentIndex(1);
+    control<QLineEdit>(&dialog, "edUserName")->setText(QStringLiteral("nobody"));
+    control<QLineEdit>(&dialog, "edPassword")->setText(QStringLiteral("wrong"));
+    control<QLineEdit>(&dialog, "edPort")->clear();
+    auto *connectButton = control<QPushButton>(&dialog, "btConnect");
+    for (int attempt = 1; attempt <= ConnectDialog::retryCount; ++attempt) {
+        QVERIFY(dialog.isVisible());
+        connectButton->click();
+        QVERIFY2(!MessageDialogs::lastMessage().contains(QStringLiteral("valid integer")),
+            qPrintable(MessageDialogs::lastMessage()));
+    }
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 void ConnectDialogTest::successIsRememberedForTheNextOpening()

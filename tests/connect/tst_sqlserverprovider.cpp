@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@ private slots:
     void init();
     void cleanup();
     void connectsThroughTheDialog();
+    void emptyPortBoxReachesTheDefaultPort();
     void databaseListShowsTheServersDatabases();
     void refusalsKeepTheDialogOpen_data();
     void refusalsKeepTheDialogOpen();
@@ -69,6 +71,25 @@ void SqlServerProviderTest::connectsThroughTheDialog()
         QVERIFY(q->next());
         QCOMPARE(q->text(0).toLower(), school.serverName().toLower());
     }
+}
+
+// With the port box left empty the dialog connects to the default port and
+// remembers no port.
+void SqlServerProviderTest::emptyPortBoxReachesTheDefaultPort()
+{
+    test::TestDatabase school(QStringLiteral("mssql"), QStringLiteral("Niro12345"));
+    ConnectionSettings settings = school.settings();
+    if (settings.port != 1433)
+        QSKIP("the test server does not listen on the default port");
+    settings.port = 0;
+    ConnectDialog dialog;
+    dialog.show();
+    test::fillConnectDialog(&dialog, settings);
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("edPort"))->text(), QString());
+    dialog.findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+    QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
+    QVERIFY(dialog.takeConnection());
+    QCOMPARE(AppSettings::instance().lastConnection().port, 0);
 }
 
 void SqlServerProviderTest::databaseListShowsTheServersDatabases()
