@@ -25,6 +25,7 @@ demo: deps build
 	scripts/demo $(BUILD)/sabt $(DEMO)
 
 bench: $(BUILD)/build.ninja
+	scripts/install-deps --bench
 	cmake --build $(BUILD) -j $(JOBS) --target sabt bench_all
 	scripts/bench $(BUILD)
 

@@ -1,6 +1,8 @@
 #include "OtherFacilitiesTab.h"
 
 #include "corrections/NationalCodesGroup.h"
+#include "tools/PhotoExportGroup.h"
+#include "tools/PhotoImportGroup.h"
 
 #include <QVBoxLayout>
 
@@ -8,17 +10,24 @@ namespace sabt {
 
 OtherFacilitiesTab::OtherFacilitiesTab(ConnectionSource connection, QWidget *parent)
     : QWidget(parent)
-    , m_nationalCodes(new NationalCodesGroup(std::move(connection), m_noName, this))
+    , m_photoImport(new PhotoImportGroup(connection, m_noName, this))
+    , m_nationalCodes(new NationalCodesGroup(connection, m_noName, this))
+    , m_photoExport(new PhotoExportGroup(connection, m_noName, this))
 {
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_nationalCodes);
+    for (CorrectionGroup *group : std::initializer_list<CorrectionGroup *> { m_photoImport, m_nationalCodes,
+             m_photoExport }) {
+        layout->addWidget(group);
+        connect(group, &CorrectionGroup::statusMessage, this, &OtherFacilitiesTab::statusMessage);
+    }
     layout->addStretch();
-    connect(m_nationalCodes, &CorrectionGroup::statusMessage, this, &OtherFacilitiesTab::statusMessage);
 }
 
 void OtherFacilitiesTab::setContext(const WorkingContext &context)
 {
+    m_photoImport->setContext(context);
     m_nationalCodes->setContext(context);
+    m_photoExport->setContext(context);
 }
 
 } // namespace sabt

@@ -10,6 +10,8 @@ namespace sabt {
 
 class SchoolConnection;
 class NationalCodesGroup;
+class PhotoExportGroup;
+class PhotoImportGroup;
 
 // The other-facilities tab: its groups one below the other.
 class OtherFacilitiesTab : public QWidget {
@@ -26,9 +28,11 @@ signals:
     void statusMessage(const QString &message);
 
 private:
-    // The conversion has no name check; its group shares no name with others.
+    // These groups have no name check; they share no name with others.
     QString m_noName;
+    PhotoImportGroup *m_photoImport;
     NationalCodesGroup *m_nationalCodes;
+    PhotoExportGroup *m_photoExport;
 };
 
 } // namespace sabt
