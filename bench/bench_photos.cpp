@@ -50,7 +50,8 @@ void run(const QString &program, const QStringList &args)
 {
     QProcess process;
     process.start(program, args);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
         qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
 }
 
@@ -76,8 +77,8 @@ void writePhotos(const QString &folder, const PhotoSet &set, const std::vector<s
     }
 }
 
-void benchSet(const PhotoSet &set, const QString &database, const std::vector<std::int64_t> &codes,
-    const QString &work)
+void benchSet(
+    const PhotoSet &set, const QString &database, const std::vector<std::int64_t> &codes, const QString &work)
 {
     const QString folder = QDir(work).filePath(QString::fromLatin1(set.label));
     writePhotos(folder, set, codes);
@@ -99,14 +100,15 @@ void benchSet(const PhotoSet &set, const QString &database, const std::vector<st
 
         t = Clock::now();
         for (const QString &name : files)
-            run(QStringLiteral("djpeg"), { QStringLiteral("-outfile"), QStringLiteral("/dev/null"),
-                QDir(folder).filePath(name) });
+            run(QStringLiteral("djpeg"),
+                { QStringLiteral("-outfile"), QStringLiteral("/dev/null"), QDir(folder).filePath(name) });
         djpeg.push_back(seconds(t));
 
         t = Clock::now();
         for (const QString &name : files)
-            run(QStringLiteral("convert"), { QDir(folder).filePath(name), QStringLiteral("-sample"),
-                QStringLiteral("160x190!"), QStringLiteral("-quality"), QStringLiteral("80"), out });
+            run(QStringLiteral("convert"),
+                { QDir(folder).filePath(name), QStringLiteral("-sample"), QStringLiteral("160x190!"),
+                    QStringLiteral("-quality"), QStringLiteral("80"), out });
         magick.push_back(seconds(t));
     }
     std::printf("%d photos of %s, median of %d runs:\n", set.count, set.label, kRuns);

@@ -15,8 +15,8 @@ OtherFacilitiesTab::OtherFacilitiesTab(ConnectionSource connection, QWidget *par
     , m_photoExport(new PhotoExportGroup(connection, m_noName, this))
 {
     auto *layout = new QVBoxLayout(this);
-    for (CorrectionGroup *group : std::initializer_list<CorrectionGroup *> { m_photoImport, m_nationalCodes,
-             m_photoExport }) {
+    for (CorrectionGroup *group :
+        std::initializer_list<CorrectionGroup *> { m_photoImport, m_nationalCodes, m_photoExport }) {
         layout->addWidget(group);
         connect(group, &CorrectionGroup::statusMessage, this, &OtherFacilitiesTab::statusMessage);
     }

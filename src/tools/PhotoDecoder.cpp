@@ -85,8 +85,8 @@ DecodedPhoto::Problem decodeRows(
 
 // Runs the decode; returns the problem. The caller has created info. Nothing
 // here changes after setjmp(): the work is done in decodeRows().
-DecodedPhoto::Problem decodeInto(jpeg_decompress_struct &info, ErrorJump &errors,
-    const unsigned char *data, std::size_t size, Work &work, QSize &sourceSize)
+DecodedPhoto::Problem decodeInto(jpeg_decompress_struct &info, ErrorJump &errors, const unsigned char *data,
+    std::size_t size, Work &work, QSize &sourceSize)
 {
     if (setjmp(errors.jump))
         return DecodedPhoto::Problem::Unreadable;

@@ -2,12 +2,12 @@
 
 #include "PhotoFolder.h"
 #include "PhotoFormat.h"
+#include "PhotoSummary.h"
 #include "PhotoTable.h"
 #include "connect/SchoolConnection.h"
 
 #include <QDir>
 #include <QSaveFile>
-#include <QStringList>
 #include <algorithm>
 
 namespace sabt {
@@ -41,20 +41,10 @@ bool writePhoto(const db::Statement &row, const QDir &dir, PhotoExportResult &re
 
 QString PhotoExportResult::summary() const
 {
-    QStringList reasons;
-    if (empty > 0)
-        reasons << QStringLiteral("%1 (بدون عكس)").arg(empty);
-    if (unrecognised > 0)
-        reasons << QStringLiteral("%1 (قالب عكس شناخته نشد)").arg(unrecognised);
-    QString line = QStringLiteral("%1 عكس از %2 رديف در پوشه نوشته شد").arg(written).arg(rows);
-    if (!reasons.isEmpty())
-        line += QStringLiteral("؛ نوشته نشد: ") + reasons.join(QStringLiteral("، "));
-    line += QLatin1Char('.');
-    if (!error.isEmpty())
-        line += QStringLiteral(" كار با خطا متوقف شد.");
-    else if (cancelled)
-        line += QStringLiteral(" كار به درخواست كاربر متوقف شد.");
-    return line;
+    return photoRunSummary(QStringLiteral("%1 عكس از %2 رديف در پوشه نوشته شد").arg(written).arg(rows),
+        QStringLiteral("نوشته نشد"),
+        { { empty, QStringLiteral("بدون عكس") }, { unrecognised, QStringLiteral("قالب عكس شناخته نشد") } },
+        !error.isEmpty(), cancelled);
 }
 
 QJsonObject PhotoExportResult::counts() const

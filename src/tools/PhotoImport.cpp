@@ -4,6 +4,7 @@
 #include "PhotoEncoder.h"
 #include "PhotoFolder.h"
 #include "PhotoResampler.h"
+#include "PhotoSummary.h"
 #include "PhotoTable.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
@@ -71,12 +72,6 @@ std::unordered_set<std::int64_t> studentCodes(SchoolConnection &connection)
     return codes;
 }
 
-// "3 (why)", or nothing for no file.
-QString countedReason(int count, const QString &reason)
-{
-    return count > 0 ? QStringLiteral("%1 (%2)").arg(count).arg(reason) : QString();
-}
-
 } // namespace
 
 QStringList photoFiles(const QString &folder)
@@ -108,20 +103,13 @@ PhotoName photoName(const QString &fileName)
 
 QString PhotoImportResult::summary() const
 {
-    QStringList reasons { countedReason(notCode, QStringLiteral("نام فايل كد دانش آموزي نيست")),
-        countedReason(noStudent, QStringLiteral("دانش آموزي با اين كد نيست")),
-        countedReason(unreadable, QStringLiteral("فايل خوانده نشد")),
-        countedReason(tooLarge, QStringLiteral("عكس بزرگتر از 100 مگاپيكسل است")) };
-    reasons.removeAll(QString());
-    QString line = QStringLiteral("%1 عكس از %2 فايل ذخيره شد").arg(stored).arg(files);
-    if (skipped() > 0)
-        line += QStringLiteral("؛ %1 فايل كنار گذاشته شد: %2").arg(skipped()).arg(reasons.join(QStringLiteral("، ")));
-    line += QLatin1Char('.');
-    if (!error.isEmpty())
-        line += QStringLiteral(" كار با خطا متوقف شد.");
-    else if (cancelled)
-        line += QStringLiteral(" كار به درخواست كاربر متوقف شد.");
-    return line;
+    return photoRunSummary(QStringLiteral("%1 عكس از %2 فايل ذخيره شد").arg(stored).arg(files),
+        QStringLiteral("%1 فايل كنار گذاشته شد").arg(skipped()),
+        { { notCode, QStringLiteral("نام فايل كد دانش آموزي نيست") },
+            { noStudent, QStringLiteral("دانش آموزي با اين كد نيست") },
+            { unreadable, QStringLiteral("فايل خوانده نشد") },
+            { tooLarge, QStringLiteral("عكس بزرگتر از 100 مگاپيكسل است") } },
+        !error.isEmpty(), cancelled);
 }
 
 QJsonObject PhotoImportResult::counts() const

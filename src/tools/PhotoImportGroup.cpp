@@ -13,10 +13,15 @@
 namespace sabt {
 
 PhotoImportGroup::PhotoImportGroup(ConnectionSource connection, QString &stdcod, QWidget *parent)
-    : CorrectionGroup("RzGroupBox5", QStringLiteral("وارد نمودن عكس دانش آموزان از پوشه "), std::move(connection), stdcod, parent)
+    : CorrectionGroup("RzGroupBox5", QStringLiteral("وارد نمودن عكس دانش آموزان از پوشه "),
+        std::move(connection), stdcod, parent)
     , m_Button6(new QPushButton(QStringLiteral("وارد نمودن عكس ها"), this))
 {
-    auto *label = new QLabel(QStringLiteral("در صورتي كه عكس دانش آموزان را با فرمت jpg و با كد دانش آموزي در پوشه يا فولدر خاصي قرار داده ايد كافي هست ") + QLatin1Char('\n') + QStringLiteral("آدرس پوشه را به برنامه بدهيد برنامه براي همه دانش آموزان داخل پايگاه اطلاعاتي كه داراي عكس در پوشه معرفي شده ")
+    auto *label = new QLabel(QStringLiteral("در صورتي كه عكس دانش آموزان را با فرمت jpg و با كد دانش آموزي "
+                                            "در پوشه يا فولدر خاصي قرار داده ايد كافي هست ")
+            + QLatin1Char('\n')
+            + QStringLiteral("آدرس پوشه را به برنامه بدهيد برنامه براي همه دانش آموزان داخل پايگاه اطلاعاتي "
+                             "كه داراي عكس در پوشه معرفي شده ")
             + QLatin1Char('\n') + QStringLiteral("هستند عكس وارد خواهد نمود."),
         this);
     label->setObjectName(QStringLiteral("Label32"));

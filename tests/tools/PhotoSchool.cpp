@@ -25,9 +25,9 @@ void setPhotoRow(SchoolFixture &school, std::int64_t code, const QByteArray &pho
     exists->next();
     const bool present = exists->int64(0) > 0;
     exists.reset();
-    auto s = school.connection().prepare(
-        present ? QStringLiteral("update dbo.%1 set StudentPhoto = ? where StudentCode = ?").arg(table)
-                : QStringLiteral("insert into dbo.%1 (StudentPhoto, StudentCode) values (?, ?)").arg(table));
+    auto s = school.connection().prepare(present
+            ? QStringLiteral("update dbo.%1 set StudentPhoto = ? where StudentCode = ?").arg(table)
+            : QStringLiteral("insert into dbo.%1 (StudentPhoto, StudentCode) values (?, ?)").arg(table));
     if (photo.isNull())
         s->bindNull(1);
     else

@@ -18,15 +18,19 @@ namespace {
 
 DecodedPhoto decode(const QByteArray &bytes)
 {
-    return decodePhoto(reinterpret_cast<const unsigned char *>(bytes.constData()),
-        static_cast<std::size_t>(bytes.size()));
+    return decodePhoto(
+        reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
 }
 
 // The first pixel where two pictures differ, or empty text.
 QString firstDifference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
-        return QStringLiteral("size %1x%2 vs %3x%4").arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+        return QStringLiteral("size %1x%2 vs %3x%4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             if (a.pixel(x, y) != b.pixel(x, y))
@@ -131,15 +135,15 @@ void PhotoDecoderTest::refusesWhatItCannotDecode_data()
     QTest::newRow("no bytes") << QByteArray() << DecodedPhoto::Problem::Unreadable;
     QTest::newRow("cut in the middle") << jpeg.left(jpeg.size() / 2) << DecodedPhoto::Problem::Unreadable;
     QTest::newRow("cut after the header") << jpeg.left(700) << DecodedPhoto::Problem::Unreadable;
-    QTest::newRow("damaged in the middle")
-        << QByteArray(jpeg).replace(jpeg.size() / 2, 64, QByteArray(64, '\xFF'))
-        << DecodedPhoto::Problem::Unreadable;
+    QTest::newRow("damaged in the middle") << QByteArray(jpeg).replace(jpeg.size() / 2, 64,
+        QByteArray(64, '\xFF')) << DecodedPhoto::Problem::Unreadable;
     QTest::newRow("a PNG") << QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(100, 'x')
                            << DecodedPhoto::Problem::Unreadable;
     QTest::newRow("text") << QByteArray("not a photo") << DecodedPhoto::Problem::Unreadable;
     QTest::newRow("10000x10000: not too large, but its data is short")
         << jpegClaimingSize(10000, 10000) << DecodedPhoto::Problem::Unreadable;
-    QTest::newRow("10000x10001: too large") << jpegClaimingSize(10000, 10001) << DecodedPhoto::Problem::TooLarge;
+    QTest::newRow("10000x10001: too large")
+        << jpegClaimingSize(10000, 10001) << DecodedPhoto::Problem::TooLarge;
     QTest::newRow("20000x20000") << jpegClaimingSize(20000, 20000) << DecodedPhoto::Problem::TooLarge;
 }
 

@@ -76,7 +76,8 @@ void PhotoExportTest::writesRecognisedPhotosUnchanged()
     const PhotoExportResult result = exportPhotos(school.connection(), 1, folder.path());
     QCOMPARE(result.error, QString());
     QCOMPARE(countsOf(result), QStringLiteral("rows 6 written 2 empty 2 unrecognised 2"));
-    QCOMPARE(filesIn(folder.path()), QStringLiteral("2.jpg=%1 4012345678.jpg=%2").arg(png.size()).arg(jpeg.size()));
+    QCOMPARE(filesIn(folder.path()),
+        QStringLiteral("2.jpg=%1 4012345678.jpg=%2").arg(png.size()).arg(jpeg.size()));
     QCOMPARE(readFile(folder.filePath(QStringLiteral("4012345678.jpg"))), jpeg);
     QCOMPARE(readFile(folder.filePath(QStringLiteral("2.jpg"))), png);
 }
@@ -122,7 +123,8 @@ void PhotoExportTest::exportThenImportKeepsEveryByte()
     QTemporaryDir photos;
     for (std::int64_t code : { 11, 12, 13 }) {
         addBareStudent(school, code);
-        writeFile(photos.filePath(QStringLiteral("%1.jpg").arg(code)), noiseJpeg(300 + int(code), 500, unsigned(code)));
+        writeFile(photos.filePath(QStringLiteral("%1.jpg").arg(code)),
+            noiseJpeg(300 + int(code), 500, unsigned(code)));
     }
     QCOMPARE(importPhotos(school.connection(), kind, photos.path()).stored, 3);
 
@@ -141,10 +143,11 @@ void PhotoExportTest::progressAndCancelBetweenRows()
         setPhotoRow(school, code, png);
     QTemporaryDir folder;
     QStringList seen;
-    const PhotoExportResult result = exportPhotos(school.connection(), 1, folder.path(), [&](int done, int total) {
-        seen << QStringLiteral("%1/%2").arg(done).arg(total);
-        return done < 2;
-    });
+    const PhotoExportResult result
+        = exportPhotos(school.connection(), 1, folder.path(), [&](int done, int total) {
+              seen << QStringLiteral("%1/%2").arg(done).arg(total);
+              return done < 2;
+          });
     QCOMPARE(seen.join(QLatin1Char(' ')), QStringLiteral("0/3 1/3 2/3"));
     QVERIFY(result.cancelled);
     QCOMPARE(result.written, 2);
@@ -159,7 +162,8 @@ void PhotoExportTest::refusesAFolderItCannotWrite_data()
     QTest::newRow("a file") << QStringLiteral("file.jpg") << QStringLiteral("پوشه «%1» وجود ندارد.");
 #ifdef Q_OS_LINUX
     // Not even an administrator can make a file there.
-    QTest::newRow("cannot be written") << QStringLiteral("/proc") << QStringLiteral("در پوشه «%1» نمي توان نوشت.");
+    QTest::newRow("cannot be written")
+        << QStringLiteral("/proc") << QStringLiteral("در پوشه «%1» نمي توان نوشت.");
 #endif
 }
 

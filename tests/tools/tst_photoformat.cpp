@@ -40,15 +40,18 @@ void PhotoFormatTest::format_data()
     QTest::newRow("JPEG of 44 bytes") << bytesOf(jpeg, 44) << PhotoFormat::Jpeg;
     QTest::newRow("II with 2A 00") << bytesOf(QByteArray("II\x2A\x00", 4)) << PhotoFormat::Tiff;
     QTest::newRow("II without the magic number") << bytesOf(QByteArray("II\x00\x2A", 4)) << PhotoFormat::None;
-    QTest::newRow("II then 01 00: no further test") << bytesOf(QByteArray("II\x01\x00", 4)) << PhotoFormat::None;
+    QTest::newRow("II then 01 00: no further test")
+        << bytesOf(QByteArray("II\x01\x00", 4)) << PhotoFormat::None;
     QTest::newRow("MM with 00 2A") << bytesOf(QByteArray("MM\x00\x2A", 4)) << PhotoFormat::Tiff;
     QTest::newRow("MM without the magic number") << bytesOf(QByteArray("MM\x2A\x00", 4)) << PhotoFormat::None;
-    QTest::newRow("MM then 01 00: no further test") << bytesOf(QByteArray("MM\x01\x00", 4)) << PhotoFormat::None;
+    QTest::newRow("MM then 01 00: no further test")
+        << bytesOf(QByteArray("MM\x01\x00", 4)) << PhotoFormat::None;
     QTest::newRow("BM") << bytesOf("BM") << PhotoFormat::Bitmap;
     QTest::newRow("PNG") << bytesOf(png) << PhotoFormat::Png;
-    QTest::newRow("PNG signature with one byte off") << bytesOf(QByteArray("\x89PNG\r\n\x1A\x0B", 8))
-                                                     << PhotoFormat::None;
-    QTest::newRow("placeable metafile") << bytesOf(QByteArray("\xD7\xCD\xC6\x9A", 4)) << PhotoFormat::Metafile;
+    QTest::newRow("PNG signature with one byte off")
+        << bytesOf(QByteArray("\x89PNG\r\n\x1A\x0B", 8)) << PhotoFormat::None;
+    QTest::newRow("placeable metafile")
+        << bytesOf(QByteArray("\xD7\xCD\xC6\x9A", 4)) << PhotoFormat::Metafile;
     QTest::newRow("enhanced metafile, EMF at 40")
         << bytesOf(QByteArray("\x01\x00\x00\x00", 4), 64, " EMF", 40) << PhotoFormat::EnhancedMetafile;
     QTest::newRow("01 00 00 00 without EMF at 40")

@@ -118,9 +118,8 @@ void PhotoGroupsTest::groupsInTheirPlaces()
     SchoolFixture school(1);
     TabDriver driver(school);
     QLayout *layout = driver.tab.layout();
-    const auto place = [&](const char *name) {
-        return layout->indexOf(driver.control<QWidget>(QLatin1String(name)));
-    };
+    const auto place
+        = [&](const char *name) { return layout->indexOf(driver.control<QWidget>(QLatin1String(name))); };
     QVERIFY(place("RzGroupBox5") >= 0);
     QVERIFY(place("RzGroupBox5") < place("RzGroupBox6"));
     QVERIFY(place("RzGroupBox6") < place("RzGroupBox7"));
@@ -188,7 +187,8 @@ void PhotoGroupsTest::exportThroughTheTab()
     QCOMPARE(MessageDialogs::lastFolderStart(), QCoreApplication::applicationDirPath());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("31.jpg") });
     QCOMPARE(readFile(folder.filePath(QStringLiteral("31.jpg"))), photo);
-    QCOMPARE(driver.lastStatus(), QStringLiteral("1 عكس از 2 رديف در پوشه نوشته شد؛ نوشته نشد: 1 (بدون عكس)."));
+    QCOMPARE(
+        driver.lastStatus(), QStringLiteral("1 عكس از 2 رديف در پوشه نوشته شد؛ نوشته نشد: 1 (بدون عكس)."));
 }
 
 void PhotoGroupsTest::exportToAMissingFolderShowsTheError()

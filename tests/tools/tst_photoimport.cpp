@@ -31,7 +31,8 @@ enum class Case {
 void build(SchoolFixture &school, const QString &folder, Case c)
 {
     const QDir dir(folder);
-    const auto file = [&dir](const QString &name, const QByteArray &bytes) { writeFile(dir.filePath(name), bytes); };
+    const auto file
+        = [&dir](const QString &name, const QByteArray &bytes) { writeFile(dir.filePath(name), bytes); };
     switch (c) {
     case Case::RowMadeWhenMissing:
         addBareStudent(school, 123);
@@ -250,9 +251,10 @@ void PhotoImportTest::progressAndCancelBetweenFiles_data()
     QTest::addColumn<int>("cancelAt"); // -1: never
     QTest::addColumn<QString>("calls");
     QTest::addColumn<QString>("photos");
-    addRowsPerProvider("every file", -1, QStringLiteral("0/3 1/3 2/3 3/3"),
-        QStringLiteral("1:160x190;3:160x190"));
-    addRowsPerProvider("cancelled after two files", 2, QStringLiteral("0/3 1/3 2/3"), QStringLiteral("1:160x190"));
+    addRowsPerProvider(
+        "every file", -1, QStringLiteral("0/3 1/3 2/3 3/3"), QStringLiteral("1:160x190;3:160x190"));
+    addRowsPerProvider(
+        "cancelled after two files", 2, QStringLiteral("0/3 1/3 2/3"), QStringLiteral("1:160x190"));
 }
 
 // Files that are skipped count as done; Cancel stops between two files.
@@ -289,8 +291,8 @@ void PhotoImportTest::refusesAFolderItCannotRead()
         importPhotos(school.connection(), 1, missing);
         QFAIL("no error");
     } catch (const Error &error) {
-        QCOMPARE(error.message(),
-            QStringLiteral("پوشه «%1» وجود ندارد.").arg(QDir::toNativeSeparators(missing)));
+        QCOMPARE(
+            error.message(), QStringLiteral("پوشه «%1» وجود ندارد.").arg(QDir::toNativeSeparators(missing)));
     }
 }
 

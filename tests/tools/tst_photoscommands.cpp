@@ -64,8 +64,8 @@ void PhotosCommandsTest::importThenExport()
 
     const QString out = m_dir.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
-    const test::SabtRun exported
-        = sabt({ QStringLiteral("photos"), QStringLiteral("export"), QStringLiteral("--db"), m_database, out });
+    const test::SabtRun exported = sabt(
+        { QStringLiteral("photos"), QStringLiteral("export"), QStringLiteral("--db"), m_database, out });
     QVERIFY2(exported.status == 0, exported.err.constData());
     const qsizetype files = QDir(out).entryList(QDir::Files).size();
     QVERIFY(files >= 6);
@@ -87,11 +87,11 @@ void PhotosCommandsTest::refused_data()
         << QStringList { QStringLiteral("import"), QStringLiteral("--db"), QStringLiteral("DB") } << 2
         << QStringLiteral("DIR");
     QTest::newRow("export of two folders") << QStringList { QStringLiteral("export"), QStringLiteral("--db"),
-        QStringLiteral("DB"), QStringLiteral("a"), QStringLiteral("b") } << 2
-                                           << QString();
+        QStringLiteral("DB"), QStringLiteral("a"), QStringLiteral("b") }
+                                           << 2 << QString();
     QTest::newRow("export to a missing folder") << QStringList { QStringLiteral("export"),
-        QStringLiteral("--db"), QStringLiteral("DB"), QStringLiteral("missing") } << 1
-                                                << QStringLiteral("وجود ندارد");
+        QStringLiteral("--db"), QStringLiteral("DB"), QStringLiteral("missing") }
+                                                << 1 << QStringLiteral("وجود ندارد");
 }
 
 void PhotosCommandsTest::refused()
