@@ -78,7 +78,8 @@ QStringList photoFiles(const QString &folder)
 {
     QStringList names;
     const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+    // Hidden files too; never a pipe or a device, whose reading could block.
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
         if (name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
             names << name;
     }

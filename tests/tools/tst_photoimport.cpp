@@ -6,8 +6,12 @@
 #include "tools/PhotoImport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace sabt;
 using namespace sabt::test;
@@ -76,6 +80,11 @@ void build(SchoolFixture &school, const QString &folder, Case c)
         dir.mkdir(QStringLiteral("sub"));
         dir.mkdir(QStringLiteral("124.jpg"));
         file(QStringLiteral("sub/123.jpg"), noiseJpeg(300, 400));
+#ifdef Q_OS_UNIX
+        // Reading a pipe without a writer would wait for ever.
+        QVERIFY(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("125.jpg"))).constData(), 0600) == 0);
+        addBareStudent(school, 125);
+#endif
         break;
     case Case::PhotoReplaced:
         addBareStudent(school, 123);
@@ -169,7 +178,7 @@ void PhotoImportTest::import_data()
     addRowsPerProvider("the extension in any letter case", Case::ExtensionInAnyCase,
         QStringLiteral("123:160x190;124:160x190"),
         QStringLiteral("files 2 stored 2 notCode 0 noStudent 0 unreadable 0 tooLarge 0"));
-    addRowsPerProvider("subfolders and folders named .jpg ignored", Case::SubfoldersIgnored, QString(),
+    addRowsPerProvider("subfolders, folders and pipes named .jpg ignored", Case::SubfoldersIgnored, QString(),
         QStringLiteral("files 0 stored 0 notCode 0 noStudent 0 unreadable 0 tooLarge 0"));
     addRowsPerProvider("a stored photo replaced", Case::PhotoReplaced, QStringLiteral("123:160x190"),
         QStringLiteral("files 1 stored 1 notCode 0 noStudent 0 unreadable 0 tooLarge 0"));
