@@ -29,6 +29,7 @@ package: deps build
 	cd $(BUILD) && cpack
 
 bench: $(BUILD)/build.ninja
+	scripts/install-deps --bench
 	cmake --build $(BUILD) -j $(JOBS) --target sabt bench_all
 	scripts/bench $(BUILD)
 

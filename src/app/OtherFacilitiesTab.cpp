@@ -2,6 +2,8 @@
 
 #include "corrections/NationalCodesGroup.h"
 #include "tools/CourseGroupsGroup.h"
+#include "tools/PhotoExportGroup.h"
+#include "tools/PhotoImportGroup.h"
 
 #include <QVBoxLayout>
 
@@ -10,20 +12,25 @@ namespace sabt {
 OtherFacilitiesTab::OtherFacilitiesTab(ConnectionSource connection, QWidget *parent)
     : QWidget(parent)
     , m_courseGroups(new CourseGroupsGroup(connection, m_noName, this))
-    , m_nationalCodes(new NationalCodesGroup(std::move(connection), m_noName, this))
+    , m_photoImport(new PhotoImportGroup(connection, m_noName, this))
+    , m_nationalCodes(new NationalCodesGroup(connection, m_noName, this))
+    , m_photoExport(new PhotoExportGroup(connection, m_noName, this))
 {
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_courseGroups);
-    layout->addWidget(m_nationalCodes);
+    for (CorrectionGroup *group : std::initializer_list<CorrectionGroup *> {
+             m_courseGroups, m_photoImport, m_nationalCodes, m_photoExport }) {
+        layout->addWidget(group);
+        connect(group, &CorrectionGroup::statusMessage, this, &OtherFacilitiesTab::statusMessage);
+    }
     layout->addStretch();
-    connect(m_courseGroups, &CorrectionGroup::statusMessage, this, &OtherFacilitiesTab::statusMessage);
-    connect(m_nationalCodes, &CorrectionGroup::statusMessage, this, &OtherFacilitiesTab::statusMessage);
 }
 
 void OtherFacilitiesTab::setContext(const WorkingContext &context)
 {
     m_courseGroups->setContext(context);
+    m_photoImport->setContext(context);
     m_nationalCodes->setContext(context);
+    m_photoExport->setContext(context);
 }
 
 } // namespace sabt

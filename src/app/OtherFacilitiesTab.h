@@ -11,6 +11,8 @@ namespace sabt {
 class SchoolConnection;
 class CourseGroupsGroup;
 class NationalCodesGroup;
+class PhotoExportGroup;
+class PhotoImportGroup;
 
 // The other-facilities tab: its groups one below the other.
 class OtherFacilitiesTab : public QWidget {
@@ -27,10 +29,12 @@ signals:
     void statusMessage(const QString &message);
 
 private:
-    // The groups here have no name check; they share no name with others.
+    // These groups have no name check; they share no name with others.
     QString m_noName;
     CourseGroupsGroup *m_courseGroups;
+    PhotoImportGroup *m_photoImport;
     NationalCodesGroup *m_nationalCodes;
+    PhotoExportGroup *m_photoExport;
 };
 
 } // namespace sabt

@@ -8,6 +8,8 @@ int demoCommand(const QStringList &args);
 int infoCommand(const QStringList &args);
 int mergeCommand(const QStringList &args);
 int nationalCodesCommand(const QStringList &args);
+int photosExportCommand(const QStringList &args);
+int photosImportCommand(const QStringList &args);
 int removePeriodCommand(const QStringList &args);
 int removeStudentCommand(const QStringList &args);
 int logCommand(const QStringList &args);
@@ -35,6 +37,10 @@ const std::vector<Command> &commands()
             L("removes a student's rows of one year and period; without --yes only shows them") },
         { L("course-groups"), courseGroupsCommand, L("DB --from-year Y --from-period P [--yes] [--json]"),
             L("adds a period's course groups to the current period; without --yes only counts them") },
+        { L("photos import"), photosImportCommand, L("DB DIR [--json]"),
+            L("stores the photos of a folder of JPEG files named by student code") },
+        { L("photos export"), photosExportCommand, L("DB DIR [--json]"),
+            L("writes every stored photo into a folder as CODE.jpg") },
         { L("schema"), schemaCommand, L("--family niro|rahnamaee|tosifi|companion [--sqlite]"),
             L("prints the statements that create a family's tables") },
         { L("student show"), studentShowCommand, L("DB CODE [--json]"),

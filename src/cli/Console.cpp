@@ -56,4 +56,14 @@ std::function<void(const QString &)> progressReporter()
     return [](const QString &line) { printError(line); };
 }
 
+std::function<bool(int done, int total)> stepCounter()
+{
+    if (!errorIsTerminal())
+        return {};
+    return [](int done, int total) {
+        printError(QStringLiteral("%1/%2").arg(done).arg(total));
+        return true;
+    };
+}
+
 } // namespace sabt::cli

@@ -16,5 +16,8 @@ void printError(const std::exception &error);
 // One line per step on stderr when it is a terminal; an empty function
 // (nothing shown) otherwise.
 std::function<void(const QString &)> progressReporter();
+// For operations that count their steps: a "done/total" line per step on
+// stderr when it is a terminal, never cancelling; empty otherwise.
+std::function<bool(int done, int total)> stepCounter();
 
 } // namespace sabt::cli

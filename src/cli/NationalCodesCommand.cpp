@@ -22,13 +22,7 @@ int nationalCodesCommand(const QStringList &args)
     WorkingContext context;
     detectContext(*connection, context);
 
-    std::function<bool(int, int)> progress;
-    if (const auto report = progressReporter()) {
-        progress = [report](int done, int total) {
-            report(QStringLiteral("%1/%2").arg(done).arg(total));
-            return true;
-        };
-    }
+    const auto progress = stepCounter();
     ConversionResult result;
     const QJsonObject inputs { { QStringLiteral("year"), context.timeyear },
         { QStringLiteral("period"), context.timedore } };

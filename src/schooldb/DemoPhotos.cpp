@@ -1,12 +1,13 @@
 #include "DemoPhotos.h"
 
 #include "db/Error.h"
+#include "tools/PhotoEncoder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <algorithm>
 #include <cmath>
-#include <turbojpeg.h>
 
 namespace sabt {
 
@@ -48,18 +49,6 @@ Rgb randomColour(DemoRandom &random, int low, int high)
 
 } // namespace
 
-DemoPhotos::DemoPhotos()
-    : m_handle(tjInitCompress())
-{
-    if (!m_handle)
-        throw Error(QStringLiteral("Cannot start the JPEG encoder"));
-}
-
-DemoPhotos::~DemoPhotos()
-{
-    tjDestroy(static_cast<tjhandle>(m_handle));
-}
-
 QByteArray DemoPhotos::portrait(int width, int height, DemoRandom &random)
 {
     const Rgb top = randomColour(random, 150, 240);
@@ -72,9 +61,9 @@ QByteArray DemoPhotos::portrait(int width, int height, DemoRandom &random)
     const int headRx = width / 5;
     const int headRy = height / 5;
 
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+    QImage pixels(width, height, QImage::Format_RGB888);
     for (int y = 0; y < height; ++y) {
-        unsigned char *row = pixels.data() + static_cast<size_t>(y) * width * 3;
+        unsigned char *row = pixels.scanLine(y);
         fillSpan(row, 0, width, mix(top, bottom, y, height));
         const auto [shoulderFrom, shoulderTo]
             = ellipseSpan(y, cx, height, width * 9 / 20, height * 2 / 5, width);
@@ -87,18 +76,7 @@ QByteArray DemoPhotos::portrait(int width, int height, DemoRandom &random)
         fillSpan(row, faceFrom, faceTo, skin);
     }
 
-    unsigned char *jpeg = nullptr;
-    unsigned long size = 0;
-    auto *handle = static_cast<tjhandle>(m_handle);
-    if (tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 85, 0)
-        != 0) {
-        const QString message = QString::fromLocal8Bit(tjGetErrorStr2(handle));
-        tjFree(jpeg);
-        throw Error(QStringLiteral("Cannot encode a JPEG photo: %1").arg(message));
-    }
-    QByteArray bytes(reinterpret_cast<const char *>(jpeg), static_cast<qsizetype>(size));
-    tjFree(jpeg);
-    return bytes;
+    return encodeJpeg(pixels, 85);
 }
 
 int DemoPhotos::writeFolder(

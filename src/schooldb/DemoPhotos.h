@@ -10,14 +10,9 @@
 namespace sabt {
 
 // Synthetic student photos: a gradient background with a head and shoulders,
-// encoded as JPEG with libjpeg-turbo.
+// encoded as JPEG.
 class DemoPhotos {
 public:
-    DemoPhotos();
-    ~DemoPhotos();
-    DemoPhotos(const DemoPhotos &) = delete;
-    DemoPhotos &operator=(const DemoPhotos &) = delete;
-
     // A JPEG photo of the given size; throws sabt::Error when encoding fails.
     QByteArray portrait(int width, int height, DemoRandom &random);
 
@@ -27,9 +22,6 @@ public:
     // "123.front.jpg". Returns the photos written under student codes.
     int writeFolder(
         const QString &folder, const std::vector<std::int64_t> &codes, int count, DemoRandom &random);
-
-private:
-    void *m_handle;
 };
 
 } // namespace sabt

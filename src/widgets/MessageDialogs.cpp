@@ -12,6 +12,7 @@ struct TestState {
     bool on = false;
     QQueue<bool> answers;
     QQueue<QString> folders;
+    QString folderStart;
     QStringList messages;
 };
 
@@ -52,8 +53,10 @@ bool MessageDialogs::ask(QWidget *parent, const QString &text)
 
 QString MessageDialogs::chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder)
 {
-    if (testState().on)
+    if (testState().on) {
+        testState().folderStart = startFolder;
         return testState().folders.isEmpty() ? QString() : testState().folders.dequeue();
+    }
     return QFileDialog::getExistingDirectory(parent, caption, startFolder);
 }
 
@@ -76,6 +79,11 @@ void MessageDialogs::setNextFolder(const QString &folder)
 QString MessageDialogs::lastMessage()
 {
     return testState().messages.isEmpty() ? QString() : testState().messages.last();
+}
+
+QString MessageDialogs::lastFolderStart()
+{
+    return testState().folderStart;
 }
 
 QStringList MessageDialogs::messages()

@@ -27,6 +27,8 @@ public:
     static void setTestMode(bool on);
     static void setNextAnswer(bool yes);
     static void setNextFolder(const QString &folder);
+    // The folder the last folder chooser opened at.
+    static QString lastFolderStart();
     static QString lastMessage();
     static QStringList messages(); // every message shown since the last clearMessages()
     static void clearMessages();

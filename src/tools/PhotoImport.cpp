@@ -1,0 +1,222 @@
+#include "PhotoImport.h"
+
+#include "PhotoDecoder.h"
+#include "PhotoEncoder.h"
+#include "PhotoFolder.h"
+#include "PhotoResampler.h"
+#include "PhotoSummary.h"
+#include "PhotoTable.h"
+#include "connect/SchoolConnection.h"
+#include "db/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <atomic>
+#include <unordered_set>
+#include <vector>
+
+namespace sabt {
+
+namespace {
+
+// What a worker makes of one file: the bytes to store, or why there are none.
+struct PreparedPhoto {
+    DecodedPhoto::Problem problem = DecodedPhoto::Problem::None;
+    QByteArray jpeg;
+    QString failure; // the encoder failed: a fault of the program, not the file
+};
+
+PreparedPhoto preparePhoto(const QString &path, const std::atomic<bool> &stopped)
+{
+    PreparedPhoto prepared;
+    if (stopped)
+        return prepared;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
+        prepared.problem = DecodedPhoto::Problem::Unreadable;
+        return prepared;
+    }
+    const qint64 size = file.size();
+    QByteArray read;
+    const uchar *data = file.map(0, size);
+    if (!data) {
+        read = file.readAll();
+        data = reinterpret_cast<const uchar *>(read.constData());
+    }
+    const DecodedPhoto photo = decodePhoto(data, static_cast<std::size_t>(size));
+    prepared.problem = photo.problem;
+    if (photo.problem != DecodedPhoto::Problem::None)
+        return prepared;
+    try {
+        prepared.jpeg = photo.sourceSize == QSize(kPhotoWidth, kPhotoHeight)
+            ? QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size))
+            : encodeJpeg(photo.image);
+    } catch (const std::exception &error) {
+        prepared.failure = errorText(error);
+    }
+    return prepared;
+}
+
+std::unordered_set<std::int64_t> studentCodes(SchoolConnection &connection)
+{
+    std::unordered_set<std::int64_t> codes;
+    auto q = connection.prepare(QStringLiteral("select studentCode from dbo.students"));
+    while (q->next()) {
+        if (!q->isNull(0))
+            codes.insert(q->int64(0));
+    }
+    return codes;
+}
+
+} // namespace
+
+QStringList photoFiles(const QString &folder)
+{
+    QStringList names;
+    const QDir dir(folder);
+    // Hidden files too; never a pipe or a device, whose reading could block.
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
+        if (name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
+            names << name;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+PhotoName photoName(const QString &fileName)
+{
+    PhotoName result;
+    const QString base = fileName.left(fileName.indexOf(QLatin1Char('.')));
+    if (base.isEmpty()
+        || !std::all_of(base.begin(), base.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return result;
+    result.digits = true;
+    bool ok = false;
+    const qlonglong value = base.toLongLong(&ok);
+    if (ok)
+        result.code = value;
+    return result;
+}
+
+QString PhotoImportResult::summary() const
+{
+    return photoRunSummary(QStringLiteral("%1 عكس از %2 فايل ذخيره شد").arg(stored).arg(files),
+        QStringLiteral("%1 فايل كنار گذاشته شد").arg(skipped()),
+        { { notCode, QStringLiteral("نام فايل كد دانش آموزي نيست") },
+            { noStudent, QStringLiteral("دانش آموزي با اين كد نيست") },
+            { unreadable, QStringLiteral("فايل خوانده نشد") },
+            { tooLarge, QStringLiteral("عكس بزرگتر از 100 مگاپيكسل است") } },
+        !error.isEmpty(), cancelled);
+}
+
+QJsonObject PhotoImportResult::counts() const
+{
+    return { { QStringLiteral("files"), files }, { QStringLiteral("stored"), stored },
+        { QStringLiteral("notCode"), notCode }, { QStringLiteral("noStudent"), noStudent },
+        { QStringLiteral("unreadable"), unreadable }, { QStringLiteral("tooLarge"), tooLarge },
+        { QStringLiteral("cancelled"), cancelled } };
+}
+
+PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QString &folder,
+    const std::function<bool(int done, int total)> &progress)
+{
+    const QString table = photoTable(kind);
+    requireReadableFolder(folder);
+    const std::unordered_set<std::int64_t> codes = studentCodes(connection);
+    const QStringList names = photoFiles(folder);
+
+    PhotoImportResult result;
+    result.files = static_cast<int>(names.size());
+    result.record.operation = QStringLiteral("photos-import");
+    result.record.inputs.insert(QStringLiteral("folder"), folder);
+
+    // The files taken, in order, each with its student's code.
+    struct Taken {
+        qsizetype index;
+        std::int64_t code;
+    };
+    std::vector<Taken> taken;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const PhotoName name = photoName(names[i]);
+        if (name.code && codes.count(*name.code))
+            taken.push_back({ i, *name.code });
+    }
+
+    // Workers decode a few files ahead of the one being written, no more:
+    // each holds its photo until it is written.
+    std::atomic<bool> stopped = false;
+    QThreadPool pool;
+    const size_t ahead = static_cast<size_t>(2 * pool.maxThreadCount() + 2);
+    std::vector<QFuture<PreparedPhoto>> jobs(taken.size());
+    size_t submitted = 0;
+    const QDir dir(folder);
+    const auto submitUpTo = [&](size_t limit) {
+        for (; submitted < std::min(limit, taken.size()); ++submitted) {
+            jobs[submitted] = QtConcurrent::run(
+                &pool, preparePhoto, dir.filePath(names[taken[submitted].index]), std::cref(stopped));
+        }
+    };
+
+    auto ensureRow = connection.prepare(QStringLiteral("insert into dbo.%1 (StudentCode) select ? where not "
+                                                       "exists (select 1 from dbo.%1 where studentCode = ?)")
+                                            .arg(table));
+    auto storePhoto = connection.prepare(
+        QStringLiteral("update dbo.%1 set studentphoto = ? where studentCode = ?").arg(table));
+    size_t next = 0; // the next taken file
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (progress && !progress(static_cast<int>(i), result.files)) {
+            result.cancelled = true;
+            break;
+        }
+        if (next >= taken.size() || taken[next].index != i) {
+            const PhotoName name = photoName(names[i]);
+            ++(name.digits ? result.noStudent : result.notCode);
+            continue;
+        }
+        submitUpTo(next + ahead);
+        const PreparedPhoto photo = jobs[next].result();
+        const std::int64_t code = taken[next].code;
+        jobs[next] = QFuture<PreparedPhoto>();
+        ++next;
+        if (!photo.failure.isEmpty()) {
+            result.error = QStringLiteral("%1: %2").arg(names[i], photo.failure);
+            break;
+        }
+        if (photo.problem == DecodedPhoto::Problem::Unreadable) {
+            ++result.unreadable;
+            continue;
+        }
+        if (photo.problem == DecodedPhoto::Problem::TooLarge) {
+            ++result.tooLarge;
+            continue;
+        }
+        try {
+            db::Transaction transaction(connection.db());
+            ensureRow->reset();
+            ensureRow->bindAll(code, code);
+            ensureRow->exec();
+            storePhoto->reset();
+            storePhoto->bindAll(photo.jpeg, code);
+            storePhoto->exec();
+            transaction.commit();
+        } catch (const std::exception &error) {
+            result.error = QStringLiteral("%1: %2").arg(names[i], errorText(error));
+            break;
+        }
+        ++result.stored;
+    }
+    stopped = true;
+    pool.clear();
+    pool.waitForDone();
+    if (progress && !result.cancelled && result.error.isEmpty())
+        progress(result.files, result.files);
+    result.record.tables.push_back({ table, 0, 0, result.stored });
+    result.record.error = result.error;
+    return result;
+}
+
+} // namespace sabt

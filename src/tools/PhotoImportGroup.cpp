@@ -1,0 +1,58 @@
+#include "PhotoImportGroup.h"
+
+#include "PhotoImport.h"
+#include "db/Error.h"
+#include "widgets/MessageDialogs.h"
+#include "widgets/ProgressDialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace sabt {
+
+PhotoImportGroup::PhotoImportGroup(ConnectionSource connection, QString &stdcod, QWidget *parent)
+    : CorrectionGroup("RzGroupBox5", QStringLiteral("وارد نمودن عكس دانش آموزان از پوشه "),
+        std::move(connection), stdcod, parent)
+    , m_Button6(new QPushButton(QStringLiteral("وارد نمودن عكس ها"), this))
+{
+    auto *label = new QLabel(QStringLiteral("در صورتي كه عكس دانش آموزان را با فرمت jpg و با كد دانش آموزي "
+                                            "در پوشه يا فولدر خاصي قرار داده ايد كافي هست ")
+            + QLatin1Char('\n')
+            + QStringLiteral("آدرس پوشه را به برنامه بدهيد برنامه براي همه دانش آموزان داخل پايگاه اطلاعاتي "
+                             "كه داراي عكس در پوشه معرفي شده ")
+            + QLatin1Char('\n') + QStringLiteral("هستند عكس وارد خواهد نمود."),
+        this);
+    label->setObjectName(QStringLiteral("Label32"));
+    m_Button6->setObjectName(QStringLiteral("Button6"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_Button6, 0, Qt::AlignLeft);
+    connect(m_Button6, &QPushButton::clicked, this, [this] { handle([this] { Button6Click(); }); });
+}
+
+void PhotoImportGroup::Button6Click()
+{
+    SchoolConnection &open = connection();
+    const QString folder = MessageDialogs::chooseFolder(this, QString(), QString());
+    if (folder.isEmpty())
+        return;
+    std::unique_ptr<ProgressDialog> progress;
+    PhotoImportResult result;
+    const auto change = [&] {
+        result = importPhotos(open, m_context.madrese, folder, [&](int done, int total) {
+            if (!progress)
+                progress = std::make_unique<ProgressDialog>(this, QStringLiteral("وارد نمودن عكس ها"), total);
+            return progress->update(done);
+        });
+        return result.record;
+    };
+    runChange(QStringLiteral("photos-import"), { { QStringLiteral("folder"), folder } }, change,
+        [&] { return result.summary(); });
+    progress.reset();
+    if (!result.error.isEmpty())
+        throw Error(result.error);
+}
+
+} // namespace sabt

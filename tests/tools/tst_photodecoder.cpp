@@ -1,0 +1,184 @@
+#include "support/TestRegistry.h"
+
+#include "PhotoSamples.h"
+#include "tools/PhotoDecoder.h"
+#include "tools/PhotoEncoder.h"
+#include "tools/PhotoResampler.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <turbojpeg.h>
+
+using namespace sabt;
+using namespace sabt::test;
+
+Q_DECLARE_METATYPE(DecodedPhoto::Problem)
+
+namespace {
+
+DecodedPhoto decode(const QByteArray &bytes)
+{
+    return decodePhoto(
+        reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+}
+
+// The first pixel where two pictures differ, or empty text.
+QString firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("size %1x%2 vs %3x%4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("pixel %1,%2: %3 vs %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 0, 16)
+                    .arg(b.pixel(x, y), 0, 16);
+        }
+    }
+    return QString();
+}
+
+bool hasMarker(const QByteArray &jpeg, uchar marker)
+{
+    const char bytes[] = { char(0xFF), char(marker) };
+    return jpeg.contains(QByteArray(bytes, 2));
+}
+
+} // namespace
+
+class PhotoDecoderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void nearestSource_data();
+    void nearestSource();
+    void picksThePixelsOfAFullDecode_data();
+    void picksThePixelsOfAFullDecode();
+    void refusesWhatItCannotDecode_data();
+    void refusesWhatItCannotDecode();
+    void refusesAHugeHeaderWithoutDecoding();
+    void encodesBaselineAtQuality80();
+};
+
+void PhotoDecoderTest::nearestSource_data()
+{
+    QTest::addColumn<int>("i");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("picked");
+    QTest::newRow("half rounds down to even") << 1 << 80 << 160 << 0;
+    QTest::newRow("half rounds up to even") << 3 << 80 << 160 << 2;
+    QTest::newRow("below a half") << 1 << 333 << 160 << 2;
+    QTest::newRow("above a half") << 1 << 250 << 160 << 2;
+    QTest::newRow("same size") << 159 << 160 << 160 << 159;
+    QTest::newRow("capped at the last column") << 159 << 50 << 160 << 49;
+    QTest::newRow("one pixel") << 189 << 1 << 190 << 0;
+    QTest::newRow("last row of 4000") << 189 << 4000 << 190 << 3979;
+    QTest::newRow("no overflow in the product") << 189 << 2000000000 << 190 << 1989473684;
+}
+
+void PhotoDecoderTest::nearestSource()
+{
+    QFETCH(int, i);
+    QFETCH(int, source);
+    QFETCH(int, target);
+    QFETCH(int, picked);
+    QCOMPARE(sabt::nearestSource(i, source, target), picked);
+}
+
+void PhotoDecoderTest::picksThePixelsOfAFullDecode_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("subsampling");
+    QTest::addColumn<bool>("progressive");
+    QTest::newRow("smaller, 4:2:0") << 100 << 120 << int(TJSAMP_420) << false;
+    QTest::newRow("exactly 160x190, 4:2:0") << 160 << 190 << int(TJSAMP_420) << false;
+    QTest::newRow("one more each way, 4:2:2") << 161 << 191 << int(TJSAMP_422) << false;
+    QTest::newRow("halves: 80x95, 4:4:4") << 80 << 95 << int(TJSAMP_444) << false;
+    QTest::newRow("halves: 80x95, 4:2:0") << 80 << 95 << int(TJSAMP_420) << false;
+    QTest::newRow("capped: 50x60, 4:2:0") << 50 << 60 << int(TJSAMP_420) << false;
+    QTest::newRow("odd: 333x517, 4:2:0") << 333 << 517 << int(TJSAMP_420) << false;
+    QTest::newRow("600x800, 4:2:0") << 600 << 800 << int(TJSAMP_420) << false;
+    QTest::newRow("1000x500, 4:2:0") << 1000 << 500 << int(TJSAMP_420) << false;
+    QTest::newRow("1201x1603, 4:4:0") << 1201 << 1603 << int(TJSAMP_440) << false;
+    QTest::newRow("progressive 900x1200, 4:2:0") << 900 << 1200 << int(TJSAMP_420) << true;
+    QTest::newRow("grey 257x300") << 257 << 300 << int(TJSAMP_GRAY) << false;
+    QTest::newRow("one pixel") << 1 << 1 << int(TJSAMP_444) << false;
+    QTest::newRow("3000x4000, 4:2:0") << 3000 << 4000 << int(TJSAMP_420) << false;
+}
+
+void PhotoDecoderTest::picksThePixelsOfAFullDecode()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, subsampling);
+    QFETCH(bool, progressive);
+    const QByteArray jpeg = jpegOf(noiseImage(width, height), subsampling, 90, progressive);
+    const DecodedPhoto photo = decode(jpeg);
+    QCOMPARE(photo.problem, DecodedPhoto::Problem::None);
+    QCOMPARE(photo.sourceSize, QSize(width, height));
+    const QString difference = firstDifference(photo.image, pickNearest(fullDecode(jpeg)));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void PhotoDecoderTest::refusesWhatItCannotDecode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<DecodedPhoto::Problem>("problem");
+    const QByteArray jpeg = noiseJpeg(600, 800);
+    QTest::newRow("no bytes") << QByteArray() << DecodedPhoto::Problem::Unreadable;
+    QTest::newRow("cut in the middle") << jpeg.left(jpeg.size() / 2) << DecodedPhoto::Problem::Unreadable;
+    QTest::newRow("cut after the header") << jpeg.left(700) << DecodedPhoto::Problem::Unreadable;
+    QTest::newRow("damaged in the middle") << QByteArray(jpeg).replace(jpeg.size() / 2, 64,
+        QByteArray(64, '\xFF')) << DecodedPhoto::Problem::Unreadable;
+    QTest::newRow("a PNG") << QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(100, 'x')
+                           << DecodedPhoto::Problem::Unreadable;
+    QTest::newRow("text") << QByteArray("not a photo") << DecodedPhoto::Problem::Unreadable;
+    QTest::newRow("10000x10000: not too large, but its data is short")
+        << jpegClaimingSize(10000, 10000) << DecodedPhoto::Problem::Unreadable;
+    QTest::newRow("10000x10001: too large")
+        << jpegClaimingSize(10000, 10001) << DecodedPhoto::Problem::TooLarge;
+    QTest::newRow("20000x20000") << jpegClaimingSize(20000, 20000) << DecodedPhoto::Problem::TooLarge;
+}
+
+void PhotoDecoderTest::refusesWhatItCannotDecode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(DecodedPhoto::Problem, problem);
+    const DecodedPhoto photo = decode(bytes);
+    QCOMPARE(photo.problem, problem);
+    QVERIFY(photo.image.isNull());
+}
+
+// 20000 x 20000 would take 1.2 GB as RGB; the header alone refuses it.
+void PhotoDecoderTest::refusesAHugeHeaderWithoutDecoding()
+{
+    const QByteArray jpeg = jpegClaimingSize(20000, 20000);
+    QElapsedTimer timer;
+    timer.start();
+    const DecodedPhoto photo = decode(jpeg);
+    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(photo.problem, DecodedPhoto::Problem::TooLarge);
+    QCOMPARE(photo.sourceSize, QSize(20000, 20000));
+}
+
+void PhotoDecoderTest::encodesBaselineAtQuality80()
+{
+    const QImage image = noiseImage(kPhotoWidth, kPhotoHeight);
+    const QByteArray jpeg = encodeJpeg(image);
+    QVERIFY(jpeg.startsWith(QByteArray("\xFF\xD8", 2)));
+    QVERIFY(hasMarker(jpeg, 0xC0));
+    QVERIFY(!hasMarker(jpeg, 0xC2));
+    QCOMPARE(fullDecode(jpeg).size(), QSize(kPhotoWidth, kPhotoHeight));
+    QCOMPARE(jpeg, jpegOf(image, TJSAMP_420, 80));
+    QVERIFY(jpeg != jpegOf(image, TJSAMP_420, 81));
+}
+
+SABT_TEST(PhotoDecoderTest)
+#include "tst_photodecoder.moc"
