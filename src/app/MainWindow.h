@@ -30,6 +30,7 @@ public:
 
     static constexpr QSize clientSize { 621, 607 };
     static constexpr int tabCount = 4;
+    static constexpr int converterTab = 3;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -71,6 +72,7 @@ private:
     QFrame *buildTopPanel();
     QFrame *buildYearPanel();
     void setConnected(bool connected);
+    void setBusy(bool busy);
     void showCurrentYearPeriod();
     void announceContext();
 
