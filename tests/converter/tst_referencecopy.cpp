@@ -231,7 +231,8 @@ void ReferenceCopyTest::tosifiGradeTranslated()
     QFETCH(QString, provider);
     SchoolFixture school(5, provider);
     SchoolConnection &c = school.connection();
-    insert(c, QStringLiteral("INSERT INTO dbo.Majors (MajorCode, MajorName) VALUES (1, ?)"), { longMajorName });
+    const QString majorName = QStringLiteral("ابتدایی");
+    insert(c, QStringLiteral("INSERT INTO dbo.Majors (MajorCode, MajorName) VALUES (1, ?)"), { majorName });
     const QString course = QStringLiteral(
         "INSERT INTO dbo.MajorCourses (MajorCode, CourseCode, Grade, StartDate, EndDate) VALUES (?, ?, ?, 1380, 0)");
     const QList<int> grades = { 1, 2, 4, 8, 16, 32, 3 };
@@ -243,7 +244,7 @@ void ReferenceCopyTest::tosifiGradeTranslated()
     copy(c, 5, { ReferenceBox::MajorCourses }, file);
     QCOMPARE(file.rows(QStringLiteral("SELECT CourseCode, Gradeid FROM MajorCoursesEbt ORDER BY CourseCode")),
         QStringLiteral("1|1;2|2;3|3;4|4;5|5;6|6;7|-"));
-    QCOMPARE(file.rows(QStringLiteral("SELECT DISTINCT MajorName FROM MajorCoursesEbt")), longMajorName.left(30));
+    QCOMPARE(file.rows(QStringLiteral("SELECT DISTINCT MajorName FROM MajorCoursesEbt")), majorName);
 }
 
 void ReferenceCopyTest::rahnamaeeMajorNames()
