@@ -5,6 +5,7 @@
 #include "connect/ConnectDialog.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
+#include "converter/ConverterTab.h"
 #include "corrections/CorrectionsTab.h"
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
@@ -110,6 +111,11 @@ void MainWindow::buildControls()
     connect(this, &MainWindow::contextChanged, corrections, &CorrectionsTab::setContext);
     connect(corrections, &CorrectionsTab::statusMessage, this, &MainWindow::showStatus);
     connect(registration, &RegistrationTab::changeLogFailed, this, &MainWindow::showStatus);
+    auto *converter = new ConverterTab(source);
+    placeInTab(converterTab, converter);
+    connect(this, &MainWindow::contextChanged, converter, &ConverterTab::setContext);
+    connect(converter, &ConverterTab::statusMessage, this, &MainWindow::showStatus);
+    connect(converter, &ConverterTab::busyChanged, this, &MainWindow::setBusy);
     setCentralWidget(m_client);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     statusBar()->addPermanentWidget(buildAboutButton());
@@ -238,6 +244,18 @@ void MainWindow::setConnected(bool connected)
 {
     m_pagectrl->setEnabled(connected);
     m_salpanel->setEnabled(connected);
+}
+
+// While the converter copies or restores, nothing else can start: the other
+// tabs, the connect button and the year panel wait for it.
+void MainWindow::setBusy(bool busy)
+{
+    for (int i = 0; i < tabCount; ++i) {
+        if (i != converterTab)
+            m_pagectrl->setTabEnabled(i, !busy);
+    }
+    m_connectbtn->setEnabled(!busy);
+    m_salpanel->setEnabled(!busy);
 }
 
 // Closes the open database, asks for another and takes it. A cancelled

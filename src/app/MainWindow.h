@@ -31,6 +31,7 @@ public:
 
     static constexpr QSize clientSize { 621, 607 };
     static constexpr int tabCount = 4;
+    static constexpr int converterTab = 3;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -73,6 +74,7 @@ private:
     QFrame *buildYearPanel();
     QToolButton *buildAboutButton();
     void setConnected(bool connected);
+    void setBusy(bool busy);
     void showCurrentYearPeriod();
     void announceContext();
 

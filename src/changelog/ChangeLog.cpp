@@ -63,12 +63,14 @@ QByteArray tablesJson(const std::vector<TableChange> &tables)
     for (const TableChange &change : tables) {
         if (json.size() > 1)
             json += ',';
-        json += OrderedObject()
-                    .add(QStringLiteral("table"), change.table)
-                    .add(QStringLiteral("deleted"), qint64(change.deleted))
-                    .add(QStringLiteral("moved"), qint64(change.moved))
-                    .add(QStringLiteral("written"), qint64(change.written))
-                    .toJson();
+        OrderedObject object;
+        object.add(QStringLiteral("table"), change.table)
+            .add(QStringLiteral("deleted"), qint64(change.deleted))
+            .add(QStringLiteral("moved"), qint64(change.moved))
+            .add(QStringLiteral("written"), qint64(change.written));
+        if (change.refused)
+            object.add(QStringLiteral("refused"), qint64(*change.refused));
+        json += object.toJson();
     }
     return json + ']';
 }

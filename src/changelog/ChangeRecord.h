@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sabt {
@@ -15,6 +16,9 @@ struct TableChange {
     std::int64_t deleted = 0;
     std::int64_t moved = 0; // rows given another student code
     std::int64_t written = 0; // rows inserted or updated in place
+    // Rows the database refused, for an operation that goes on past them
+    // (the reference restore); none for the others.
+    std::optional<std::int64_t> refused = std::nullopt;
 };
 
 // Rows of one table as they were before an operation deleted or moved them,

@@ -10,6 +10,8 @@ int mergeCommand(const QStringList &args);
 int nationalCodesCommand(const QStringList &args);
 int photosExportCommand(const QStringList &args);
 int photosImportCommand(const QStringList &args);
+int referenceCopyCommand(const QStringList &args);
+int referenceRestoreCommand(const QStringList &args);
 int removePeriodCommand(const QStringList &args);
 int removeStudentCommand(const QStringList &args);
 int logCommand(const QStringList &args);
@@ -45,6 +47,12 @@ const std::vector<Command> &commands()
             L("prints the statements that create a family's tables") },
         { L("student show"), studentShowCommand, L("DB CODE [--json]"),
             L("one student's data and, for Niro schools, the current enrolment") },
+        { L("reference copy"), referenceCopyCommand, L("DB [--tables LIST] [--file F] [--json]"),
+            L("copies reference tables into the local reference file; LIST of times, schools, regions, ostans, "
+              "majorcourses, courses, meli (default: every one the database has)") },
+        { L("reference restore"), referenceRestoreCommand, L("DB [--file F] [--json]"),
+            L("adds the local reference file's tables of the school kind to the database; exit 3 when rows "
+              "were refused") },
         { L("log"), logCommand, L("[--json] [--since DATE]"),
             L("the change log: every change sabt made to a school database") },
     };

@@ -154,7 +154,31 @@ struct Column {
     QString name;
     ColumnKind kind = ColumnKind::Text;
     SQLSMALLINT scale = 0;
+    ColumnType type;
 };
+
+// Texts longer than this count as unlimited: SQL Server's nvarchar(max)
+// and ntext describe themselves with sizes of a billion and more.
+constexpr SQLULEN longestSizedText = 4000;
+
+ColumnType typeOf(ColumnKind kind, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT scale)
+{
+    switch (kind) {
+    case ColumnKind::Integer:
+        return { ColumnType::Kind::Integer };
+    case ColumnKind::Real:
+        return { ColumnType::Kind::Real };
+    case ColumnKind::Decimal:
+        return { scale == 0 ? ColumnType::Kind::Integer : ColumnType::Kind::Real };
+    case ColumnKind::Bytes:
+        return { ColumnType::Kind::Bytes };
+    case ColumnKind::Text:
+        break;
+    }
+    const bool sized = sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_WCHAR
+        || sqlType == SQL_WVARCHAR;
+    return { ColumnType::Kind::Text, sized && size <= longestSizedText ? int(size) : 0 };
+}
 
 using Row = std::vector<QVariant>;
 
@@ -323,6 +347,10 @@ public:
     {
         return column >= 0 && column < columnCount() ? m_current.columns[column].name : QString();
     }
+    ColumnType columnType(int column) const override
+    {
+        return column >= 0 && column < columnCount() ? m_current.columns[column].type : ColumnType();
+    }
     bool isNull(int column) const override { return cell(column).isNull(); }
     std::int64_t int64(int column) const override
     {
@@ -485,6 +513,7 @@ private:
         QString text;
         QByteArray bytes;
         SQLBIGINT integer = 0;
+        double real = 0;
         SQLLEN indicator = 0;
     };
 
@@ -509,6 +538,10 @@ private:
                 p.integer = v.toLongLong();
                 rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0,
                     &p.integer, 0, &p.indicator);
+            } else if (v.typeId() == QMetaType::Double) {
+                p.real = v.toDouble();
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.real,
+                    0, &p.indicator);
             } else if (v.typeId() == QMetaType::QByteArray) {
                 p.bytes = v.toByteArray();
                 p.indicator = p.bytes.size();
@@ -589,6 +622,7 @@ private:
             column.name = fromWide(name.data(), std::min<qsizetype>(nameLength, name.size() - 1));
             column.kind = kindOf(type);
             column.scale = scale;
+            column.type = typeOf(column.kind, type, size, scale);
         }
         return result;
     }

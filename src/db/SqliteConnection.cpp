@@ -127,6 +127,25 @@ public:
     {
         return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
     }
+    ColumnType columnType(int column) const override
+    {
+        if (const char *declared = sqlite3_column_decltype(m_stmt, column))
+            return ColumnType::fromDeclared(QString::fromUtf8(declared));
+        if (!m_started || m_done)
+            return {};
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_INTEGER:
+            return { ColumnType::Kind::Integer };
+        case SQLITE_FLOAT:
+            return { ColumnType::Kind::Real };
+        case SQLITE_TEXT:
+            return { ColumnType::Kind::Text };
+        case SQLITE_BLOB:
+            return { ColumnType::Kind::Bytes };
+        default:
+            return {};
+        }
+    }
     bool isNull(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
     std::int64_t int64(int column) const override { return sqlite3_column_int64(m_stmt, column); }
     QString text(int column) const override
@@ -193,6 +212,8 @@ private:
                 rc = sqlite3_bind_null(m_stmt, i + 1);
             } else if (v.typeId() == QMetaType::LongLong) {
                 rc = sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
+            } else if (v.typeId() == QMetaType::Double) {
+                rc = sqlite3_bind_double(m_stmt, i + 1, v.toDouble());
             } else if (v.typeId() == QMetaType::QByteArray) {
                 const QByteArray b = v.toByteArray();
                 rc = sqlite3_bind_blob64(m_stmt, i + 1, b.constData(), b.size(), SQLITE_TRANSIENT);

@@ -15,6 +15,31 @@ std::int64_t Statement::exec()
     return affected;
 }
 
+void Statement::bindValue(int index, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        bindNull(index);
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        bindInt64(index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        bindDouble(index, value.toDouble());
+        break;
+    case QMetaType::QByteArray:
+        bindBytes(index, value.toByteArray());
+        break;
+    default:
+        if (value.isNull())
+            bindNull(index);
+        else
+            bindText(index, value.toString());
+    }
+}
+
 void Statement::store(int index, QVariant value)
 {
     if (index < 1)

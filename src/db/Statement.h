@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ColumnType.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -23,6 +25,7 @@ public:
     virtual ~Statement() = default;
 
     void bindInt64(int index, std::int64_t value) { store(index, QVariant::fromValue<qint64>(value)); }
+    void bindDouble(int index, double value) { store(index, QVariant(value)); }
     // Text is text, even empty: a null QString does not bind as SQL null.
     void bindText(int index, const QString &value)
     {
@@ -33,6 +36,9 @@ public:
         store(index, value.isNull() ? QVariant(QByteArray("")) : QVariant(value));
     }
     void bindNull(int index) { store(index, QVariant()); }
+    // A value as value() reads it: null, qint64, double, QString or
+    // QByteArray (any other type binds as its text).
+    void bindValue(int index, const QVariant &value);
 
     // Runs the statement on the first call; moves to the next row afterwards.
     virtual bool next() = 0;
@@ -42,6 +48,10 @@ public:
 
     virtual int columnCount() const = 0;
     virtual QString columnName(int column) const = 0;
+    // The column's type as the driver describes it. SQLite describes a
+    // column of a table by its declared type and an expression by the value
+    // of the current row (Unknown before the first row and for a null).
+    virtual ColumnType columnType(int column) const = 0;
     virtual bool isNull(int column) const = 0;
     virtual std::int64_t int64(int column) const = 0;
     virtual QString text(int column) const = 0;
@@ -75,7 +85,7 @@ public:
     virtual QVariant value(int column) const = 0;
 
 protected:
-    // The bound values in order: null, qint64, QString or QByteArray. Throws
+    // The bound values in order: null, qint64, double, QString or QByteArray. Throws
     // when fewer than expected have been bound.
     const std::vector<QVariant> &bindings(int expected) const;
 

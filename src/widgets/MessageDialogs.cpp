@@ -1,7 +1,9 @@
 #include "MessageDialogs.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQueue>
 
 namespace sabt {
@@ -13,7 +15,9 @@ struct TestState {
     QQueue<bool> answers;
     QQueue<QString> folders;
     QString folderStart;
+    QQueue<QString> saveFiles;
     QStringList messages;
+    QString details;
 };
 
 TestState &testState()
@@ -22,7 +26,61 @@ TestState &testState()
     return state;
 }
 
+// Writes the log to the file; false when it cannot.
+bool saveLog(const QString &file, const QString &log)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    const QByteArray bytes = log.toUtf8() + '\n';
+    return out.write(bytes) == bytes.size();
+}
+
+QString notSaved(const QString &file)
+{
+    return QStringLiteral("گزارش در «%1» ذخيره نشد.").arg(file);
+}
+
 } // namespace
+
+void MessageDialogs::showLog(QWidget *parent, const QStringList &lines)
+{
+    if (lines.size() <= shownLogLines) {
+        showMessage(parent, lines.join(QLatin1Char('\n')));
+        return;
+    }
+    const QString text = lines.mid(0, shownLogLines).join(QLatin1Char('\n'))
+        + QStringLiteral("\n…\n%1 خط در گزارش؛ همه در جزئيات.").arg(lines.size());
+    const QString details = lines.join(QLatin1Char('\n'));
+    if (testState().on) {
+        testState().messages.append(text);
+        testState().details = details;
+        if (!testState().saveFiles.isEmpty()) {
+            const QString file = testState().saveFiles.dequeue();
+            if (!saveLog(file, details))
+                testState().messages.append(notSaved(file));
+        }
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, parent);
+    box.setDetailedText(details);
+    QPushButton *save = box.addButton(QStringLiteral("ذخيره گزارش"), QMessageBox::ActionRole);
+    // The save button would close the box; it stays open for the user to read on.
+    save->disconnect();
+    QObject::connect(save, &QPushButton::clicked, &box, [&box, &details] {
+        const QString file = chooseSaveFile(&box, QStringLiteral("ذخيره گزارش"), QStringLiteral("log.txt"));
+        if (!file.isEmpty() && !saveLog(file, details))
+            showError(&box, notSaved(file));
+    });
+    box.exec();
+}
+
+QString MessageDialogs::chooseSaveFile(QWidget *parent, const QString &caption, const QString &startFile)
+{
+    if (testState().on)
+        return testState().saveFiles.isEmpty() ? QString() : testState().saveFiles.dequeue();
+    return QFileDialog::getSaveFileName(parent, caption, startFile, QStringLiteral("*.txt"));
+}
 
 void MessageDialogs::showMessage(QWidget *parent, const QString &text)
 {
@@ -74,6 +132,16 @@ void MessageDialogs::setNextAnswer(bool yes)
 void MessageDialogs::setNextFolder(const QString &folder)
 {
     testState().folders.enqueue(folder);
+}
+
+void MessageDialogs::setNextSaveFile(const QString &file)
+{
+    testState().saveFiles.enqueue(file);
+}
+
+QString MessageDialogs::lastDetails()
+{
+    return testState().details;
 }
 
 QString MessageDialogs::lastMessage()

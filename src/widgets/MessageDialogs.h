@@ -10,8 +10,10 @@ namespace sabt {
 // The program's message boxes and folder choosers. Nothing else calls the
 // QMessageBox or QFileDialog statics, so every dialog path can be tested:
 // in test mode nothing is shown; messages are recorded, a question takes the
-// answer queued with setNextAnswer() (no when none is), and a folder chooser
-// the folder queued with setNextFolder() (cancelled when none is).
+// answer queued with setNextAnswer() (no when none is), a folder chooser
+// the folder queued with setNextFolder() (cancelled when none is), and a long
+// log is saved to the file queued with setNextSaveFile(), as if its button
+// had been pressed (not saved when none is).
 class MessageDialogs {
 public:
     // A plain message box with an OK button.
@@ -20,6 +22,14 @@ public:
     static void showError(QWidget *parent, const QString &text);
     // A yes/no question; true for yes.
     static bool ask(QWidget *parent, const QString &text);
+    // A log in a plain message box. Up to shownLogLines lines are the box's
+    // text (none: an empty box); a longer log shows its first lines and the
+    // count, the whole log in the box's details, and a button that saves it
+    // as a UTF-8 text file.
+    static void showLog(QWidget *parent, const QStringList &lines);
+    static constexpr int shownLogLines = 20;
+    // A file chooser for saving; the chosen file, or empty text when cancelled.
+    static QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &startFile);
     // A folder chooser; the chosen folder, or empty text when cancelled.
     static QString chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder);
 
@@ -29,6 +39,8 @@ public:
     static void setNextFolder(const QString &folder);
     // The folder the last folder chooser opened at.
     static QString lastFolderStart();
+    static void setNextSaveFile(const QString &file);
+    static QString lastDetails(); // the details of the last long log shown
     static QString lastMessage();
     static QStringList messages(); // every message shown since the last clearMessages()
     static void clearMessages();

@@ -33,6 +33,11 @@ bool ProgressDialog::update(int done)
     return !m_dialog->wasCanceled();
 }
 
+void ProgressDialog::setText(const QString &text)
+{
+    m_dialog->setLabelText(text);
+}
+
 void ProgressDialog::setCancelAfter(int steps)
 {
     cancelAfter = steps;

@@ -1,0 +1,62 @@
+#include "LocalReferenceFile.h"
+
+#include "db/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace sabt {
+
+namespace {
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+Error cannotOpen(const QString &path)
+{
+    return Error(QStringLiteral("Cannot open \"%1\" database file").arg(shown(path)));
+}
+
+void create(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("پرونده «%1» ساخته نشد: پوشه «%2» را نمي توان ساخت.")
+                        .arg(shown(path), QDir::toNativeSeparators(folder)));
+    try {
+        db::SqliteConnection created(path, true);
+    } catch (const Error &error) {
+        throw Error(QStringLiteral("پرونده «%1» ساخته نشد: %2").arg(shown(path), error.message()));
+    }
+}
+
+} // namespace
+
+QString LocalReferenceFile::defaultPath()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (!programFolder.isEmpty() && QFileInfo(programFolder).isWritable())
+        return QDir(programFolder).filePath(fileName());
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(fileName());
+}
+
+std::unique_ptr<db::SqliteConnection> LocalReferenceFile::open(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        create(path);
+    try {
+        auto connection = std::make_unique<db::SqliteConnection>(path);
+        // SQLite opens lazily: reading the schema is what tells a database.
+        auto check = connection->prepare(QStringLiteral("PRAGMA schema_version"));
+        check->next();
+        return connection;
+    } catch (const Error &) {
+        throw cannotOpen(path);
+    }
+}
+
+} // namespace sabt

@@ -1,0 +1,240 @@
+#include "ReferenceRestore.h"
+
+#include "changelog/LoggedChange.h"
+#include "connect/SchoolConnection.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace sabt {
+
+namespace {
+
+const Dialect localDialect(Dialect::Kind::Sqlite);
+
+// The lines of an error text as one line of the log.
+QString oneLine(const QString &text)
+{
+    return text.simplified();
+}
+
+// A table opened for reading, on its first row when it has one.
+struct OpenTable {
+    std::unique_ptr<db::Statement> rows;
+    bool hasRow = false;
+};
+
+// Opens a table for reading, or throws a Persian sentence with the driver's text.
+OpenTable openTable(db::Connection &connection, const QString &sql, const QString &missing)
+{
+    try {
+        OpenTable table { connection.prepare(sql) };
+        table.hasRow = table.rows->next();
+        return table;
+    } catch (const std::exception &error) {
+        throw Error(missing + QLatin1Char('\n') + errorText(error));
+    }
+}
+
+// A destination column that takes the local column at index local.
+struct ColumnPair {
+    int local;
+    QString localName;
+    QString name;
+    db::ColumnType::Kind kind;
+};
+
+// The value as a column of that kind takes it; empty, with why in problem,
+// when the column cannot: a text that is no number for a numeric column.
+// (SQL Server would end the whole transaction on such a value, SQLite would
+// keep the text; both now store null.)
+std::optional<QVariant> valueFor(const QVariant &value, db::ColumnType::Kind kind, QString &problem)
+{
+    if (value.isNull())
+        return value;
+    if (kind == db::ColumnType::Kind::Integer) {
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+            return value;
+        case QMetaType::Double: {
+            const double d = value.toDouble();
+            if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.2e18)
+                return QVariant::fromValue<qint64>(static_cast<qint64>(d));
+            break;
+        }
+        case QMetaType::QString: {
+            bool ok = false;
+            const qint64 n = value.toString().trimmed().toLongLong(&ok);
+            if (ok)
+                return QVariant::fromValue<qint64>(n);
+            break;
+        }
+        default:
+            break;
+        }
+        problem = QStringLiteral("'%1' is not a valid integer value").arg(value.toString());
+        return std::nullopt;
+    }
+    if (kind == db::ColumnType::Kind::Real) {
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double)
+            return value;
+        if (value.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const double d = value.toString().trimmed().toDouble(&ok);
+            if (ok)
+                return QVariant(d);
+        }
+        problem = QStringLiteral("'%1' is not a valid floating point value").arg(value.toString());
+        return std::nullopt;
+    }
+    return value;
+}
+
+class TableRestore {
+public:
+    TableRestore(SchoolConnection &school, db::Connection &local, const RestorePair &pair, QStringList &log)
+        : m_school(school)
+        , m_local(local)
+        , m_pair(pair)
+        , m_log(log)
+    { }
+
+    // Returns false when progress asked to stop (nothing of the table kept).
+    bool run(RestoredTable &counts, const ReferenceProgress &progress)
+    {
+        OpenTable source = openTable(m_local, QStringLiteral("SELECT * FROM ") + localDialect.quote(m_pair.localTable),
+            QStringLiteral("جدول «%1» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين نوع تبديل كنيد.")
+                .arg(m_pair.localTable));
+        const Dialect &dialect = m_school.dialect();
+        OpenTable destination = openTable(m_school.db(),
+            QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(dialect.quote(m_pair.destination)),
+            QStringLiteral("جدول «%1» در پايگاه داده باز نشد.").arg(m_pair.destination));
+        const std::vector<ColumnPair> pairs = match(*source.rows, *destination.rows);
+        destination.rows.reset();
+        if (pairs.empty())
+            throw Error(QStringLiteral("جدول «%1» هيچ ستوني هم نام با ستون هاي جدول «%2» ندارد.")
+                            .arg(m_pair.destination, m_pair.localTable));
+
+        QStringList names;
+        QStringList marks;
+        for (const ColumnPair &pair : pairs) {
+            names << dialect.quote(pair.name);
+            marks << QStringLiteral("?");
+        }
+        db::Transaction transaction(m_school.db());
+        auto insert = m_school.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(dialect.quote(m_pair.destination), names.join(QStringLiteral(", ")),
+                                               marks.join(QLatin1Char(','))));
+        std::int64_t record = 0;
+        for (bool hasRow = source.hasRow; hasRow; hasRow = source.rows->next()) {
+            ++record;
+            insert->reset();
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                QString problem;
+                const std::optional<QVariant> value = valueFor(source.rows->value(pairs[i].local), pairs[i].kind, problem);
+                if (!value) {
+                    m_log << QStringLiteral(
+                        "Error copying table \"%1\". Record #%2, field '%3' was copied with Null value due to error: %4")
+                                 .arg(m_pair.localTable)
+                                 .arg(record)
+                                 .arg(pairs[i].localName, problem);
+                }
+                insert->bindValue(int(i) + 1, value.value_or(QVariant()));
+            }
+            try {
+                insert->exec();
+                ++counts.written;
+            } catch (const std::exception &error) {
+                ++counts.refused;
+                m_log << QStringLiteral("Error copying table \"%1\". Record #%2 was not imported due to error: %3")
+                             .arg(m_pair.localTable)
+                             .arg(record)
+                             .arg(oneLine(errorText(error)));
+                checkTransaction(record, error);
+            }
+            if (record % referenceBatchRows == 0 && progress && !progress(m_pair.destination, record))
+                return false;
+        }
+        transaction.commit();
+        return true;
+    }
+
+private:
+    std::vector<ColumnPair> match(db::Statement &source, db::Statement &destination)
+    {
+        std::vector<ColumnPair> pairs;
+        for (int i = 0; i < source.columnCount(); ++i) {
+            const int j = destination.columnIndex(source.columnName(i));
+            if (j >= 0)
+                pairs.push_back({ i, source.columnName(i), destination.columnName(j), destination.columnType(j).kind });
+        }
+        return pairs;
+    }
+
+    // SQL Server goes on after a refused row, unless the error was one that
+    // rolls the whole transaction back: then the rows before are gone, and
+    // the rows after would land outside the transaction.
+    void checkTransaction(std::int64_t record, const std::exception &error)
+    {
+        if (!m_school.dialect().isSqlServer())
+            return;
+        auto state = m_school.prepare(QStringLiteral("SELECT XACT_STATE() AS state"));
+        if (state->next() && state->int64(0) == 1)
+            return;
+        throw Error(QStringLiteral("سرور تراكنش بازيابي جدول «%1» را در رديف %2 برگرداند؛ از اين جدول چيزي نوشته نشد.")
+                        .arg(m_pair.destination)
+                        .arg(record)
+            + QLatin1Char('\n') + errorText(error));
+    }
+
+    SchoolConnection &m_school;
+    db::Connection &m_local;
+    const RestorePair &m_pair;
+    QStringList &m_log;
+};
+
+} // namespace
+
+bool RestoreResult::allWritten() const
+{
+    for (const RestoredTable &table : tables) {
+        if (table.refused > 0)
+            return false;
+    }
+    return true;
+}
+
+RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Connection &local,
+    const QString &localPath, const ReferenceProgress &progress, ChangeLog &changeLog)
+{
+    RestoreResult result;
+    const QJsonObject inputs { { QStringLiteral("file"),
+        QDir::toNativeSeparators(QFileInfo(localPath).absoluteFilePath()) } };
+    const LoggedChange logged = runLoggedChange(
+        school, QStringLiteral("reference-restore"), inputs, false,
+        [&] {
+            ChangeRecord record;
+            for (const RestorePair &pair : restorePairs(kind)) {
+                if (progress && !progress(pair.destination, 0)) {
+                    result.stopped = true;
+                    break;
+                }
+                RestoredTable counts { pair.localTable, pair.destination };
+                if (!TableRestore(school, local, pair, result.log).run(counts, progress)) {
+                    result.stopped = true;
+                    break;
+                }
+                result.tables.push_back(counts);
+                record.tables.push_back({ pair.destination, 0, 0, counts.written, counts.refused });
+            }
+            return record;
+        },
+        changeLog);
+    result.logProblem = logged.logProblem;
+    return result;
+}
+
+} // namespace sabt

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "schooldb/Dialect.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace sabt {
+
+// The converter tab's seven check boxes, in the order of their steps.
+enum class ReferenceBox { Times, Schools, Regions, Ostans, MajorCourses, Courses, Meli };
+
+const QList<ReferenceBox> &allReferenceBoxes();
+// A box as the command line names it: times, schools, regions, ostans,
+// majorcourses, courses, meli.
+QString referenceBoxName(ReferenceBox box);
+// The box of that name (without regard to case), or none.
+std::optional<ReferenceBox> referenceBoxFromName(const QString &name);
+
+// One table of the copy: its box, the local table it replaces and the
+// statement that reads its rows from the school database.
+struct CopyStep {
+    ReferenceBox box;
+    QString localTable;
+    QString statement;
+};
+
+// The steps of the copy in their fixed order: one for every ticked box whose
+// step holds for the school kind and the database (the national-code table
+// is read from companion databases only). On SQL Server the statements are
+// the program's texts as they are, line by line; on SQLite the same texts
+// with the dialect's text cuts, giving the same rows and columns.
+std::vector<CopyStep> copySteps(
+    const QList<ReferenceBox> &boxes, int kind, bool companion, const Dialect &dialect);
+
+// Whether the box has a step for that kind and database.
+bool boxApplies(ReferenceBox box, int kind, bool companion);
+
+// One table of the restore: a local table and the table of the school
+// database that takes its rows.
+struct RestorePair {
+    QString localTable;
+    QString destination;
+};
+
+// The tables a restore writes for the school kind, in order: schools,
+// Regions, Ostans, MajorCourses and Courses from the kind's local tables;
+// for a kind outside 1 to 6 Regions and Ostans alone.
+std::vector<RestorePair> restorePairs(int kind);
+
+} // namespace sabt
