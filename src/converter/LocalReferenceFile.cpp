@@ -38,9 +38,15 @@ void create(const QString &path)
 
 QString LocalReferenceFile::defaultPath()
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    if (!programFolder.isEmpty() && QFileInfo(programFolder).isWritable())
-        return QDir(programFolder).filePath(fileName());
+    return defaultPathFor(QCoreApplication::applicationDirPath());
+}
+
+QString LocalReferenceFile::defaultPathFor(const QString &programFolder)
+{
+    const QString folder = QDir::cleanPath(programFolder);
+    const bool installed = folder.startsWith(QLatin1String("/usr/"));
+    if (!folder.isEmpty() && !installed && QFileInfo(folder).isWritable())
+        return QDir(folder).filePath(fileName());
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(fileName());
 }
 

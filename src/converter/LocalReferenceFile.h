@@ -16,7 +16,10 @@ public:
 
     // Where the window keeps it: in the program's folder, or, when that folder
     // cannot be written, in the user's data folder (the change log's folder).
+    // A program installed under /usr never writes beside itself, even when
+    // run by root: the package owns that folder.
     static QString defaultPath();
+    static QString defaultPathFor(const QString &programFolder);
 
     // Opens the file at path, creating it (and its folder) when it is
     // missing. A file that cannot be created throws sabt::Error saying so;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace sabt;
@@ -20,6 +21,8 @@ private slots:
     void unusableFileIsRefusedWithItsPath();
     void folderThatCannotBeMadeSaysSo();
     void defaultIsInTheProgramFolder();
+    void installedProgramUsesTheDataFolder_data();
+    void installedProgramUsesTheDataFolder();
 };
 
 void ReferenceFileTest::missingFileIsCreatedEmpty()
@@ -84,6 +87,22 @@ void ReferenceFileTest::defaultIsInTheProgramFolder()
 {
     QCOMPARE(LocalReferenceFile::defaultPath(),
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("prikelvarodb.abs")));
+}
+
+void ReferenceFileTest::installedProgramUsesTheDataFolder_data()
+{
+    QTest::addColumn<QString>("programFolder");
+    QTest::newRow("packaged, even when the user may write there") << QStringLiteral("/usr/bin");
+    QTest::newRow("installed by make install") << QStringLiteral("/usr/local/bin/");
+    QTest::newRow("a folder that does not exist") << QStringLiteral("/nonexistent/sabt/bin");
+}
+
+void ReferenceFileTest::installedProgramUsesTheDataFolder()
+{
+    QFETCH(QString, programFolder);
+    QCOMPARE(LocalReferenceFile::defaultPathFor(programFolder),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .filePath(QStringLiteral("prikelvarodb.abs")));
 }
 
 SABT_TEST(ReferenceFileTest)
