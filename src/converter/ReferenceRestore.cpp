@@ -216,6 +216,11 @@ RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Con
     const LoggedChange logged = runLoggedChange(
         school, QStringLiteral("reference-restore"), inputs, false,
         [&] {
+            // A refused row must end only its own statement. An earlier batch
+            // on this session (a merge, a course-group transfer) may have
+            // left XACT_ABORT on, which would end the table's transaction.
+            if (school.dialect().isSqlServer())
+                school.db().execute(QStringLiteral("SET XACT_ABORT OFF"));
             ChangeRecord record;
             for (const RestorePair &pair : restorePairs(kind)) {
                 if (progress && !progress(pair.destination, 0)) {

@@ -220,6 +220,10 @@ void ReferenceRestoreTest::valuesAndRowsRefusedOneByOne()
         local->execute(QStringLiteral("CREATE TABLE Ostans (OstanCode INTEGER, ostanname TEXT)"));
     }
     SchoolFixture destination(1, provider);
+    // The code merge and the course-group transfer leave the session with
+    // XACT_ABORT on; a refused row must still not end the table's transaction.
+    if (destination.onServer())
+        destination.exec(QStringLiteral("SET XACT_ABORT ON"));
     TestLog log;
     // A kind outside 1 to 6 restores Regions and Ostans alone.
     const RestoreResult result = restore(destination.connection(), 0, file, log.log);
