@@ -131,8 +131,15 @@ void ConverterTab::ImportbtnClick()
     TableProgress progress(this, QStringLiteral("تبديل جدول ها"));
     const CopyResult result = copyReferenceTables(*m_connection(), m_context.madrese, boxes, *local,
         [&progress](const QString &table, std::int64_t rows) { return progress(table, rows); });
-    if (result.stopped)
+    if (result.stopped) {
         emit statusMessage(QStringLiteral("تبديل به درخواست كاربر پس از %1 جدول متوقف شد.").arg(result.tables.size()));
+        return;
+    }
+    QStringList tables;
+    for (const CopiedTable &table : result.tables)
+        tables << QStringLiteral("%1 %2").arg(table.table).arg(table.rows);
+    emit statusMessage(QStringLiteral("%1 جدول در پرونده مرجع نوشته شد").arg(result.tables.size())
+        + (tables.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + tables.join(QStringLiteral("، "))));
 }
 
 void ConverterTab::exportbtnClick()
@@ -148,6 +155,8 @@ void ConverterTab::exportbtnClick()
         emit statusMessage(*result.logProblem);
     else if (result.stopped)
         emit statusMessage(QStringLiteral("بازيابي به درخواست كاربر پس از %1 جدول متوقف شد.").arg(result.tables.size()));
+    else
+        emit statusMessage(result.summary());
     MessageDialogs::showLog(this, result.log);
 }
 

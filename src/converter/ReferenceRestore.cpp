@@ -207,6 +207,20 @@ bool RestoreResult::allWritten() const
     return true;
 }
 
+QString RestoreResult::summary() const
+{
+    std::int64_t written = 0;
+    std::int64_t refused = 0;
+    for (const RestoredTable &table : tables) {
+        written += table.written;
+        refused += table.refused;
+    }
+    return QStringLiteral("%1 جدول بازيابي شد: %2 رديف نوشته شد، %3 رديف پذيرفته نشد.")
+        .arg(tables.size())
+        .arg(written)
+        .arg(refused);
+}
+
 RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Connection &local,
     const QString &localPath, const ReferenceProgress &progress, ChangeLog &changeLog)
 {

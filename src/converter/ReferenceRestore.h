@@ -32,6 +32,8 @@ struct RestoreResult {
     std::optional<QString> logProblem;
 
     bool allWritten() const;
+    // One line for the status bar: the tables, rows written and refused.
+    QString summary() const;
 };
 
 // Adds the rows of the local tables to the school database's tables for its

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QTest>
 
 using namespace sabt;
@@ -133,6 +134,8 @@ void ConverterTabTest::copyKeepsTheRestOfTheWindowWaiting()
     QCOMPARE(file.tables(), QStringLiteral("Ostans,Regions"));
     QCOMPARE(file.rows(QStringLiteral("SELECT count(*) FROM Regions")), QStringLiteral("2"));
     QVERIFY(MessageDialogs::messages().isEmpty());
+    QCOMPARE(w.window.statusBar()->currentMessage(),
+        QStringLiteral("2 جدول در پرونده مرجع نوشته شد: Regions 2، Ostans 0"));
 
     // A restore that fails (the file has no schools table yet) ends busy too.
     seen.clear();
@@ -187,6 +190,8 @@ void ConverterTabTest::cleanRestoreShowsAnEmptyBox()
     w.click("exportbtn");
     QCOMPARE(MessageDialogs::messages(), QStringList({ QString() }));
     QCOMPARE(destination.value(QStringLiteral("SELECT count(*) FROM dbo.Regions")), QStringLiteral("3"));
+    QVERIFY2(w.window.statusBar()->currentMessage().startsWith(QStringLiteral("5 جدول بازيابي شد: ")),
+        qPrintable(w.window.statusBar()->currentMessage()));
 }
 
 void ConverterTabTest::fileThatIsNoDatabase()
