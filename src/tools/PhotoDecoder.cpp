@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <vector>
 
 namespace sabt {
@@ -21,12 +22,24 @@ struct ErrorJump {
     std::longjmp(reinterpret_cast<ErrorJump *>(info->err)->jump, 1);
 }
 
-// A warning means damaged data (a truncated file, a corrupt segment): the
-// decoder would go on with made-up pixels, so it ends the decode instead.
+// A warning about the image data (a truncated file, a corrupt segment)
+// means the decoder would go on with made-up pixels, so it ends the decode
+// instead. Warnings about what does not touch the pixels (a newer JFIF
+// revision, an unknown Adobe transform code, a bad colour profile, padding
+// between two segments) are common in cameras' files and let pass.
 void warningIsError(j_common_ptr info, int level)
 {
-    if (level < 0)
+    if (level >= 0)
+        return;
+    switch (info->err->msg_code) {
+    case JWRN_JFIF_MAJOR:
+    case JWRN_ADOBE_XFORM:
+    case JWRN_BOGUS_ICC:
+    case JWRN_EXTRANEOUS_DATA:
+        return;
+    default:
         jumpOut(info);
+    }
 }
 
 // What the decode works on. Everything with a destructor lives here, outside

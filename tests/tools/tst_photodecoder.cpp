@@ -62,6 +62,8 @@ private slots:
     void refusesWhatItCannotDecode_data();
     void refusesWhatItCannotDecode();
     void refusesAHugeHeaderWithoutDecoding();
+    void acceptsWarningsThatSpareThePixels_data();
+    void acceptsWarningsThatSpareThePixels();
     void encodesBaselineAtQuality80();
 };
 
@@ -166,6 +168,29 @@ void PhotoDecoderTest::refusesAHugeHeaderWithoutDecoding()
     QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(photo.problem, DecodedPhoto::Problem::TooLarge);
     QCOMPARE(photo.sourceSize, QSize(20000, 20000));
+}
+
+// Cameras write files the decoder warns about without any pixel at stake;
+// such a photo is taken, with the pixels of the clean file.
+void PhotoDecoderTest::acceptsWarningsThatSpareThePixels_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray jpeg = noiseJpeg(600, 800);
+    // The encoder starts with the JFIF segment: FF D8, FF E0, its length
+    // (16), "JFIF\0", then the revision's major number.
+    QVERIFY(jpeg.startsWith(QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11)));
+    QTest::newRow("JFIF revision 2.01") << QByteArray(jpeg).replace(11, 1, QByteArray("\x02", 1));
+    QTest::newRow("padding before the segment after JFIF")
+        << QByteArray(jpeg).insert(20, QByteArray(3, '\0'));
+}
+
+void PhotoDecoderTest::acceptsWarningsThatSpareThePixels()
+{
+    QFETCH(QByteArray, bytes);
+    const DecodedPhoto photo = decode(bytes);
+    QCOMPARE(photo.problem, DecodedPhoto::Problem::None);
+    const QString difference = firstDifference(photo.image, decode(noiseJpeg(600, 800)).image);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void PhotoDecoderTest::encodesBaselineAtQuality80()
