@@ -145,6 +145,31 @@ TableContent tableContent(db::Connection &c, const Dialect &dialect, const schem
         QCryptographicHash::hash(rows.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256) };
 }
 
+// The test server fails a CREATE or DROP DATABASE that meets another
+// session's at the same moment ("tuple concurrently updated"), which SQL
+// Server does not; other test programs make and drop databases meanwhile.
+// The failed run has dropped what it made, so another try starts clean; it
+// replaces what the failed drop may have left. Progress hears the lines of
+// the run that went through.
+void generateOnTestServer(DemoServerOptions options, const DemoProgress &progress = {})
+{
+    for (int attempt = 1;; ++attempt) {
+        QStringList lines;
+        try {
+            generateServerDemo(options, [&lines](const QString &line) { lines.append(line); });
+            for (const QString &line : lines) {
+                if (progress)
+                    progress(line);
+            }
+            return;
+        } catch (const Error &error) {
+            if (attempt == 5 || !error.message().contains(QLatin1String("tuple concurrently updated")))
+                throw;
+            options.replace = true;
+        }
+    }
+}
+
 std::int64_t studentCount(const QString &database)
 {
     auto c = openOnServer(database);
@@ -204,7 +229,7 @@ void DemoServerTest::initTestCase()
         return;
     generateDemo({ m_folder.path(), students, 0, seed });
     m_demo = std::make_unique<ServerNames>();
-    generateServerDemo(
+    generateOnTestServer(
         serverOptions(m_demo->names(), students), [this](const QString &line) { m_progress.append(line); });
 }
 
@@ -279,7 +304,7 @@ void DemoServerTest::refusesAnExistingDatabase()
     }
 
     QStringList lines;
-    generateServerDemo(
+    generateOnTestServer(
         serverOptions(names.names(), 10, true), [&lines](const QString &line) { lines.append(line); });
     QCOMPARE(lines.size(), 5);
     QCOMPARE(names.onServer().size(), 5);
@@ -345,7 +370,7 @@ void DemoServerTest::loginWithPasswordFromEnvironment()
     ServerNames names;
     DemoServerOptions options = serverOptions(names.names(), 4);
     options.open = cli::demoServerOpener(settings);
-    generateServerDemo(options);
+    generateOnTestServer(options);
     QCOMPARE(studentCount(names.names().at(3)), 4);
 }
 
