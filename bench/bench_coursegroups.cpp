@@ -2,6 +2,7 @@
 // 200,000 groups of 94 period 1 (400 schools), half of them already in 95
 // period 1, by the program's own transfer against a hand-written script run
 // by the sqlite3 shell on a copy of the same file.
+#include "BenchTiming.h"
 #include "connect/SchoolConnection.h"
 #include "db/SqliteConnection.h"
 #include "schooldb/Schema.h"
@@ -16,7 +17,7 @@
 #include <cstdio>
 
 using namespace sabt;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
 
@@ -25,17 +26,6 @@ constexpr int kCourses = 25;
 constexpr int kGroups = 20;
 constexpr int kRuns = 5;
 constexpr std::int64_t kToAdd = std::int64_t(kSchools / 2) * kCourses * kGroups;
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void prepare(const QString &path)
 {

@@ -2,6 +2,7 @@
 // script of the same Students rows into a database of the same schema; and,
 // when SABT_TEST_MSSQL names a SQL Server, the same demo written to that
 // server against the same demo written to files, in the same run.
+#include "BenchTiming.h"
 #include "db/Error.h"
 #include "db/OdbcConnection.h"
 #include "db/SqliteConnection.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace sabt;
+using namespace bench;
 
 namespace {
 
@@ -78,12 +80,6 @@ std::int64_t writeScript(const QString &database, const QString &scriptPath)
     }
     file.write("COMMIT;\n");
     return count;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::unique_ptr<db::Connection> openOnServer(const QString &database)

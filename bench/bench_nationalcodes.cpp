@@ -4,6 +4,7 @@
 // sqlite3 shell on a copy of the same file; then the median time of one code
 // merge on that database. With SABT_TEST_MSSQL set, the round trips of a
 // conversion on the test server are counted from FreeTDS's packet log.
+#include "BenchTiming.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "corrections/CodeMerge.h"
@@ -25,7 +26,7 @@
 #include <set>
 
 using namespace sabt;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
 
@@ -34,17 +35,6 @@ constexpr int kConverted = 5000;
 constexpr int kMerges = 15;
 constexpr int kRuns = 3;
 constexpr int kServerStudents = 200;
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Leaves exactly kConverted students of the current period in the list:
 // those whose national code is no student's code and no other listed

@@ -4,6 +4,7 @@
 // bringing each to 160x190 the same way (nearest pixel, quality 80), in the
 // same run. Goals: the import takes at most half the time of djpeg and is at
 // least 8 times faster than ImageMagick.
+#include "BenchTiming.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/DemoGenerator.h"
@@ -23,7 +24,7 @@
 #include <cstdio>
 
 using namespace sabt;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
 
@@ -34,17 +35,6 @@ struct PhotoSet {
     int width, height, count;
 };
 constexpr PhotoSet kSets[] = { { "3000x4000", 3000, 4000, 12 }, { "600x800", 600, 800, 80 } };
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void run(const QString &program, const QStringList &args)
 {
