@@ -1,18 +1,11 @@
-#include "ArgumentReader.h"
 #include "Console.h"
-#include "DatabaseArguments.h"
-#include "SchoolDatabase.h"
+#include "ReferenceCommandRun.h"
 #include "UsageError.h"
-#include "connect/ContextDetection.h"
 #include "converter/LocalReferenceFile.h"
-#include "converter/ReferenceCopy.h"
 #include "db/Error.h"
 #include "schooldb/SchoolKind.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace sabt::cli {
@@ -65,37 +58,21 @@ int referenceCopyCommand(const QStringList &args)
     const DatabaseArguments database = requireDatabaseArguments(args);
     ArgumentReader reader(database.remaining);
     const std::optional<QString> tables = reader.option(QStringLiteral("--tables"));
-    const QString file = reader.option(QStringLiteral("--file")).value_or(LocalReferenceFile::defaultPath());
-    const bool json = reader.flag(QStringLiteral("--json"));
-    reader.finish();
-
-    auto connection = openSchoolDatabase(*database.settings);
-    WorkingContext context;
-    detectContext(*connection, context);
+    const ReferenceCommandRun run = startReferenceCommand(database, reader);
     const QList<ReferenceBox> boxes
-        = chosenBoxes(tables, context.madrese, isCompanionDatabase(connection->databaseName()));
+        = chosenBoxes(tables, run.context.madrese, isCompanionDatabase(run.connection->databaseName()));
 
-    auto local = LocalReferenceFile::open(file);
-    ReferenceProgress progress;
-    if (const auto report = progressReporter()) {
-        progress = [report](const QString &table, std::int64_t rows) {
-            report(QStringLiteral("%1: %2").arg(table).arg(rows));
-            return true;
-        };
-    }
-    const CopyResult result = copyReferenceTables(*connection, context.madrese, boxes, *local, progress);
+    auto local = LocalReferenceFile::open(run.file);
+    const CopyResult result = copyReferenceTables(*run.connection, run.context.madrese, boxes, *local, run.progress);
 
-    const QString path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    if (json) {
+    if (run.json) {
         QJsonArray array;
         for (const CopiedTable &table : result.tables)
             array.append(QJsonObject { { QStringLiteral("table"), table.table }, { QStringLiteral("rows"), qint64(table.rows) } });
-        printOut(QString::fromUtf8(
-            QJsonDocument(QJsonObject { { QStringLiteral("file"), path }, { QStringLiteral("tables"), array } })
-                .toJson(QJsonDocument::Compact)));
+        run.printJson(array);
         return 0;
     }
-    printOut(QStringLiteral("file: %1").arg(path));
+    printOut(QStringLiteral("file: %1").arg(run.shownFile()));
     for (const CopiedTable &table : result.tables)
         printOut(QStringLiteral("%1: %2").arg(table.table).arg(table.rows));
     return 0;
