@@ -1,6 +1,8 @@
 #include "ChangeLog.h"
 
 #include "ChangeJournal.h"
+#include "app/AccountName.h"
+#include "app/PrivateFolder.h"
 #include "db/Error.h"
 
 #include <QDir>
@@ -32,7 +34,7 @@ QString outcomeName(ChangeRecord::Outcome outcome)
 QString osUser()
 {
     const QString user = qEnvironmentVariable("USER");
-    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
+    return user.isEmpty() ? accountName() : user;
 }
 
 // A JSON object whose members keep the order they were added in, so that a
@@ -116,13 +118,11 @@ QString ChangeLog::journalPath() const
 std::optional<QString> ChangeLog::makeFolder() const
 {
     if (m_folder.isEmpty())
-        return QStringLiteral("گزارش تغييرات نوشته نشد: پوشه داده‌هاي كاربر معلوم "
-                              "نيست.");
-    if (QFileInfo(m_folder).isDir())
-        return std::nullopt;
-    if (!QDir().mkpath(m_folder))
+        return QStringLiteral(
+            "گزارش تغييرات نوشته نشد: پوشه داده‌هاي كاربر معلوم "
+            "نيست.");
+    if (!makePrivateFolder(m_folder))
         return notWritten(m_folder, QStringLiteral("پوشه ساخته نشد."));
-    QFile::setPermissions(m_folder, ownerOnly | QFile::ExeOwner);
     return std::nullopt;
 }
 

@@ -24,8 +24,7 @@ std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)
 {
     const QString path = SchoolFolder(settings.server).findFile(settings.database);
     auto connection = std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:"));
-    attachSchoolFile(*connection, path);
-    const QFileInfo file(path);
+    attachSchoolFile(*connection, path, settings.readOnly ? FileAccess::ReadOnly : FileAccess::ReadWrite);
     return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
         SchoolFolder::databaseNameOf(QFileInfo(path).fileName()),
         QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
@@ -52,10 +51,11 @@ std::unique_ptr<SchoolConnection> SchoolConnection::open(const ConnectionSetting
         openSqlServer(settings), Dialect(Dialect::Kind::SqlServer), settings.database, server);
 }
 
-std::unique_ptr<SchoolConnection> SchoolConnection::openFile(const QString &path)
+std::unique_ptr<SchoolConnection> SchoolConnection::openFile(const QString &path, bool readOnly)
 {
     const QFileInfo info(path);
     ConnectionSettings settings;
+    settings.readOnly = readOnly;
     settings.provider = Provider::Sqlite;
     settings.server = info.absolutePath();
     settings.database = info.fileName();
