@@ -46,7 +46,8 @@ private:
         QByteArray err;
     };
     // Runs the program; extra is added to the environment, unset taken out.
-    Result sabt(const QStringList &args, const QProcessEnvironment &extra = {}, const QStringList &unset = {});
+    Result sabt(
+        const QStringList &args, const QProcessEnvironment &extra = {}, const QStringList &unset = {});
     QString makeSchools();
     QString readOnlyFile() const { return m_dir.filePath(QStringLiteral("readonly/Niro12345.sqlite")); }
 
@@ -54,7 +55,8 @@ private:
     QString m_student; // a student of the read-only school
 };
 
-CliTest::Result CliTest::sabt(const QStringList &args, const QProcessEnvironment &extra, const QStringList &unset)
+CliTest::Result CliTest::sabt(
+    const QStringList &args, const QProcessEnvironment &extra, const QStringList &unset)
 {
     QProcess process;
     process.setWorkingDirectory(m_dir.path());
@@ -98,26 +100,24 @@ void CliTest::initTestCase()
     text.write("not a database, only some text that is long enough to be read as a header\n");
     text.close();
 
-    // A reference file whose pages after the first are damaged.
-    {
-        db::SqliteConnection reference(file("damaged.abs"), true);
-        reference.execute(QStringLiteral("create table schools(code integer, name text)"));
-        for (int i = 0; i < 200; ++i)
-            reference.execute(
-                QStringLiteral("insert into schools values (%1, '%2')").arg(i).arg(QString(100, u'x')));
-    }
-    QFile damaged(file("damaged.abs"));
-    QVERIFY(damaged.open(QIODevice::ReadWrite));
-    damaged.seek(4096);
-    damaged.write(QByteArray(8192, '\xee'));
-    damaged.close();
-
-    // A demo school, then made read-only in a read-only folder.
+    // A demo school, later made read-only in a read-only folder.
     DemoOptions demo;
     demo.directory = m_dir.filePath(QStringLiteral("readonly"));
     demo.students = 5;
     demo.photos = 0;
     generateDemo(demo);
+
+    // Its reference tables in a file whose pages after the first are then
+    // damaged.
+    const Result copied = sabt({ QStringLiteral("reference"), QStringLiteral("copy"), QStringLiteral("--db"),
+        readOnlyFile(), QStringLiteral("--file"), file("damaged.abs") });
+    QVERIFY2(copied.status == 0, copied.err.constData());
+    QFile damaged(file("damaged.abs"));
+    QVERIFY(damaged.open(QIODevice::ReadWrite));
+    const qint64 size = damaged.size();
+    damaged.seek(4096);
+    damaged.write(QByteArray(size - 4096, '\xee'));
+    damaged.close();
     {
         db::SqliteConnection school(readOnlyFile());
         auto q = school.prepare(QStringLiteral("select min(StudentCode) from Students"));
@@ -444,12 +444,12 @@ void CliTest::readOnlyDatabaseInReadOnlyFolder()
 // With $USER unset, as under a service or cron, the log names the account.
 void CliTest::logUserComesFromTheAccount()
 {
-    QTemporaryDir empty;
     QProcessEnvironment extra;
-    const Result imported = sabt({ QStringLiteral("photos"), QStringLiteral("import"), QStringLiteral("--db"),
-                                     QStringLiteral("Niro12345.sqlite"), empty.path() },
-        extra, { QStringLiteral("USER"), QStringLiteral("USERNAME") });
-    QVERIFY2(imported.status == 0, imported.err.constData());
+    const Result previewed
+        = sabt({ QStringLiteral("merge"), QStringLiteral("--db"), QStringLiteral("Niro12345.sqlite"),
+                   QStringLiteral("1"), QStringLiteral("2") },
+            extra, { QStringLiteral("USER"), QStringLiteral("USERNAME") });
+    QVERIFY2(previewed.status == 0, previewed.err.constData());
     const Result log = sabt({ QStringLiteral("log"), QStringLiteral("--json") });
     QCOMPARE(log.status, 0);
     const QJsonArray lines = QJsonDocument::fromJson(log.out).array();

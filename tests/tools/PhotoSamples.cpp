@@ -3,6 +3,7 @@
 #include "tools/PhotoResampler.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -255,6 +256,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QByteArray readFile(const QString &path)
 {
+    // A pipe would block the test.
+    if (!QFileInfo(path).isFile())
+        return QByteArray();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();

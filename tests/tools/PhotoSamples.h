@@ -49,6 +49,7 @@ QByteArray jpegClaimingSize(int width, int height, bool progressive = false);
 
 // Writes bytes to path, creating or replacing the file.
 void writeFile(const QString &path, const QByteArray &bytes);
+// The bytes of a regular file (or a link to one); empty for anything else.
 QByteArray readFile(const QString &path);
 
 } // namespace sabt::test
