@@ -1,5 +1,6 @@
 #include "support/TestRegistry.h"
 
+#include "app/AccountName.h"
 #include "changelog/ChangeLog.h"
 #include "changelog/RowsBefore.h"
 #include "support/SchoolProviders.h"
@@ -114,7 +115,7 @@ void ChangeLogTest::lineHoldsEveryField()
         qPrintable(time));
     const QDateTime logged = QDateTime::fromString(time, Qt::ISODateWithMs);
     QVERIFY(logged >= before && logged <= QDateTime::currentDateTimeUtc());
-    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    const QString user = qEnvironmentVariableIsEmpty("USER") ? accountName() : qEnvironmentVariable("USER");
     QCOMPARE(line.value(QStringLiteral("user")).toString(), user);
     QCOMPARE(line.value(QStringLiteral("server")).toString(), QStringLiteral("SCHOOL\\SQLEXPRESS,1433"));
     QCOMPARE(line.value(QStringLiteral("database")).toString(), QStringLiteral("Niro12345"));
