@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -63,7 +64,9 @@ QByteArray progressivePhoto(int seed)
     return bytes;
 }
 
-// Runs a program to its end; its largest resident size in MB.
+// Runs a program to its end; its largest resident size in MB. Linux counts
+// the parent's own largest size from before the child's exec() too, so the
+// parent stays small: the photos are made by a child of their own.
 double peakMegabytes(const QStringList &args)
 {
     std::vector<QByteArray> encoded;
@@ -105,6 +108,11 @@ int main(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--import"))
         return importFolder(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String("--write")) {
+        const QByteArray jpeg = progressivePhoto(args[3].toInt());
+        QFile file(args[2]);
+        return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() ? 0 : 1;
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("djpeg")).isEmpty()) {
         std::printf("djpeg not found: run scripts/install-deps --bench\n");
         return 1;
@@ -127,11 +135,10 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     qint64 bytes = 0;
     for (int i = 0; i < kFiles; ++i) {
-        const QByteArray jpeg = progressivePhoto(i);
-        bytes += jpeg.size();
-        QFile file(QDir(folder).filePath(QStringLiteral("%1.jpg").arg(codes[size_t(i)])));
-        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
-            qFatal("cannot write %s", qPrintable(file.fileName()));
+        const QString path = QDir(folder).filePath(QStringLiteral("%1.jpg").arg(codes[size_t(i)]));
+        peakMegabytes(
+            { QCoreApplication::applicationFilePath(), QStringLiteral("--write"), path, QString::number(i) });
+        bytes += QFileInfo(path).size();
     }
     const QString one = QDir(folder).filePath(QStringLiteral("%1.jpg").arg(codes[0]));
 

@@ -42,15 +42,20 @@ QByteArray regionalOptionsContent()
 
 QString writeRegionalOptions(const QString &folder)
 {
+    const QString pattern = QDir(folder).filePath(QStringLiteral("regopts-XXXXXX.txt"));
+    const auto fail = [&pattern](const QString &why) {
+        return Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(pattern), why));
+    };
     // The applet reads the file after the program has gone on: it stays.
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("regopts-XXXXXX.txt")));
+    QTemporaryFile file(pattern);
     file.setAutoRemove(false);
+    if (!file.open())
+        throw fail(file.errorString());
     const QByteArray content = regionalOptionsContent();
-    if (!file.open() || file.write(content) != content.size() || !file.flush()) {
+    if (file.write(content) != content.size() || !file.flush()) {
         const QString why = file.errorString();
         file.remove();
-        throw Error(QStringLiteral("%1: %2").arg(
-            QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("regopts-XXXXXX.txt"))), why));
+        throw fail(why);
     }
     return file.fileName();
 }
