@@ -7,6 +7,8 @@
 // cores, that is, about one decode's memory, where decoding on every core at
 // once would take one per core.
 #include "BenchTiming.h"
+#include "changelog/ChangeLog.h"
+#include "changelog/LoggedChange.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/DemoGenerator.h"
@@ -91,7 +93,15 @@ int importFolder(const QString &database, const QString &folder)
     auto connection = SchoolConnection::openFile(database);
     WorkingContext context;
     detectContext(*connection, context);
-    const PhotoImportResult result = importPhotos(*connection, context.madrese, folder);
+    ChangeLog log(QFileInfo(database).dir().filePath(QStringLiteral("log")));
+    PhotoImportResult result;
+    runLoggedChange(
+        *connection, QStringLiteral("photos-import"), {}, false,
+        [&](ChangeGate &gate) {
+            result = importPhotos(*connection, context.madrese, folder, gate);
+            return result.record;
+        },
+        log);
     if (result.stored != kFiles || !result.error.isEmpty()) {
         std::fprintf(stderr, "%d stored, %d too large, %s\n", result.stored, result.tooLarge,
             qPrintable(result.error));

@@ -1,6 +1,5 @@
 #include "support/TestRegistry.h"
 
-#include "app/AccountName.h"
 #include "app/PrivateFolder.h"
 
 #include <QDir>
@@ -9,21 +8,18 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 using namespace sabt;
 
-// What the program keeps per user: its data folder, and the account a
-// change is logged under.
+// What the program keeps per user: its data folder.
 class UserFilesTest : public QObject {
     Q_OBJECT
 private slots:
     void dataFolderIsTheOwnersOnly_data();
     void dataFolderIsTheOwnersOnly();
-    void accountNameIsTheSystems();
 };
 
 void UserFilesTest::dataFolderIsTheOwnersOnly_data()
@@ -54,15 +50,6 @@ void UserFilesTest::dataFolderIsTheOwnersOnly()
     QCOMPARE(status.st_mode & 0777, mode_t(0700));
 #endif
     QVERIFY(makePrivateFolder(path));
-}
-
-void UserFilesTest::accountNameIsTheSystems()
-{
-    const QString name = accountName();
-    QVERIFY(!name.isEmpty());
-#ifdef Q_OS_UNIX
-    QCOMPARE(name, QString::fromLocal8Bit(getpwuid(geteuid())->pw_name));
-#endif
 }
 
 SABT_TEST(UserFilesTest)

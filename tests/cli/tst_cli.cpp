@@ -1,4 +1,3 @@
-#include "app/AccountName.h"
 #include "db/SqliteConnection.h"
 #include "schooldb/DemoGenerator.h"
 #include "support/HandMadeSchool.h"
@@ -13,6 +12,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 using namespace sabt;
 using test::HandMadeSchool;
@@ -448,13 +452,16 @@ void CliTest::logUserComesFromTheAccount()
     const Result previewed
         = sabt({ QStringLiteral("merge"), QStringLiteral("--db"), QStringLiteral("Niro12345.sqlite"),
                    QStringLiteral("1"), QStringLiteral("2") },
-            extra, { QStringLiteral("USER"), QStringLiteral("USERNAME") });
+            extra, { QStringLiteral("USER"), QStringLiteral("USERNAME"), QStringLiteral("LOGNAME") });
     QVERIFY2(previewed.status == 0, previewed.err.constData());
     const Result log = sabt({ QStringLiteral("log"), QStringLiteral("--json") });
     QCOMPARE(log.status, 0);
     const QJsonArray lines = QJsonDocument::fromJson(log.out).array();
     QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.last().toObject().value(QStringLiteral("user")).toString(), accountName());
+#ifdef Q_OS_UNIX
+    QCOMPARE(lines.last().toObject().value(QStringLiteral("user")).toString(),
+        QString::fromLocal8Bit(getpwuid(getuid())->pw_name));
+#endif
 }
 
 SABT_TEST(CliTest)
