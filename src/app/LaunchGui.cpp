@@ -95,7 +95,8 @@ int runGui(int argc, char **argv)
         return 1;
     }
 
-    // Without the regional options file the program does not start.
+    // On Windows, without the regional options file the program does not
+    // start; elsewhere nothing is written.
     try {
         applyPersianUserLocale();
     } catch (const std::exception &error) {

@@ -1,5 +1,6 @@
 #include "ChangeLog.h"
 
+#include "app/PrivateFolder.h"
 #include "db/Error.h"
 
 #include <QDir>
@@ -27,15 +28,11 @@ QString ChangeLog::journalPath() const
 std::unique_ptr<ChangeJournal> ChangeLog::open() const
 {
     if (m_folder.isEmpty())
-        throw Error(QStringLiteral(
-            "دفتر تغييرات نوشته نشد: پوشه داده‌هاي كاربر معلوم "
-            "نيست."));
-    if (!QFileInfo(m_folder).isDir()) {
-        if (!QDir().mkpath(m_folder))
-            throw Error(QStringLiteral("دفتر تغييرات نوشته نشد: پوشه «%1» ساخته نشد.")
-                            .arg(QDir::toNativeSeparators(m_folder)));
-        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+        throw Error(QStringLiteral("دفتر تغييرات نوشته نشد: پوشه داده‌هاي كاربر معلوم "
+                                   "نيست."));
+    if (!makePrivateFolder(m_folder))
+        throw Error(QStringLiteral("دفتر تغييرات نوشته نشد: پوشه «%1» ساخته نشد.")
+                        .arg(QDir::toNativeSeparators(m_folder)));
     return std::make_unique<ChangeJournal>(journalPath());
 }
 

@@ -1,6 +1,7 @@
 #include "ArgumentReader.h"
 
 #include "UsageError.h"
+#include "schooldb/InputText.h"
 
 #include <limits>
 
@@ -21,14 +22,19 @@ std::optional<QString> ArgumentReader::option(const QString &name)
     // "NAME=VALUE" for a long name only: "-d=x" is no way to write "-d x".
     const bool longName = name.startsWith(QLatin1String("--"));
     const QString withValue = name + QLatin1Char('=');
+    const auto take = [&](const QString &found) {
+        if (value)
+            throw UsageError(QStringLiteral("%1 is given more than once").arg(name));
+        value = found;
+    };
     for (qsizetype i = 0; i < m_args.size();) {
         if (m_args[i] == name) {
             if (i + 1 >= m_args.size())
                 throw UsageError(QStringLiteral("%1 needs a value").arg(name));
-            value = m_args[i + 1];
+            take(m_args[i + 1]);
             m_args.remove(i, 2);
         } else if (longName && m_args[i].startsWith(withValue)) {
-            value = m_args[i].mid(withValue.size());
+            take(m_args[i].mid(withValue.size()));
             m_args.remove(i);
         } else {
             ++i;
@@ -39,7 +45,10 @@ std::optional<QString> ArgumentReader::option(const QString &name)
 
 bool ArgumentReader::flag(const QString &name)
 {
-    return m_args.removeAll(name) > 0;
+    const qsizetype found = m_args.removeAll(name);
+    if (found > 1)
+        throw UsageError(QStringLiteral("%1 is given more than once").arg(name));
+    return found > 0;
 }
 
 std::optional<qint64> ArgumentReader::number(const QString &name, qint64 lowest, qint64 highest)
@@ -48,7 +57,7 @@ std::optional<qint64> ArgumentReader::number(const QString &name, qint64 lowest,
     if (!text)
         return std::nullopt;
     bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
+    const qint64 value = toAsciiDigits(*text).toLongLong(&ok);
     if (!ok || value < lowest || value > highest)
         throw UsageError(QStringLiteral("%1 takes a whole number from %2 to %3, not '%4'")
                              .arg(name)

@@ -9,8 +9,9 @@ namespace sabt::cli {
 // Takes a command's options and positional arguments out of its argument
 // list: the one parser of the command line and of "sabt gui". Read the
 // options first ("-n VALUE", "--name VALUE" or "--name=VALUE", flags), then
-// the positional arguments in order, then call finish(). Every problem throws
-// UsageError.
+// the positional arguments in order, then call finish(). An option or flag
+// given twice, and every other problem, throws UsageError. Numbers may be
+// written with Persian or Arabic-Indic digits.
 class ArgumentReader {
 public:
     explicit ArgumentReader(QStringList args)

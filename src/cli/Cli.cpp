@@ -36,8 +36,8 @@ QString usageLine(const Command &command)
 QString usage()
 {
     QStringList lines = { QStringLiteral("usage: sabt [gui [DB] [--screenshot DIR]]"),
-        QStringLiteral("       sabt COMMAND ..."), QStringLiteral("       sabt --help | --version"),
-        QString(), QStringLiteral("commands:") };
+        QStringLiteral("       sabt COMMAND ..."), QStringLiteral("       sabt COMMAND --help"),
+        QStringLiteral("       sabt --help | --version"), QString(), QStringLiteral("commands:") };
     for (const Command &command : commands())
         lines << QStringLiteral("  %1 %2").arg(command.name, command.usage)
               << QStringLiteral("      %1").arg(command.summary);
@@ -53,7 +53,9 @@ int run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("help"))) {
+    if (args.size() == 1
+        && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")
+            || args[0] == QLatin1String("help"))) {
         printOut(usage());
         return 0;
     }
@@ -69,8 +71,14 @@ int run(int argc, char **argv)
         printError(usage());
         return 2;
     }
+    const QStringList rest = args.mid(words);
+    if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h"))) {
+        printOut(usageLine(*command));
+        printOut(QStringLiteral("  %1").arg(command->summary));
+        return 0;
+    }
     try {
-        return command->run(args.mid(words));
+        return command->run(rest);
     } catch (const UsageError &e) {
         printError(QStringLiteral("sabt %1: %2").arg(command->name, e.message()));
         printError(usageLine(*command));

@@ -23,8 +23,8 @@ const std::vector<Command> &commands()
     using L = QLatin1StringView;
     static const std::vector<Command> table = {
         { L("demo"), demoCommand,
-            L("DIR [--students N] [--photos N] [--seed S] | -S SERVER [-U USER] [--students N] [--seed S] "
-              "[--replace]"),
+            L("DIR [--students N] [--photos N] [--seed S] [--replace] | -S SERVER [-U USER] [--students N] "
+              "[--seed S] [--replace]"),
             L("creates demo school databases in DIR or on a SQL Server") },
         { L("info"), infoCommand, L("DB [--json]"),
             L("school kind, code and name, current year and period") },
@@ -48,7 +48,8 @@ const std::vector<Command> &commands()
         { L("student show"), studentShowCommand, L("DB CODE [--json]"),
             L("one student's data and, for Niro schools, the current enrolment") },
         { L("reference copy"), referenceCopyCommand, L("DB [--tables LIST] [--file F] [--json]"),
-            L("copies reference tables into the local reference file; LIST of times, schools, regions, ostans, "
+            L("copies reference tables into the local reference file; LIST of times, schools, regions, "
+              "ostans, "
               "majorcourses, courses, meli (default: every one the database has)") },
         { L("reference restore"), referenceRestoreCommand, L("DB [--file F] [--json]"),
             L("adds the local reference file's tables of the school kind to the database; exit 3 when rows "

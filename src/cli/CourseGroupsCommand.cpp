@@ -18,7 +18,7 @@ int courseGroupsCommand(const QStringList &args)
     const bool json = reader.flag(QStringLiteral("--json"));
     reader.finish();
 
-    auto connection = openSchoolDatabase(*database.settings);
+    auto connection = openSchoolDatabase(*database.settings, FileAccess::ReadWrite);
     WorkingContext context;
     detectContext(*connection, context);
     const CourseGroupPeriods periods { fromYear, fromPeriod, context.timeyear, context.timedore };

@@ -2,6 +2,9 @@
 
 #include "PasswordPrompt.h"
 #include "UsageError.h"
+#include "connect/SchoolFolder.h"
+#include "db/Error.h"
+#include "schooldb/InputText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,7 +35,7 @@ void setServer(ConnectionSettings &settings, const QString &server)
         return;
     }
     bool ok = false;
-    const int port = server.mid(comma + 1).toInt(&ok);
+    const int port = toAsciiDigits(server.mid(comma + 1)).toInt(&ok);
     if (!ok || port < 1 || port > 65535)
         throw UsageError(
             QStringLiteral("-S takes SERVER or SERVER,PORT with a port from 1 to 65535, not '%1'")
@@ -97,9 +100,17 @@ DatabaseArguments parseDatabaseArguments(const QStringList &args)
 DatabaseArguments requireDatabaseArguments(const QStringList &args)
 {
     DatabaseArguments result = parseDatabaseArguments(args);
-    if (!result.settings)
-        throw UsageError(QStringLiteral("missing the database: --db FILE or -S SERVER -d DATABASE"));
-    return result;
+    if (result.settings)
+        return result;
+    // A database file named without --db: the likeliest slip.
+    for (const QString &arg : std::as_const(result.remaining)) {
+        if (!arg.startsWith(QLatin1Char('-'))
+            && (!SchoolFolder::databaseNameOf(QFileInfo(arg).fileName()).isEmpty()
+                || QFileInfo(arg).isFile()))
+            throw UsageError(QStringLiteral("missing the database: did you mean --db %1?")
+                                 .arg(QDir::toNativeSeparators(arg)));
+    }
+    throw UsageError(QStringLiteral("missing the database: --db FILE or -S SERVER -d DATABASE"));
 }
 
 DatabaseArguments parseServerArguments(const QStringList &args)
@@ -118,12 +129,16 @@ void askPassword(ConnectionSettings &settings)
 {
     if (settings.provider != Provider::SqlServer || settings.integratedAuth)
         return;
-    if (qEnvironmentVariableIsSet("SABT_PASSWORD")) {
-        settings.password = qEnvironmentVariable("SABT_PASSWORD");
-        return;
-    }
-    settings.password = readPasswordFromTerminal(
-        QStringLiteral("گذرواژه %1 روي %2: ").arg(settings.userName, settings.server));
+    settings.password = qEnvironmentVariableIsSet("SABT_PASSWORD")
+        ? qEnvironmentVariable("SABT_PASSWORD")
+        : readPasswordFromTerminal(
+            QStringLiteral("گذرواژه %1 روي %2: ").arg(settings.userName, settings.server));
+    // The server would refuse the login; tell the user what is missing rather
+    // than what the driver makes of it.
+    if (settings.password.isEmpty())
+        throw Error(QStringLiteral("براي ورود با نام كاربر «%1» گذرواژه لازم است: SABT_PASSWORD خالي است يا "
+                                   "گذرواژه اي وارد نشد.")
+                        .arg(settings.userName));
 }
 
 } // namespace sabt::cli

@@ -38,7 +38,8 @@ DatabaseArguments requireDatabaseArguments(const QStringList &args);
 DatabaseArguments parseServerArguments(const QStringList &args);
 
 // The password of an SQL Server login: SABT_PASSWORD when it is set, else
-// typed on the terminal without echo. Throws sabt::Error when neither can be.
+// typed on the terminal without echo. Throws sabt::Error when neither can be,
+// or when the password is empty.
 // Does nothing for integrated authentication or SQLite.
 void askPassword(ConnectionSettings &settings);
 

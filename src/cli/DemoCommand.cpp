@@ -25,10 +25,12 @@ DemoServerOpener demoServerOpener(const ConnectionSettings &settings)
     };
 }
 
-// sabt demo DIR [--students N] [--photos N] [--seed S]; DIR is created when
-// it does not exist yet.
+// sabt demo DIR [--students N] [--photos N] [--seed S] [--replace]; DIR is
+// created when it does not exist yet.
 // sabt demo -S SERVER [-U USER] [--students N] [--seed S] [--replace]: the
 // same databases on a SQL Server.
+// Either refuses databases that exist already without --replace, and prints
+// a line for each database (and the photo folder) it made.
 int demoCommand(const QStringList &args)
 {
     const DatabaseArguments server = parseServerArguments(args);
@@ -41,12 +43,13 @@ int demoCommand(const QStringList &args)
     const auto seed = static_cast<std::uint64_t>(
         reader.number(QStringLiteral("--seed"), 0, std::numeric_limits<qint64>::max())
             .value_or(static_cast<qint64>(defaults.seed)));
+    const bool replace = reader.flag(QStringLiteral("--replace"));
+    const auto created = [](const QString &line) { printOut(line); };
 
     if (server.settings) {
         if (photos)
             throw UsageError(
                 QStringLiteral("--photos writes a folder of photos: use it with DIR, not with -S"));
-        const bool replace = reader.flag(QStringLiteral("--replace"));
         reader.finish();
         ConnectionSettings settings = *server.settings;
         askPassword(settings);
@@ -55,7 +58,7 @@ int demoCommand(const QStringList &args)
         options.students = students;
         options.seed = seed;
         options.replace = replace;
-        generateServerDemo(options, progressReporter());
+        generateServerDemo(options, created);
         return 0;
     }
 
@@ -71,7 +74,8 @@ int demoCommand(const QStringList &args)
     options.students = students;
     options.photos = static_cast<int>(photos.value_or(0));
     options.seed = seed;
-    generateDemo(options, progressReporter());
+    options.replace = replace;
+    generateDemo(options, created);
     return 0;
 }
 

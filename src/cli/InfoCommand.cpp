@@ -17,7 +17,7 @@ int infoCommand(const QStringList &args)
     const bool json = reader.flag(QStringLiteral("--json"));
     reader.finish();
 
-    auto connection = openSchoolDatabase(*database.settings);
+    auto connection = openSchoolDatabase(*database.settings, FileAccess::ReadOnly);
     WorkingContext context;
     const DetectedSchool school = detectContext(*connection, context);
 

@@ -2,6 +2,7 @@
 #include "Console.h"
 #include "UsageError.h"
 #include "changelog/ChangeLog.h"
+#include "schooldb/InputText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,9 +14,10 @@ namespace sabt::cli {
 namespace {
 
 // A date (YYYY-MM-DD, from its start) or a date and time in ISO 8601; local
-// time unless it names its offset.
-QDateTime sinceTime(const QString &text)
+// time unless it names its offset. Persian and Arabic-Indic digits count.
+QDateTime sinceTime(const QString &typed)
 {
+    const QString text = toAsciiDigits(typed);
     const QDate date = QDate::fromString(text, Qt::ISODate);
     if (date.isValid() && text.size() == 10)
         return date.startOfDay();
@@ -23,7 +25,7 @@ QDateTime sinceTime(const QString &text)
     if (!time.isValid())
         throw UsageError(QStringLiteral("--since takes a date (YYYY-MM-DD) or a date and time (ISO 8601),"
                                         " not '%1'")
-                             .arg(text));
+                             .arg(typed));
     return time;
 }
 

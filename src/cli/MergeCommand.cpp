@@ -20,7 +20,8 @@ int mergeCommand(const QStringList &args)
     const StudentCode incorrect = StudentCode::fromText(incorrectText);
     const StudentCode correct = StudentCode::fromText(correctText);
 
-    auto connection = openSchoolDatabase(*database.settings);
+    auto connection = openSchoolDatabase(*database.settings, FileAccess::ReadWrite);
+    refuseCompanion(*connection);
     const QJsonObject inputs { { QStringLiteral("incorrect"), incorrect.text() },
         { QStringLiteral("correct"), correct.text() } };
     runChange(

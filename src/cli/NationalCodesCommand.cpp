@@ -18,7 +18,8 @@ int nationalCodesCommand(const QStringList &args)
     const bool json = reader.flag(QStringLiteral("--json"));
     reader.finish();
 
-    auto connection = openSchoolDatabase(*database.settings);
+    auto connection = openSchoolDatabase(*database.settings, FileAccess::ReadWrite);
+    refuseCompanion(*connection);
     WorkingContext context;
     detectContext(*connection, context);
 

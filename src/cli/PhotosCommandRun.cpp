@@ -11,7 +11,7 @@
 
 namespace sabt::cli {
 
-PhotosCommandRun startPhotosCommand(const QStringList &args)
+PhotosCommandRun startPhotosCommand(const QStringList &args, FileAccess access)
 {
     const DatabaseArguments database = requireDatabaseArguments(args);
     ArgumentReader reader(database.remaining);
@@ -19,17 +19,21 @@ PhotosCommandRun startPhotosCommand(const QStringList &args)
     run.json = reader.flag(QStringLiteral("--json"));
     run.folder = QDir(reader.positional(QStringLiteral("DIR"))).absolutePath();
     reader.finish();
-    run.connection = openSchoolDatabase(*database.settings);
+    run.connection = openSchoolDatabase(*database.settings, access);
     detectContext(*run.connection, run.context);
     return run;
 }
 
-void printPhotosResult(const PhotosCommandRun &run, const QJsonObject &counts, const QString &summary)
+void printPhotosResult(const PhotosCommandRun &run, const QJsonObject &counts, const QString &summary,
+    const QStringList &details)
 {
-    if (run.json)
+    if (run.json) {
         printOut(QString::fromUtf8(QJsonDocument(counts).toJson(QJsonDocument::Compact)));
-    else
-        printOut(summary);
+        return;
+    }
+    for (const QString &line : details)
+        printOut(line);
+    printOut(summary);
 }
 
 } // namespace sabt::cli

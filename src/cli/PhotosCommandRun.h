@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connect/SchoolConnection.h"
+#include "connect/SchoolFileAttach.h"
 #include "schooldb/WorkingContext.h"
 
 #include <QJsonObject>
@@ -19,12 +20,13 @@ struct PhotosCommandRun {
     bool json = false;
 };
 
-// Reads the arguments and opens the database. Throws UsageError or
-// sabt::Error.
-PhotosCommandRun startPhotosCommand(const QStringList &args);
+// Reads the arguments and opens the database (read-only for a command that
+// only reads it). Throws UsageError or sabt::Error.
+PhotosCommandRun startPhotosCommand(const QStringList &args, FileAccess access);
 
-// Prints a run's result: its counts as one JSON object with --json, else its
-// one-line summary.
-void printPhotosResult(const PhotosCommandRun &run, const QJsonObject &counts, const QString &summary);
+// Prints a run's result: its counts as one JSON object with --json, else the
+// lines of details (a file and what became of it) and the one-line summary.
+void printPhotosResult(const PhotosCommandRun &run, const QJsonObject &counts, const QString &summary,
+    const QStringList &details = {});
 
 } // namespace sabt::cli

@@ -8,7 +8,7 @@ namespace sabt::cli {
 // sabt photos export DB DIR [--json]
 int photosExportCommand(const QStringList &args)
 {
-    const PhotosCommandRun run = startPhotosCommand(args);
+    const PhotosCommandRun run = startPhotosCommand(args, FileAccess::ReadOnly);
     const PhotoExportResult result
         = exportPhotos(*run.connection, run.context.madrese, run.folder, stepCounter());
     printPhotosResult(run, result.counts(), result.summary());

@@ -9,7 +9,7 @@ namespace sabt::cli {
 // sabt photos import DB DIR [--json]
 int photosImportCommand(const QStringList &args)
 {
-    const PhotosCommandRun run = startPhotosCommand(args);
+    const PhotosCommandRun run = startPhotosCommand(args, FileAccess::ReadWrite);
     PhotoImportResult result;
     const LoggedChange done = runLoggedChange(*run.connection, QStringLiteral("photos-import"),
         { { QStringLiteral("folder"), run.folder } }, false, [&](ChangeGate &gate) {
@@ -18,7 +18,7 @@ int photosImportCommand(const QStringList &args)
         });
     if (done.logProblem)
         printError(QStringLiteral("گزارش تغییرات نوشته نشد: %1").arg(*done.logProblem));
-    printPhotosResult(run, result.counts(), result.summary());
+    printPhotosResult(run, result.counts(), result.summary(), result.skippedLines());
     if (!result.error.isEmpty())
         throw Error(result.error);
     return 0;

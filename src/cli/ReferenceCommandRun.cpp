@@ -19,18 +19,19 @@ QString ReferenceCommandRun::shownFile() const
 
 void ReferenceCommandRun::printJson(const QJsonArray &tables) const
 {
-    printOut(QString::fromUtf8(
-        QJsonDocument(QJsonObject { { QStringLiteral("file"), shownFile() }, { QStringLiteral("tables"), tables } })
-            .toJson(QJsonDocument::Compact)));
+    printOut(QString::fromUtf8(QJsonDocument(
+        QJsonObject { { QStringLiteral("file"), shownFile() }, { QStringLiteral("tables"), tables } })
+                                   .toJson(QJsonDocument::Compact)));
 }
 
-ReferenceCommandRun startReferenceCommand(const DatabaseArguments &database, ArgumentReader &reader)
+ReferenceCommandRun startReferenceCommand(
+    const DatabaseArguments &database, ArgumentReader &reader, FileAccess access)
 {
     ReferenceCommandRun run;
     run.file = reader.option(QStringLiteral("--file")).value_or(LocalReferenceFile::defaultPath());
     run.json = reader.flag(QStringLiteral("--json"));
     reader.finish();
-    run.connection = openSchoolDatabase(*database.settings);
+    run.connection = openSchoolDatabase(*database.settings, access);
     detectContext(*run.connection, run.context);
     if (const auto report = progressReporter()) {
         run.progress = [report](const QString &table, std::int64_t rows) {

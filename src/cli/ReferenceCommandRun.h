@@ -3,6 +3,7 @@
 #include "ArgumentReader.h"
 #include "DatabaseArguments.h"
 #include "connect/SchoolConnection.h"
+#include "connect/SchoolFileAttach.h"
 #include "converter/ReferenceCopy.h"
 #include "schooldb/WorkingContext.h"
 
@@ -28,9 +29,11 @@ struct ReferenceCommandRun {
     void printJson(const QJsonArray &tables) const;
 };
 
-// Reads --file and --json from reader, finishes it and opens the database.
+// Reads --file and --json from reader, finishes it and opens the database
+// (read-only for a command that only reads it).
 // The command reads its own options from reader first. Throws UsageError or
 // sabt::Error.
-ReferenceCommandRun startReferenceCommand(const DatabaseArguments &database, ArgumentReader &reader);
+ReferenceCommandRun startReferenceCommand(
+    const DatabaseArguments &database, ArgumentReader &reader, FileAccess access);
 
 } // namespace sabt::cli

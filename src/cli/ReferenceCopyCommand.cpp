@@ -28,9 +28,10 @@ QList<ReferenceBox> chosenBoxes(const std::optional<QString> &list, int kind, bo
     for (const QString &name : list->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const std::optional<ReferenceBox> box = referenceBoxFromName(name);
         if (!box)
-            throw UsageError(QStringLiteral("unknown table '%1' in --tables: expected times, schools, regions, "
-                                            "ostans, majorcourses, courses or meli")
-                                 .arg(name.trimmed()));
+            throw UsageError(
+                QStringLiteral("unknown table '%1' in --tables: expected times, schools, regions, "
+                               "ostans, majorcourses, courses or meli")
+                    .arg(name.trimmed()));
         named << *box;
     }
     if (named.isEmpty())
@@ -40,8 +41,9 @@ QList<ReferenceBox> chosenBoxes(const std::optional<QString> &list, int kind, bo
             continue;
         if (!boxApplies(box, kind, companion)) {
             throw Error(box == ReferenceBox::Meli
-                    ? QStringLiteral("جدول كد ملي (meli) تنها از پايگاه داده همراه (kelvaro...) خوانده مي شود؛ "
-                                     "چيزي تبديل نشد.")
+                    ? QStringLiteral(
+                        "جدول كد ملي (meli) تنها از پايگاه داده همراه (kelvaro...) خوانده مي شود؛ "
+                        "چيزي تبديل نشد.")
                     : QStringLiteral("جدول %1 براي اين نوع مدرسه خوانده نمي شود؛ چيزي تبديل نشد.")
                           .arg(referenceBoxName(box)));
         }
@@ -58,17 +60,19 @@ int referenceCopyCommand(const QStringList &args)
     const DatabaseArguments database = requireDatabaseArguments(args);
     ArgumentReader reader(database.remaining);
     const std::optional<QString> tables = reader.option(QStringLiteral("--tables"));
-    const ReferenceCommandRun run = startReferenceCommand(database, reader);
+    const ReferenceCommandRun run = startReferenceCommand(database, reader, FileAccess::ReadOnly);
     const QList<ReferenceBox> boxes
         = chosenBoxes(tables, run.context.madrese, isCompanionDatabase(run.connection->databaseName()));
 
     auto local = LocalReferenceFile::open(run.file);
-    const CopyResult result = copyReferenceTables(*run.connection, run.context.madrese, boxes, *local, run.progress);
+    const CopyResult result
+        = copyReferenceTables(*run.connection, run.context.madrese, boxes, *local, run.progress);
 
     if (run.json) {
         QJsonArray array;
         for (const CopiedTable &table : result.tables)
-            array.append(QJsonObject { { QStringLiteral("table"), table.table }, { QStringLiteral("rows"), qint64(table.rows) } });
+            array.append(QJsonObject {
+                { QStringLiteral("table"), table.table }, { QStringLiteral("rows"), qint64(table.rows) } });
         run.printJson(array);
         return 0;
     }

@@ -15,7 +15,7 @@ int referenceRestoreCommand(const QStringList &args)
 {
     const DatabaseArguments database = requireDatabaseArguments(args);
     ArgumentReader reader(database.remaining);
-    const ReferenceCommandRun run = startReferenceCommand(database, reader);
+    const ReferenceCommandRun run = startReferenceCommand(database, reader, FileAccess::ReadWrite);
     auto local = LocalReferenceFile::open(run.file);
     const RestoreResult result
         = restoreReferenceTables(*run.connection, run.context.madrese, *local, run.file, run.progress);
@@ -28,7 +28,8 @@ int referenceRestoreCommand(const QStringList &args)
         QJsonArray array;
         for (const RestoredTable &table : result.tables) {
             array.append(QJsonObject { { QStringLiteral("table"), table.destination },
-                { QStringLiteral("local"), table.localTable }, { QStringLiteral("written"), qint64(table.written) },
+                { QStringLiteral("local"), table.localTable },
+                { QStringLiteral("written"), qint64(table.written) },
                 { QStringLiteral("refused"), qint64(table.refused) } });
         }
         run.printJson(array);

@@ -19,7 +19,7 @@ int removePeriodCommand(const QStringList &args)
     reader.finish();
     const StudentCode code = StudentCode::fromText(typed);
 
-    auto connection = openSchoolDatabase(*database.settings);
+    auto connection = openSchoolDatabase(*database.settings, FileAccess::ReadWrite);
     const ChangeRecord start = periodRemovalRecord(code, year, period);
     runChange(*connection, start.operation, start.inputs, yes, json, [&](ChangeGate &gate, bool preview) {
         return removePeriod(*connection, code, year, period, gate, preview);

@@ -22,7 +22,7 @@ int removeStudentCommand(const QStringList &args)
     reader.finish();
     const StudentCode code = StudentCode::fromText(typed);
 
-    auto connection = openSchoolDatabase(*database.settings);
+    auto connection = openSchoolDatabase(*database.settings, FileAccess::ReadWrite);
     WorkingContext context;
     detectContext(*connection, context);
     const ChangeRecord start = studentRemovalRecord(context.madrese, code, choice);

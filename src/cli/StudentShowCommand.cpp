@@ -92,7 +92,8 @@ int studentShowCommand(const QStringList &args)
     reader.finish();
     const StudentCode code = StudentCode::fromText(typed);
 
-    auto connection = openSchoolDatabase(*database.settings);
+    auto connection = openSchoolDatabase(*database.settings, FileAccess::ReadOnly);
+    refuseCompanion(*connection);
     WorkingContext context;
     detectContext(*connection, context);
     const auto view = StudentLookup(*connection, context).find(code);

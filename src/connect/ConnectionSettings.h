@@ -24,6 +24,9 @@ struct ConnectionSettings {
     // SQL Server: how long a statement waits for the server (a lock held by
     // another program, a slow query) before it fails; 0: no limit.
     int queryTimeoutSeconds = 30;
+    // SQLite: the work only reads, so the file is opened read-only (a
+    // read-only file in a read-only folder opens too).
+    bool readOnly = false;
 };
 
 } // namespace sabt

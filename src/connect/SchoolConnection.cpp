@@ -25,8 +25,7 @@ std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)
 {
     const QString path = SchoolFolder(settings.server).findFile(settings.database);
     auto connection = std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:"));
-    attachSchoolFile(*connection, path);
-    const QFileInfo file(path);
+    attachSchoolFile(*connection, path, settings.readOnly ? FileAccess::ReadOnly : FileAccess::ReadWrite);
     return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
         SchoolFolder::databaseNameOf(QFileInfo(path).fileName()),
         QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
@@ -63,10 +62,11 @@ void SchoolConnection::reopenIfClosed()
     m_retired = std::exchange(m_connection, std::move(fresh));
 }
 
-std::unique_ptr<SchoolConnection> SchoolConnection::openFile(const QString &path)
+std::unique_ptr<SchoolConnection> SchoolConnection::openFile(const QString &path, bool readOnly)
 {
     const QFileInfo info(path);
     ConnectionSettings settings;
+    settings.readOnly = readOnly;
     settings.provider = Provider::Sqlite;
     settings.server = info.absolutePath();
     settings.database = info.fileName();

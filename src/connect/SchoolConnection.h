@@ -23,8 +23,9 @@ public:
     // Opens the database the settings name; throws sabt::Error with the
     // driver's message when it cannot.
     static std::unique_ptr<SchoolConnection> open(const ConnectionSettings &settings);
-    // Opens a SQLite school database file directly (its folder is the server).
-    static std::unique_ptr<SchoolConnection> openFile(const QString &path);
+    // Opens a SQLite school database file directly (its folder is the
+    // server), read-only when readOnly.
+    static std::unique_ptr<SchoolConnection> openFile(const QString &path, bool readOnly = false);
 
     db::Connection &db() { return *m_connection; }
     const Dialect &dialect() const { return m_dialect; }

@@ -2,42 +2,56 @@
 
 #include "db/Error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace sabt {
 
 namespace {
 
-// Every SQLite database file starts with this header; an empty file is an
-// empty database.
+// Every SQLite database file starts with this header. An empty file is no
+// school database either (SQLite would make it an empty database).
 bool looksLikeSqliteFile(const QString &path)
 {
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("فایل «%1» خوانده نشد: %2").arg(path, file.errorString()));
-    if (file.size() == 0)
-        return true;
+        throw Error(QStringLiteral("فایل «%1» خوانده نشد: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
     static const QByteArray header("SQLite format 3\0", 16);
     return file.read(header.size()) == header;
 }
 
+// The file as an SQLite URI: every character that means something in a URI
+// is escaped, and the mode says whether the file may be written; neither mode
+// creates a file.
+QString fileUri(const QString &path, FileAccess access)
+{
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(access == FileAccess::ReadOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
 } // namespace
 
-void attachSchoolFile(db::Connection &connection, const QString &path)
+void attachSchoolFile(db::Connection &connection, const QString &path, FileAccess access)
 {
     if (!looksLikeSqliteFile(path))
-        throw Error(QStringLiteral("فایل «%1» پایگاه داده SQLite نیست.").arg(path));
+        throw Error(QStringLiteral("فایل «%1» پایگاه داده مدرسه نیست: پایگاه داده SQLite نیست.")
+                        .arg(QDir::toNativeSeparators(path)));
     try {
         auto attach = connection.prepare(QStringLiteral("ATTACH ? AS dbo"));
-        attach->bind(1, path);
+        attach->bind(1, fileUri(path, access));
         attach->exec();
         connection.execute(QStringLiteral("select count(*) from dbo.sqlite_master"));
     } catch (const Error &error) {
         throw Error(QStringLiteral(
             "فایل «%1» به‌عنوان پایگاه داده SQLite خوانده نشد: %2")
-                        .arg(path, error.message()));
+                        .arg(QDir::toNativeSeparators(path), error.message()));
     }
-    connection.execute(QStringLiteral("PRAGMA dbo.journal_mode=WAL"));
     connection.execute(QStringLiteral("PRAGMA foreign_keys=ON"));
 }
 

@@ -6,12 +6,20 @@
 
 namespace sabt {
 
+// Whether a school database file is opened for reading and writing, or only
+// for reading (a command that only reads; a read-only file in a read-only
+// folder then opens too).
+enum class FileAccess { ReadWrite, ReadOnly };
+
 // Attaches the SQLite school database file at path to an open SQLite
 // connection (an in-memory main database, through the C API or through ODBC)
 // as "dbo", so that "dbo.Students" and a bare "Students" both name the
-// school's table. Turns on WAL for the file and foreign keys for the
-// connection. Throws sabt::Error when the file is not a SQLite database or the
-// driver refuses it.
-void attachSchoolFile(db::Connection &connection, const QString &path);
+// school's table, and turns on foreign keys for the connection. The file is
+// left as it is: no persistent setting (journal mode, page size) is changed,
+// and a file that does not exist is never created. Throws sabt::Error naming
+// the file when it is empty or not a SQLite database (and leaves it
+// unchanged), or when the driver refuses it.
+void attachSchoolFile(
+    db::Connection &connection, const QString &path, FileAccess access = FileAccess::ReadWrite);
 
 } // namespace sabt

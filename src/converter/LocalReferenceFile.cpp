@@ -1,5 +1,6 @@
 #include "LocalReferenceFile.h"
 
+#include "app/PrivateFolder.h"
 #include "db/Error.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ Error cannotOpen(const QString &path)
 void create(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         throw Error(QStringLiteral("پرونده «%1» ساخته نشد: پوشه «%2» را نمي توان ساخت.")
                         .arg(shown(path), QDir::toNativeSeparators(folder)));
     try {

@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "StatementCache.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <optional>
@@ -35,9 +36,36 @@ struct SqliteLink {
 
 namespace {
 
+// The file the connection works on: an attached school database ("dbo"),
+// else the main file; empty for a database in memory.
+QString fileOf(sqlite3 *db)
+{
+    for (const char *name : { "dbo", "main" }) {
+        const char *file = sqlite3_db_filename(db, name);
+        if (file && *file)
+            return QString::fromUtf8(file);
+    }
+    return QString();
+}
+
+// The driver's message; when the file is busy, damaged or cannot be written,
+// a sentence naming the file comes first, since the user has to act on it.
 [[noreturn]] void fail(sqlite3 *db)
 {
-    throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const QString file = fileOf(db);
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    if (!file.isEmpty() && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        throw Error(QStringLiteral("پايگاه داده «%1» در دست برنامه ديگري است؛ پس از بسته شدن آن برنامه "
+                                   "دوباره تلاش كنيد.\n%2")
+                        .arg(QDir::toNativeSeparators(file), message));
+    if (!file.isEmpty() && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB))
+        throw Error(QStringLiteral("پايگاه داده «%1» آسيب ديده است.\n%2")
+                        .arg(QDir::toNativeSeparators(file), message));
+    if (!file.isEmpty() && code == SQLITE_READONLY)
+        throw Error(QStringLiteral("در پايگاه داده «%1» نمي توان نوشت: فايل يا پوشه آن فقط خواندني است.\n%2")
+                        .arg(QDir::toNativeSeparators(file), message));
+    throw Error(message);
 }
 
 // UTF-8 to text, keeping a leading U+FEFF: it is part of the value, not a
@@ -246,7 +274,11 @@ SqliteConnection::SqliteConnection(const QString &path, bool create)
 {
     if (!create && path != QLatin1String(":memory:") && !QFileInfo(path).isFile())
         throw Error(QStringLiteral("Database file not found: %1").arg(path));
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    // A database in memory takes files by URI (file:...?mode=ro), so that a
+    // school database can be attached read-only.
+    const bool inMemory = path == QLatin1String(":memory:");
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX
+        | (inMemory ? SQLITE_OPEN_URI : 0);
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         const QString message
             = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");

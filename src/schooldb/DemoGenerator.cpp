@@ -11,15 +11,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace sabt {
 
 namespace {
 
+const char *const kDatabaseFiles[] = { "", "-journal", "-wal", "-shm" };
+
 // Removes a database file left by an earlier run, with its journal files.
 void removeDatabase(const QString &path)
 {
-    for (const char *suffix : { "", "-journal", "-wal", "-shm" }) {
+    for (const char *suffix : kDatabaseFiles) {
         QFile file(path + QLatin1String(suffix));
         if (file.exists() && !file.remove())
             throw Error(QStringLiteral("Cannot replace %1: %2").arg(file.fileName(), file.errorString()));
@@ -120,6 +123,20 @@ void generateDemo(const DemoOptions &options, const DemoProgress &progress)
         throw Error(QStringLiteral("Cannot create the folder %1").arg(options.directory));
 
     FolderTarget target(options.directory);
+    if (!options.replace) {
+        QStringList existing;
+        for (const QString &name : demoDatabaseNames()) {
+            const QString path = QDir(options.directory).filePath(target.label(name));
+            for (const char *suffix : kDatabaseFiles) {
+                if (QFileInfo::exists(path + QLatin1String(suffix))
+                    || QFileInfo(path + QLatin1String(suffix)).isSymLink())
+                    existing << QDir::toNativeSeparators(path + QLatin1String(suffix));
+            }
+        }
+        if (!existing.isEmpty())
+            throw Error(QStringLiteral("پايگاه داده «%1» از پيش هست. براي جايگزيني، --replace را بدهيد.")
+                            .arg(existing.join(QStringLiteral("»، «"))));
+    }
     DemoPhotos photos;
     const std::vector<std::int64_t> photoCodes
         = writeDemoDatabases(target, demoDatabaseNames(), options.students, options.seed, photos, progress);

@@ -47,13 +47,16 @@ struct DemoOptions {
     int students = 1000; // students per school database
     int photos = 0; // JPEG files written to directory/photos
     std::uint64_t seed = 1;
+    bool replace = false; // replace database files of those names
 };
 
 // Creates the demo school databases in options.directory: Niro12345.sqlite,
 // niro5000.sqlite, Rahnamaee10002.sqlite, Tosifi123.sqlite and the companion
 // kelvaro_d12345.sqlite, the same for the same seed; and with photos > 0 a
-// folder of JPEG photos named by student code. Existing files of those names
-// are replaced. progress, when set, gets one line per step.
+// folder of JPEG photos named by student code. A database file of one of
+// those names that exists already (with a journal or not) is an error naming
+// every such file, before anything is written, unless options.replace.
+// progress, when set, gets one line per step.
 void generateDemo(const DemoOptions &options, const DemoProgress &progress = {});
 
 } // namespace sabt

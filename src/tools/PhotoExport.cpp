@@ -1,13 +1,14 @@
 #include "PhotoExport.h"
 
+#include "FileReplace.h"
 #include "PhotoFolder.h"
 #include "PhotoFormat.h"
 #include "PhotoSummary.h"
 #include "PhotoTable.h"
 #include "connect/SchoolConnection.h"
+#include "db/Error.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace sabt {
@@ -27,10 +28,10 @@ bool writePhoto(const db::Statement &row, const QDir &dir, PhotoExportResult &re
         ++result.unrecognised;
         return true;
     }
-    QSaveFile file(dir.filePath(QString::number(row.int64(0)) + QStringLiteral(".jpg")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(photo) != photo.size() || !file.commit()) {
-        result.error
-            = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+    try {
+        replaceFile(dir.filePath(QString::number(row.int64(0)) + QStringLiteral(".jpg")), photo);
+    } catch (const Error &error) {
+        result.error = error.message();
         return false;
     }
     ++result.written;

@@ -27,8 +27,8 @@ struct PhotoExportResult {
 // CODE.jpg, CODE the row's student code read as a number: the stored bytes
 // unchanged, whatever their format, when photoFormat() recognises them;
 // nothing for a row without a photo or with an unrecognised one. Each file is
-// written under a temporary name and renamed, so it is whole or absent; a
-// file of that name is replaced. progress(done, total rows) is called before
+// written by replaceFile(): whole or absent, and never through a link; a
+// file or link of that name is replaced. progress(done, total rows) is called before
 // the first row and after each; returning false stops the run between two
 // rows. A file that cannot be written stops the run with its name in the
 // result's error; the files written before stay. Throws sabt::Error before

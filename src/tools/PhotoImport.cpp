@@ -1,9 +1,10 @@
 #include "PhotoImport.h"
 
+#include "DecodeBudget.h"
 #include "PhotoDecoder.h"
 #include "PhotoEncoder.h"
+#include "PhotoFile.h"
 #include "PhotoFolder.h"
-#include "PhotoResampler.h"
 #include "PhotoSummary.h"
 #include "PhotoTable.h"
 #include "changelog/RowImage.h"
@@ -12,8 +13,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFuture>
+#include <QJsonArray>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -32,36 +33,30 @@ constexpr qint64 batchMilliseconds = 1000;
 
 // What a worker makes of one file: the bytes to store, or why there are none.
 struct PreparedPhoto {
-    DecodedPhoto::Problem problem = DecodedPhoto::Problem::None;
+    std::optional<PhotoSkip> skip;
     QByteArray jpeg;
     QString failure; // the encoder failed: a fault of the program, not the file
 };
 
-PreparedPhoto preparePhoto(const QString &path, const std::atomic<bool> &stopped)
+PreparedPhoto preparePhoto(const QString &path, DecodeBudget &budget, const std::atomic<bool> &stopped)
 {
     PreparedPhoto prepared;
     if (stopped)
         return prepared;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
-        prepared.problem = DecodedPhoto::Problem::Unreadable;
+    PhotoFile file(path);
+    if (file.status() != PhotoFile::Status::Open) {
+        prepared.skip
+            = file.status() == PhotoFile::Status::NotRegular ? PhotoSkip::NotFile : PhotoSkip::Unreadable;
         return prepared;
     }
-    const qint64 size = file.size();
-    QByteArray read;
-    const uchar *data = file.map(0, size);
-    if (!data) {
-        read = file.readAll();
-        data = reinterpret_cast<const uchar *>(read.constData());
-    }
-    const DecodedPhoto photo = decodePhoto(data, static_cast<std::size_t>(size));
-    prepared.problem = photo.problem;
-    if (photo.problem != DecodedPhoto::Problem::None)
+    const DecodedPhoto photo = decodePhoto(file, &budget);
+    if (photo.problem != DecodedPhoto::Problem::None) {
+        prepared.skip
+            = photo.problem == DecodedPhoto::Problem::TooLarge ? PhotoSkip::TooLarge : PhotoSkip::Unreadable;
         return prepared;
+    }
     try {
-        prepared.jpeg = photo.sourceSize == QSize(kPhotoWidth, kPhotoHeight)
-            ? QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size))
-            : encodeJpeg(photo.image);
+        prepared.jpeg = photo.original.isEmpty() ? encodeJpeg(photo.image) : photo.original;
     } catch (const std::exception &error) {
         prepared.failure = errorText(error);
     }
@@ -85,8 +80,9 @@ QStringList photoFiles(const QString &folder)
 {
     QStringList names;
     const QDir dir(folder);
-    // Hidden files too; never a pipe or a device, whose reading could block.
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
+    // Hidden files too, and pipes, devices and dangling links, so that they
+    // are counted; opening them never blocks, and only regular files are read.
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
         if (name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
             names << name;
     }
@@ -109,23 +105,92 @@ PhotoName photoName(const QString &fileName)
     return result;
 }
 
+QString photoSkipName(PhotoSkip reason)
+{
+    switch (reason) {
+    case PhotoSkip::NotCode:
+        return QStringLiteral("notCode");
+    case PhotoSkip::NoStudent:
+        return QStringLiteral("noStudent");
+    case PhotoSkip::NotFile:
+        return QStringLiteral("notFile");
+    case PhotoSkip::Unreadable:
+        return QStringLiteral("unreadable");
+    case PhotoSkip::TooLarge:
+        break;
+    }
+    return QStringLiteral("tooLarge");
+}
+
+QString photoSkipText(PhotoSkip reason)
+{
+    switch (reason) {
+    case PhotoSkip::NotCode:
+        return QStringLiteral("نام فايل كد دانش آموزي نيست");
+    case PhotoSkip::NoStudent:
+        return QStringLiteral("دانش آموزي با اين كد نيست");
+    case PhotoSkip::NotFile:
+        return QStringLiteral("فايل معمولي نيست");
+    case PhotoSkip::Unreadable:
+        return QStringLiteral("فايل خوانده نشد");
+    case PhotoSkip::TooLarge:
+        break;
+    }
+    return QStringLiteral("عكس بزرگتر از 100 مگاپيكسل است");
+}
+
+void PhotoImportResult::skip(const QString &file, PhotoSkip reason)
+{
+    switch (reason) {
+    case PhotoSkip::NotCode:
+        ++notCode;
+        break;
+    case PhotoSkip::NoStudent:
+        ++noStudent;
+        break;
+    case PhotoSkip::NotFile:
+        ++notFile;
+        break;
+    case PhotoSkip::Unreadable:
+        ++unreadable;
+        break;
+    case PhotoSkip::TooLarge:
+        ++tooLarge;
+        break;
+    }
+    skippedFiles.push_back({ file, reason });
+}
+
 QString PhotoImportResult::summary() const
 {
+    std::vector<LeftOut> reasons;
+    for (const auto &[count, reason] : { std::pair(notCode, PhotoSkip::NotCode),
+             std::pair(noStudent, PhotoSkip::NoStudent), std::pair(notFile, PhotoSkip::NotFile),
+             std::pair(unreadable, PhotoSkip::Unreadable), std::pair(tooLarge, PhotoSkip::TooLarge) })
+        reasons.push_back({ count, photoSkipText(reason) });
     return photoRunSummary(QStringLiteral("%1 عكس از %2 فايل ذخيره شد").arg(stored).arg(files),
-        QStringLiteral("%1 فايل كنار گذاشته شد").arg(skipped()),
-        { { notCode, QStringLiteral("نام فايل كد دانش آموزي نيست") },
-            { noStudent, QStringLiteral("دانش آموزي با اين كد نيست") },
-            { unreadable, QStringLiteral("فايل خوانده نشد") },
-            { tooLarge, QStringLiteral("عكس بزرگتر از 100 مگاپيكسل است") } },
-        !error.isEmpty(), cancelled);
+        QStringLiteral("%1 فايل كنار گذاشته شد").arg(skipped()), reasons, !error.isEmpty(), cancelled);
+}
+
+QStringList PhotoImportResult::skippedLines() const
+{
+    QStringList lines;
+    for (const SkippedPhoto &skipped : skippedFiles)
+        lines << QStringLiteral("%1: %2").arg(skipped.file, photoSkipText(skipped.reason));
+    return lines;
 }
 
 QJsonObject PhotoImportResult::counts() const
 {
+    QJsonArray listed;
+    for (const SkippedPhoto &skipped : skippedFiles)
+        listed.append(QJsonObject { { QStringLiteral("file"), skipped.file },
+            { QStringLiteral("reason"), photoSkipName(skipped.reason) } });
     return { { QStringLiteral("files"), files }, { QStringLiteral("stored"), stored },
         { QStringLiteral("notCode"), notCode }, { QStringLiteral("noStudent"), noStudent },
-        { QStringLiteral("unreadable"), unreadable }, { QStringLiteral("tooLarge"), tooLarge },
-        { QStringLiteral("cancelled"), cancelled } };
+        { QStringLiteral("notFile"), notFile }, { QStringLiteral("unreadable"), unreadable },
+        { QStringLiteral("tooLarge"), tooLarge }, { QStringLiteral("cancelled"), cancelled },
+        { QStringLiteral("skippedFiles"), listed } };
 }
 
 PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QString &folder,
@@ -156,6 +221,7 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
     // Workers decode a few files ahead of the one being written, no more:
     // each holds its photo until it is written.
     std::atomic<bool> stopped = false;
+    DecodeBudget budget(kDecodeBudget);
     QThreadPool pool;
     const size_t ahead = static_cast<size_t>(2 * pool.maxThreadCount() + 2);
     std::vector<QFuture<PreparedPhoto>> jobs(taken.size());
@@ -163,8 +229,8 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
     const QDir dir(folder);
     const auto submitUpTo = [&](size_t limit) {
         for (; submitted < std::min(limit, taken.size()); ++submitted) {
-            jobs[submitted] = QtConcurrent::run(
-                &pool, preparePhoto, dir.filePath(names[taken[submitted].index]), std::cref(stopped));
+            jobs[submitted] = QtConcurrent::run(&pool, preparePhoto,
+                dir.filePath(names[taken[submitted].index]), std::ref(budget), std::cref(stopped));
         }
     };
 
@@ -238,7 +304,7 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
         }
         if (next >= taken.size() || taken[next].index != i) {
             const PhotoName name = photoName(names[i]);
-            ++(name.digits ? result.noStudent : result.notCode);
+            result.skip(names[i], name.digits ? PhotoSkip::NoStudent : PhotoSkip::NotCode);
             continue;
         }
         submitUpTo(next + ahead);
@@ -250,12 +316,8 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
             result.error = QStringLiteral("%1: %2").arg(names[i], photo.failure);
             break;
         }
-        if (photo.problem == DecodedPhoto::Problem::Unreadable) {
-            ++result.unreadable;
-            continue;
-        }
-        if (photo.problem == DecodedPhoto::Problem::TooLarge) {
-            ++result.tooLarge;
+        if (photo.skip) {
+            result.skip(names[i], *photo.skip);
             continue;
         }
         try {

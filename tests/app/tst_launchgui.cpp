@@ -7,8 +7,15 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace sabt;
 
@@ -19,6 +26,7 @@ private slots:
     void initTestCase();
     void screenshot_data();
     void screenshot();
+    void secondUserOpensTheWindow();
 
 private:
     // Runs the program offscreen with its temporary folder in m_temp.
@@ -79,7 +87,6 @@ void LaunchGuiTest::screenshot()
         QFile file(shots.path());
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QFile::remove(m_temp.filePath(QStringLiteral("regopts.txt")));
 
     QByteArray errors;
     QCOMPARE(run({ QStringLiteral("gui"), QStringLiteral("--db"), m_demo.filePath(database),
@@ -94,8 +101,9 @@ void LaunchGuiTest::screenshot()
             QVERIFY2(!QFile::exists(shots.filePath(name)), qPrintable(name));
         return;
     }
-    // The start-up wrote the regional options file into the temporary folder.
-    QVERIFY(QFile::exists(m_temp.filePath(QStringLiteral("regopts.txt"))));
+    // Outside Windows the start-up writes nothing into the shared temporary
+    // folder.
+    QCOMPARE(QDir(m_temp.path()).entryList({ QStringLiteral("regopts*") }, QDir::Files), QStringList());
     // One picture of the window per tab, each with its own tab in front.
     QList<QImage> images;
     for (const QString &name : names) {
@@ -105,6 +113,63 @@ void LaunchGuiTest::screenshot()
             QVERIFY2(earlier != image, qPrintable(name));
         images.append(image);
     }
+}
+
+// Another user left a file in the shared temporary folder that this user may
+// not replace; the window opens all the same. Run as an unprivileged account
+// where the test runs as root and setpriv is there.
+void LaunchGuiTest::secondUserOpensTheWindow()
+{
+#ifdef Q_OS_LINUX
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const passwd *nobody = getpwnam("nobody");
+    if (geteuid() != 0 || setpriv.isEmpty() || !nobody)
+        QSKIP("needs root, setpriv and the account nobody");
+    QTemporaryDir shared;
+    const QDir dir(shared.path());
+    const auto open = [](const QString &path) {
+        return QFile::setPermissions(path,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    };
+    // The shared folder as /tmp is: everyone writes, only owners replace.
+    QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    QFile foreign(dir.filePath(QStringLiteral("regopts.txt")));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write("another user's");
+    foreign.close();
+    QVERIFY(QFile::setPermissions(foreign.fileName(), QFile::ReadOwner | QFile::WriteOwner));
+    for (const char *folder : { "home", "shots" }) {
+        QVERIFY(dir.mkdir(QLatin1String(folder)));
+        QVERIFY(open(dir.filePath(QLatin1String(folder))));
+    }
+    const QString database = dir.filePath(QStringLiteral("Niro12345.sqlite"));
+    QVERIFY(QFile::copy(m_demo.filePath(QStringLiteral("Niro12345.sqlite")), database));
+    QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TMPDIR"), shared.path());
+    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    process.setProcessEnvironment(environment);
+    process.start(setpriv,
+        { QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+            QStringLiteral("--clear-groups"), QStringLiteral("--"), m_binary, QStringLiteral("gui"),
+            QStringLiteral("--db"), database, QStringLiteral("--screenshot"),
+            dir.filePath(QStringLiteral("shots")) });
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("shots/registration.png"))));
+    QFile left(foreign.fileName());
+    QVERIFY(left.open(QIODevice::ReadOnly));
+    QCOMPARE(left.readAll(), QByteArray("another user's"));
+#else
+    QSKIP("runs on Linux");
+#endif
 }
 
 SABT_TEST(LaunchGuiTest)

@@ -5,6 +5,7 @@
 #include "app/ProgramVersion.h"
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
+#include "db/SqliteConnection.h"
 #include "schooldb/CodeLists.h"
 #include "support/HandMadeSchool.h"
 #include "support/SchoolProviders.h"
@@ -428,7 +429,7 @@ void MainWindowTest::threeFailedAttemptsLeaveTheTabsDisabled()
 void MainWindowTest::failureAfterConnecting_data()
 {
     QTest::addColumn<QString>("database");
-    QTest::addColumn<bool>("schoolRowOnly"); // false: an empty file
+    QTest::addColumn<bool>("schoolRowOnly"); // false: a database without tables
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("code");
@@ -458,9 +459,9 @@ void MainWindowTest::failureAfterConnecting()
             .school(777, QStringLiteral("هنرستان كار و دانش"))
             .drop(QStringLiteral("Status"));
     } else {
-        QFile empty(path);
-        QVERIFY(empty.open(QIODevice::WriteOnly));
-        empty.close();
+        // A table made and dropped: the file holds a database, no table.
+        db::SqliteConnection empty(path, true);
+        empty.execute(QStringLiteral("create table made (x integer); drop table made"));
     }
 
     connectThroughDialog(folder.path(), database);

@@ -1,14 +1,22 @@
+#include "db/SqliteConnection.h"
+#include "schooldb/DemoGenerator.h"
 #include "support/HandMadeSchool.h"
 #include "support/ProjectVersion.h"
 #include "support/TestRegistry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 using namespace sabt;
 using test::HandMadeSchool;
@@ -28,6 +36,12 @@ private slots:
     void schemaDiffersByDialect();
     void demoThenInfo();
     void versionIsTheProjects();
+    void helpsTheUser_data();
+    void helpsTheUser();
+    void readOnlyDatabaseInReadOnlyFolder_data();
+    void readOnlyDatabaseInReadOnlyFolder();
+    void logUserComesFromTheAccount();
+    void cleanupTestCase();
 
 private:
     struct Result {
@@ -35,18 +49,28 @@ private:
         QByteArray out;
         QByteArray err;
     };
-    Result sabt(const QStringList &args);
+    // Runs the program; extra is added to the environment, unset taken out.
+    Result sabt(
+        const QStringList &args, const QProcessEnvironment &extra = {}, const QStringList &unset = {});
     QString makeSchools();
+    QString readOnlyFile() const { return m_dir.filePath(QStringLiteral("readonly/Niro12345.sqlite")); }
 
     QTemporaryDir m_dir;
+    QString m_student; // a student of the read-only school
 };
 
-CliTest::Result CliTest::sabt(const QStringList &args)
+CliTest::Result CliTest::sabt(
+    const QStringList &args, const QProcessEnvironment &extra, const QStringList &unset)
 {
     QProcess process;
     process.setWorkingDirectory(m_dir.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("SABT_PASSWORD"));
+    environment.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("home/data")));
+    environment.insert(extra);
+    for (const QString &name : unset)
+        environment.remove(name);
     process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("SABT_BINARY"), args);
     Result result;
@@ -78,6 +102,42 @@ void CliTest::initTestCase()
     QFile text(file("Niro6.sqlite"));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("not a database, only some text that is long enough to be read as a header\n");
+    text.close();
+
+    // A demo school, later made read-only in a read-only folder.
+    DemoOptions demo;
+    demo.directory = m_dir.filePath(QStringLiteral("readonly"));
+    demo.students = 5;
+    demo.photos = 0;
+    generateDemo(demo);
+
+    // Its reference tables in a file whose pages after the first are then
+    // damaged.
+    const Result copied = sabt({ QStringLiteral("reference"), QStringLiteral("copy"), QStringLiteral("--db"),
+        readOnlyFile(), QStringLiteral("--file"), file("damaged.abs") });
+    QVERIFY2(copied.status == 0, copied.err.constData());
+    QFile damaged(file("damaged.abs"));
+    QVERIFY(damaged.open(QIODevice::ReadWrite));
+    const qint64 size = damaged.size();
+    damaged.seek(4096);
+    damaged.write(QByteArray(size - 4096, '\xee'));
+    damaged.close();
+    {
+        db::SqliteConnection school(readOnlyFile());
+        auto q = school.prepare(QStringLiteral("select min(StudentCode) from Students"));
+        QVERIFY(q->next());
+        m_student = QString::number(q->int64(0));
+    }
+    QVERIFY(QFile::setPermissions(readOnlyFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(demo.directory,
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther));
+}
+
+void CliTest::cleanupTestCase()
+{
+    QFile::setPermissions(
+        m_dir.filePath(QStringLiteral("readonly")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void CliTest::infoJson_data()
@@ -200,7 +260,6 @@ void CliTest::usage_data()
     QTest::newRow("demo photos on a server") << args({ "demo", "-S", "127.0.0.1", "--photos", "3" });
     QTest::newRow("demo on a server and in a folder") << args({ "demo", "-S", "127.0.0.1", "d" });
     QTest::newRow("demo on a server database") << args({ "demo", "-S", "127.0.0.1", "-d", "Niro12345" });
-    QTest::newRow("demo replacing in a folder") << args({ "demo", "d", "--replace" });
     QTest::newRow("demo login without a server") << args({ "demo", "d", "-U", "sabt" });
 }
 
@@ -253,6 +312,156 @@ void CliTest::versionIsTheProjects()
     QCOMPARE(r.status, 0);
     QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("sabt ") + version + QLatin1Char('\n'));
     QVERIFY(r.err.isEmpty());
+}
+
+void CliTest::helpsTheUser_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("environment"); // NAME=VALUE, or empty
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // a part of stdout; empty: nothing
+    QTest::addColumn<QString>("err"); // a part of stderr; empty: nothing
+    const auto args = [](std::initializer_list<const char *> list) {
+        QStringList result;
+        for (const char *a : list)
+            result << QString::fromUtf8(a);
+        return result;
+    };
+    const QString none;
+
+    QTest::newRow("a command's --help") << args({ "merge", "--help" }) << none << 0
+                                        << QStringLiteral("usage: sabt merge DB INCORRECT CORRECT") << none;
+    QTest::newRow("a command's -h, after other arguments")
+        << args({ "photos", "import", "--db", "x.sqlite", "-h" }) << none << 0
+        << QStringLiteral("usage: sabt photos import DB DIR") << none;
+    QTest::newRow("sabt -h") << args({ "-h" }) << none << 0 << QStringLiteral("commands:") << none;
+    QTest::newRow("a database file without --db") << args({ "info", "Niro12345.sqlite" }) << none << 2 << none
+                                                  << QStringLiteral("did you mean --db Niro12345.sqlite?");
+    QTest::newRow("an option given twice")
+        << args({ "info", "--db", "Niro12345.sqlite", "--db", "Rahnamaee10002.sqlite" }) << none << 2 << none
+        << QStringLiteral("--db is given more than once");
+    QTest::newRow("a flag given twice")
+        << args({ "info", "--db", "Niro12345.sqlite", "--json", "--json" }) << none << 2 << none
+        << QStringLiteral("--json is given more than once");
+    QTest::newRow("Persian digits in numbers")
+        << args({ "demo", "persian", "--students", "۳", "--seed", "۷" }) << none << 0
+        << QStringLiteral("Niro12345.sqlite: 3 students") << none;
+    QTest::newRow("Arabic-Indic digits in a date")
+        << args({ "log", "--since", "٢٠٢٦-٠١-٠٢" }) << none << 0 << none << none;
+    QTest::newRow("Persian digits in a port")
+        << args({ "info", "-S", "127.0.0.1,۱", "-d", "Niro12345" }) << none << 1 << none << none;
+    QTest::newRow("demo refuses databases that exist")
+        << args({ "demo", "." }) << none << 1 << none << QStringLiteral("--replace");
+    QTest::newRow("merge refuses a companion database")
+        << args({ "merge", "--db", "kelvaro_d12345.sqlite", "1", "2" }) << none << 1 << none
+        << QStringLiteral("پايگاه داده همراه است");
+    QTest::newRow("national-codes refuses a companion database")
+        << args({ "national-codes", "--db", "kelvaro_d12345.sqlite" }) << none << 1 << none
+        << QStringLiteral("پايگاه داده همراه است");
+    QTest::newRow("student show refuses a companion database")
+        << args({ "student", "show", "--db", "kelvaro_d12345.sqlite", "1" }) << none << 1 << none
+        << QStringLiteral("پايگاه داده همراه است");
+    QTest::newRow("a damaged reference file is named")
+        << args({ "reference", "restore", "--db", "Niro12345.sqlite", "--file", "damaged.abs" }) << none << 1
+        << none << QStringLiteral("damaged.abs");
+    QTest::newRow("an SQL Server login with an empty password")
+        << args({ "info", "-S", "127.0.0.1,1", "-d", "Niro12345", "-U", "sa" })
+        << QStringLiteral("SABT_PASSWORD=") << 1 << none << QStringLiteral("گذرواژه");
+    QTest::newRow("no -U: the user's own account was refused or the server is away") << args(
+        { "info", "-S", "127.0.0.1,1", "-d", "Niro12345" }) << none << 1 << none << QStringLiteral("-U USER");
+}
+
+// The command-line cases a new user meets: help, slips, other digits, and
+// databases a command cannot take.
+void CliTest::helpsTheUser()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, environment);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcessEnvironment extra;
+    if (!environment.isEmpty())
+        extra.insert(environment.section(QLatin1Char('='), 0, 0), environment.section(QLatin1Char('='), 1));
+    const QByteArray databaseBefore = [this] {
+        QFile file(m_dir.filePath(QStringLiteral("Niro12345.sqlite")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    const Result r = sabt(args, extra);
+    QCOMPARE(r.status, status);
+    const QString stdOut = QString::fromUtf8(r.out);
+    const QString stdErr = QString::fromUtf8(r.err);
+    if (out.isEmpty() && status != 0)
+        QVERIFY2(r.out.isEmpty(), r.out.constData());
+    else
+        QVERIFY2(stdOut.contains(out), r.out.constData());
+    if (err.isEmpty() && status == 0)
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    else
+        QVERIFY2(stdErr.contains(err), r.err.constData());
+    QFile database(m_dir.filePath(QStringLiteral("Niro12345.sqlite")));
+    QVERIFY(database.open(QIODevice::ReadOnly));
+    QVERIFY(database.readAll() == databaseBefore);
+}
+
+void CliTest::readOnlyDatabaseInReadOnlyFolder_data()
+{
+    QTest::addColumn<QStringList>("args"); // FILE: the database; OUT: a writable folder; CODE: a student
+    QTest::newRow("info") << QStringList { QStringLiteral("info"), QStringLiteral("--db"),
+        QStringLiteral("FILE") };
+    QTest::newRow("student show") << QStringList { QStringLiteral("student"), QStringLiteral("show"),
+        QStringLiteral("--db"), QStringLiteral("FILE"), QStringLiteral("CODE") };
+    QTest::newRow("photos export") << QStringList { QStringLiteral("photos"), QStringLiteral("export"),
+        QStringLiteral("--db"), QStringLiteral("FILE"), QStringLiteral("OUT") };
+    QTest::newRow("reference copy") << QStringList { QStringLiteral("reference"), QStringLiteral("copy"),
+        QStringLiteral("--db"), QStringLiteral("FILE"), QStringLiteral("--file"),
+        QStringLiteral("OUT/ref.abs") };
+}
+
+// Every command that only reads works on a read-only file in a read-only
+// folder, and leaves every byte of it, and the folder, as they were.
+void CliTest::readOnlyDatabaseInReadOnlyFolder()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir out;
+    for (QString &arg : args) {
+        arg.replace(QStringLiteral("FILE"), readOnlyFile());
+        arg.replace(QStringLiteral("OUT"), out.path());
+        arg.replace(QStringLiteral("CODE"), m_student);
+    }
+    QFile file(readOnlyFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QStringList folderBefore
+        = QDir(m_dir.filePath(QStringLiteral("readonly"))).entryList(QDir::AllEntries | QDir::Hidden);
+
+    const Result r = sabt(args);
+    QVERIFY2(r.status == 0, r.err.constData());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == before);
+    QCOMPARE(QDir(m_dir.filePath(QStringLiteral("readonly"))).entryList(QDir::AllEntries | QDir::Hidden),
+        folderBefore);
+}
+
+// With $USER unset, as under a service or cron, the log names the account.
+void CliTest::logUserComesFromTheAccount()
+{
+    QProcessEnvironment extra;
+    const Result previewed
+        = sabt({ QStringLiteral("merge"), QStringLiteral("--db"), QStringLiteral("Niro12345.sqlite"),
+                   QStringLiteral("1"), QStringLiteral("2") },
+            extra, { QStringLiteral("USER"), QStringLiteral("USERNAME"), QStringLiteral("LOGNAME") });
+    QVERIFY2(previewed.status == 0, previewed.err.constData());
+    const Result log = sabt({ QStringLiteral("log"), QStringLiteral("--json") });
+    QCOMPARE(log.status, 0);
+    const QJsonArray lines = QJsonDocument::fromJson(log.out).array();
+    QVERIFY(!lines.isEmpty());
+#ifdef Q_OS_UNIX
+    QCOMPARE(lines.last().toObject().value(QStringLiteral("user")).toString(),
+        QString::fromLocal8Bit(getpwuid(getuid())->pw_name));
+#endif
 }
 
 SABT_TEST(CliTest)

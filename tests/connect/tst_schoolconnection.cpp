@@ -33,6 +33,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 ConnectionSettings sqliteSettings(const QString &folder, const QString &database)
 {
     ConnectionSettings settings;
@@ -53,8 +59,10 @@ private slots:
     void openFileTakesFolderAndName();
     void dboAndBareNamesAreOneTable_data();
     void dboAndBareNamesAreOneTable();
-    void walAndForeignKeysAreOn_data();
-    void walAndForeignKeysAreOn();
+    void fileLeftAsItIsAndForeignKeysOn_data();
+    void fileLeftAsItIsAndForeignKeysOn();
+    void readOnlyOpenNamesTheFileOnAWrite();
+    void busyFileIsNamed();
     void openFailures_data();
     void openFailures();
     void listsFolderDatabases();
@@ -158,25 +166,86 @@ void SchoolConnectionTest::dboAndBareNamesAreOneTable()
     QCOMPARE(count->int64(0), 2);
 }
 
-void SchoolConnectionTest::walAndForeignKeysAreOn_data()
+void SchoolConnectionTest::fileLeftAsItIsAndForeignKeysOn_data()
 {
-    test::addFileProviderRows();
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("journalMode");
+    for (const QString &provider : test::fileProviders()) {
+        for (const char *mode : { "delete", "wal" })
+            QTest::addRow("%s, %s", qPrintable(provider), mode) << provider << QString::fromLatin1(mode);
+    }
 }
 
-void SchoolConnectionTest::walAndForeignKeysAreOn()
+// Opening and reading change no byte of the file and none of its settings:
+// another program may read it, and a copy of the file alone must hold every
+// committed row.
+void SchoolConnectionTest::fileLeftAsItIsAndForeignKeysOn()
 {
     QFETCH(QString, provider);
+    QFETCH(QString, journalMode);
     createSchoolFile(schoolPath());
+    {
+        db::SqliteConnection file(schoolPath());
+        file.execute(QStringLiteral("PRAGMA journal_mode=") + journalMode);
+    }
+    const QByteArray before = readBytes(schoolPath());
+    {
+        const auto school = test::openSchoolFile(provider, schoolPath());
+        auto count = school->prepare(QStringLiteral("select count(*) from dbo.Students"));
+        QVERIFY(count->next());
+        auto mode = school->prepare(QStringLiteral("PRAGMA dbo.journal_mode"));
+        QVERIFY(mode->next());
+        QCOMPARE(mode->text(0).toLower(), journalMode);
+    }
+    QVERIFY(readBytes(schoolPath()) == before);
+
     const auto school = test::openSchoolFile(provider, schoolPath());
-
-    auto mode = school->prepare(QStringLiteral("PRAGMA dbo.journal_mode"));
-    QVERIFY(mode->next());
-    QCOMPARE(mode->text(0).toLower(), QStringLiteral("wal"));
-
     auto orphan
         = school->prepare(QStringLiteral("insert into StudentPeriods(StudentCode, Period) values (?, ?)"));
     orphan->bindAll(9999, 1);
     QVERIFY_THROWS_EXCEPTION(Error, orphan->exec());
+}
+
+// A command that only reads opens the file read-only: a write is refused with
+// a sentence naming the file, and the file stays as it was.
+void SchoolConnectionTest::readOnlyOpenNamesTheFileOnAWrite()
+{
+    createSchoolFile(schoolPath());
+    const QByteArray before = readBytes(schoolPath());
+    const auto school = SchoolConnection::openFile(schoolPath(), true);
+    auto count = school->prepare(QStringLiteral("select count(*) from Students"));
+    QVERIFY(count->next());
+    QCOMPARE(count->int64(0), 1);
+    try {
+        school->db().execute(QStringLiteral("insert into Students values (1002, 'second')"));
+        QFAIL("written");
+    } catch (const Error &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("«%1»").arg(QDir::toNativeSeparators(schoolPath()))),
+            qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("فقط خواندني")), qPrintable(error.message()));
+    }
+    QVERIFY(readBytes(schoolPath()) == before);
+}
+
+// Another program holds the file's write lock past the wait: the message
+// names the file and says why.
+void SchoolConnectionTest::busyFileIsNamed()
+{
+    createSchoolFile(schoolPath());
+    db::SqliteConnection other(schoolPath());
+    other.begin();
+    other.execute(QStringLiteral("insert into Students values (1002, 'second')"));
+    const auto school = SchoolConnection::openFile(schoolPath());
+    try {
+        school->db().begin();
+        QFAIL("no lock error");
+    } catch (const Error &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("«%1»").arg(QDir::toNativeSeparators(schoolPath()))),
+            qPrintable(error.message()));
+        QVERIFY2(
+            error.message().contains(QStringLiteral("در دست برنامه ديگري")), qPrintable(error.message()));
+    }
+    other.rollback();
 }
 
 void SchoolConnectionTest::openFailures_data()
@@ -204,6 +273,10 @@ void SchoolConnectionTest::openFailures_data()
                                                  << "broken"
                                                  << "broken.sqlite"
                                                  << "SQLite نیست";
+    QTest::newRow("zero-byte file") << "."
+                                    << "Niro999"
+                                    << "Niro999.sqlite"
+                                    << "پایگاه داده مدرسه نیست";
     QTest::newRow("file with a damaged header") << "."
                                                 << "damaged"
                                                 << "damaged.db"
@@ -228,8 +301,15 @@ void SchoolConnectionTest::openFailures()
     writeFile(m_dir->filePath(QStringLiteral("notes.txt")), "notes");
     writeFile(m_dir->filePath(QStringLiteral("broken.sqlite")),
         "This text file only looks like a database by name.");
-    writeFile(m_dir->filePath(QStringLiteral("damaged.db")),
-        QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\xee'));
+    const QByteArray damaged = QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\xee');
+    writeFile(m_dir->filePath(QStringLiteral("damaged.db")), damaged);
+    writeFile(m_dir->filePath(QStringLiteral("Niro999.sqlite")), QByteArray());
+    const auto unchanged = [this, &damaged] {
+        QCOMPARE(readBytes(m_dir->filePath(QStringLiteral("damaged.db"))), damaged);
+        QCOMPARE(readBytes(m_dir->filePath(QStringLiteral("Niro999.sqlite"))), QByteArray());
+        QCOMPARE(readBytes(m_dir->filePath(QStringLiteral("broken.sqlite"))),
+            QByteArray("This text file only looks like a database by name."));
+    };
 
     const QDir dir(m_dir->path());
     try {
@@ -242,6 +322,7 @@ void SchoolConnectionTest::openFailures()
                 qPrintable(error.message()));
         QVERIFY2(error.message().contains(shownText), qPrintable(error.message()));
     }
+    unchanged();
 }
 
 void SchoolConnectionTest::listsFolderDatabases()

@@ -25,6 +25,7 @@ private slots:
     void iconSizes_data();
     void iconSizes();
     void desktopEntry();
+    void copyrightFile();
     void manualPage();
     void packagedProgramRuns();
 
@@ -137,11 +138,12 @@ void DebianPackageTest::holdsTheseFilesOnly()
          it.hasNext();)
         files.append(m_root.relativeFilePath(it.next()));
     files.sort();
-    QStringList expected = { QStringLiteral("usr/bin/sabt"),
-        QStringLiteral("usr/share/applications/sabt.desktop"),
-        QStringLiteral("usr/share/doc/sabt/CHANGELOG.md"), QStringLiteral("usr/share/doc/sabt/README.md"),
-        QStringLiteral("usr/share/icons/hicolor/scalable/apps/sabt.svg"),
-        QStringLiteral("usr/share/man/man1/sabt.1.gz") };
+    QStringList expected
+        = { QStringLiteral("usr/bin/sabt"), QStringLiteral("usr/share/applications/sabt.desktop"),
+              QStringLiteral("usr/share/doc/sabt/CHANGELOG.md"),
+              QStringLiteral("usr/share/doc/sabt/README.md"), QStringLiteral("usr/share/doc/sabt/copyright"),
+              QStringLiteral("usr/share/icons/hicolor/scalable/apps/sabt.svg"),
+              QStringLiteral("usr/share/man/man1/sabt.1.gz") };
     for (const char *size : { "16", "32", "48", "64", "128" })
         expected.append(
             QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/sabt.png").arg(QLatin1String(size)));
@@ -178,6 +180,20 @@ void DebianPackageTest::iconSizes()
     // Drawn, not empty: the corners are clear and the middle is not.
     QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
     QCOMPARE(icon.pixelColor(size / 2, size / 2).alpha(), 255);
+}
+
+// Debian's machine-readable form: the format line, then a paragraph for
+// every file of the package.
+void DebianPackageTest::copyrightFile()
+{
+    QFile file(extracted(QStringLiteral("usr/share/doc/sabt/copyright")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.startsWith(
+        QStringLiteral("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
+    QVERIFY(text.contains(QStringLiteral("\nUpstream-Name: sabt\n")));
+    QVERIFY(text.contains(QStringLiteral("\n\nFiles: *\nCopyright: ")));
+    QVERIFY(text.contains(QStringLiteral("\nLicense: ")));
 }
 
 void DebianPackageTest::desktopEntry()

@@ -437,8 +437,11 @@ void DemoGeneratorTest::replacesEarlierFiles()
     journal.write("stale journal");
     journal.close();
 
-    generateDemo({ dir.path(), 20, 0, 3 });
-    generateDemo({ dir.path(), 30, 0, 3 });
+    QVERIFY_THROWS_EXCEPTION(Error, generateDemo({ dir.path(), 20, 0, 3 }));
+    QCOMPARE(junk.size(), qint64(14));
+    generateDemo({ dir.path(), 20, 0, 3, true });
+    QVERIFY_THROWS_EXCEPTION(Error, generateDemo({ dir.path(), 30, 0, 3 }));
+    generateDemo({ dir.path(), 30, 0, 3, true });
     for (const QString &name : schoolFiles) {
         auto c = openSchool(dir.path(), name);
         QCOMPARE(scalar(*c, QStringLiteral("select count(*) from dbo.Students")), 30);

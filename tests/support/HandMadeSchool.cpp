@@ -1,6 +1,7 @@
 #include "HandMadeSchool.h"
 
 #include "schooldb/Dialect.h"
+#include "schooldb/Schema.h"
 
 namespace sabt::test {
 
@@ -25,6 +26,8 @@ void HandMadeSchool::createTables()
 {
     switch (m_family) {
     case Family::Companion:
+        // Its own tables, empty: an empty file is no database.
+        createSchema(m_connection, Family::Companion, m_dialect);
         return;
     case Family::Niro:
         m_connection.execute(

@@ -1,18 +1,27 @@
 #include "support/TestRegistry.h"
 
 #include "PhotoSamples.h"
+#include "tools/DecodeBudget.h"
 #include "tools/PhotoDecoder.h"
 #include "tools/PhotoEncoder.h"
+#include "tools/PhotoFile.h"
 #include "tools/PhotoResampler.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
 #include <turbojpeg.h>
+#include <vector>
 
 using namespace sabt;
 using namespace sabt::test;
 
 Q_DECLARE_METATYPE(DecodedPhoto::Problem)
+Q_DECLARE_METATYPE(JpegKind)
 
 namespace {
 
@@ -62,6 +71,14 @@ private slots:
     void refusesWhatItCannotDecode_data();
     void refusesWhatItCannotDecode();
     void refusesAHugeHeaderWithoutDecoding();
+    void picksThePixelsOfOtherKinds_data();
+    void picksThePixelsOfOtherKinds();
+    void keepsTheBytesOfABaselineFileOnly_data();
+    void keepsTheBytesOfABaselineFileOnly();
+    void limitsTheScans_data();
+    void limitsTheScans();
+    void aFileThatShrinksWhileReadIsUnreadable();
+    void budgetBoundsTheDecodesAtOnce();
     void acceptsWarningsThatSpareThePixels_data();
     void acceptsWarningsThatSpareThePixels();
     void encodesBaselineAtQuality80();
@@ -147,6 +164,14 @@ void PhotoDecoderTest::refusesWhatItCannotDecode_data()
     QTest::newRow("10000x10001: too large")
         << jpegClaimingSize(10000, 10001) << DecodedPhoto::Problem::TooLarge;
     QTest::newRow("20000x20000") << jpegClaimingSize(20000, 20000) << DecodedPhoto::Problem::TooLarge;
+    // Progressive 4:4:4 keeps 6 bytes a pixel until its last scan: 600 MB.
+    QTest::newRow("progressive 4:4:4 9999x9999: too much memory")
+        << jpegClaimingSize(9999, 9999, true) << DecodedPhoto::Problem::TooLarge;
+    QTest::newRow("progressive 4:4:4 6000x6000: within the memory, but its data is short")
+        << jpegClaimingSize(6000, 6000, true) << DecodedPhoto::Problem::Unreadable;
+    const QByteArray small = noiseJpeg(200, 300);
+    QTest::newRow("cut before its end marker")
+        << small.left(small.size() - 2) << DecodedPhoto::Problem::Unreadable;
 }
 
 void PhotoDecoderTest::refusesWhatItCannotDecode()
@@ -168,6 +193,148 @@ void PhotoDecoderTest::refusesAHugeHeaderWithoutDecoding()
     QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(photo.problem, DecodedPhoto::Problem::TooLarge);
     QCOMPARE(photo.sourceSize, QSize(20000, 20000));
+}
+
+void PhotoDecoderTest::picksThePixelsOfOtherKinds_data()
+{
+    QTest::addColumn<JpegKind>("kind");
+    QTest::addColumn<int>("reference"); // 0: RGB; 1: CMYK plain; 2: CMYK inverted
+    QTest::newRow("arithmetic-coded") << JpegKind::Arithmetic << 0;
+    QTest::newRow("progressive, libjpeg's scans") << JpegKind::Progressive << 0;
+    QTest::newRow("CMYK without Adobe's marker") << JpegKind::Cmyk << 1;
+    QTest::newRow("CMYK, Adobe's inverted form") << JpegKind::AdobeCmyk << 2;
+    QTest::newRow("YCCK") << JpegKind::Ycck << 2;
+}
+
+// Scanners and print work write CMYK and YCCK; each is a photo like any
+// other, in the colours a full decode gives.
+void PhotoDecoderTest::picksThePixelsOfOtherKinds()
+{
+    QFETCH(JpegKind, kind);
+    QFETCH(int, reference);
+    const QByteArray jpeg = libjpegOf(333, 517, kind);
+    const DecodedPhoto photo = decode(jpeg);
+    QCOMPARE(photo.problem, DecodedPhoto::Problem::None);
+    QCOMPARE(photo.sourceSize, QSize(333, 517));
+    const QImage full = reference == 0 ? fullDecode(jpeg) : fullDecodeCmyk(jpeg, reference == 2);
+    const QString difference = firstDifference(photo.image, pickNearest(full));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void PhotoDecoderTest::keepsTheBytesOfABaselineFileOnly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("kept");
+    const QByteArray baseline = jpegOf(noiseImage(160, 190), TJSAMP_420, 90);
+    QTest::newRow("baseline 160x190") << baseline << true;
+    QTest::newRow("grey baseline 160x190") << jpegOf(noiseImage(160, 190), TJSAMP_GRAY, 90) << true;
+    QTest::newRow("baseline 160x191") << jpegOf(noiseImage(160, 191), TJSAMP_420, 90) << false;
+    QTest::newRow("progressive 160x190") << jpegOf(noiseImage(160, 190), TJSAMP_420, 90, true) << false;
+    QTest::newRow("arithmetic-coded 160x190") << libjpegOf(160, 190, JpegKind::Arithmetic) << false;
+    QTest::newRow("CMYK 160x190") << libjpegOf(160, 190, JpegKind::AdobeCmyk) << false;
+    QTest::newRow("data after the end marker") << baseline + QByteArray("trailing data") << false;
+    QTest::newRow("a second picture after the end marker") << baseline + baseline << false;
+}
+
+// Only what every reader opens, and nothing more, is stored as it came; the
+// rest is encoded again.
+void PhotoDecoderTest::keepsTheBytesOfABaselineFileOnly()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, kept);
+    const DecodedPhoto photo = decode(bytes);
+    QCOMPARE(photo.problem, DecodedPhoto::Problem::None);
+    QCOMPARE(photo.original, kept ? bytes : QByteArray());
+    QCOMPARE(photo.image.size(), QSize(kPhotoWidth, kPhotoHeight));
+}
+
+void PhotoDecoderTest::limitsTheScans_data()
+{
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<DecodedPhoto::Problem>("problem");
+    QTest::newRow("10 scans") << 10 << DecodedPhoto::Problem::None;
+    QTest::newRow("64 scans") << 64 << DecodedPhoto::Problem::None;
+    QTest::newRow("100 scans, the most") << 100 << DecodedPhoto::Problem::None;
+    QTest::newRow("101 scans") << 101 << DecodedPhoto::Problem::Unreadable;
+    QTest::newRow("127 scans") << 127 << DecodedPhoto::Problem::Unreadable;
+}
+
+void PhotoDecoderTest::limitsTheScans()
+{
+    QFETCH(int, scans);
+    QFETCH(DecodedPhoto::Problem, problem);
+    QCOMPARE(decode(jpegWithScans(scans)).problem, problem);
+}
+
+namespace {
+
+// A file that a pulled disk cuts short after its first piece was read.
+class ShrinkingFile : public PhotoInput {
+public:
+    explicit ShrinkingFile(const QString &path)
+        : m_path(path)
+        , m_file(path)
+    { }
+    std::int64_t read(unsigned char *buffer, std::size_t size) override
+    {
+        const std::int64_t got = m_file.read(buffer, std::min<std::size_t>(size, 4096));
+        if (!m_shrunk) {
+            m_shrunk = true;
+            QFile(m_path).resize(6000);
+        }
+        return got;
+    }
+
+private:
+    QString m_path;
+    PhotoFile m_file;
+    bool m_shrunk = false;
+};
+
+} // namespace
+
+// A memory map of such a file would end the program (SIGBUS) at the first
+// byte past the new end; read() only ends early.
+void PhotoDecoderTest::aFileThatShrinksWhileReadIsUnreadable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("1.jpg"));
+    writeFile(path, noiseJpeg(600, 800));
+    ShrinkingFile file(path);
+    QCOMPARE(decodePhoto(file).problem, DecodedPhoto::Problem::Unreadable);
+    QCOMPARE(QFileInfo(path).size(), qint64(6000));
+}
+
+// Many threads asking for parts of the budget never hold more than all of
+// it together; one asking for more than all of it runs alone.
+void PhotoDecoderTest::budgetBoundsTheDecodesAtOnce()
+{
+    DecodeBudget budget(100);
+    std::atomic<int> held = 0;
+    std::atomic<int> most = 0;
+    std::atomic<bool> overlapped = false;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const int want = t == 0 && i % 50 == 0 ? 1000 : 10 + (t * 7 + i) % 50;
+                const int counted = std::min(want, 100);
+                const DecodeBudget::Reservation reservation = budget.reserve(std::size_t(want));
+                const int now = held += counted;
+                int seen = most;
+                while (now > seen && !most.compare_exchange_weak(seen, now)) { }
+                if (want > 100 && now != counted)
+                    overlapped = true;
+                std::this_thread::yield();
+                held -= counted;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QVERIFY2(most <= 100, qPrintable(QString::number(most)));
+    QVERIFY(!overlapped);
+    QVERIFY(budget.peak() <= 100);
 }
 
 // Cameras write files the decoder warns about without any pixel at stake;

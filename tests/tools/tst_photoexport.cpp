@@ -56,6 +56,8 @@ private slots:
     void progressAndCancelBetweenRows();
     void refusesAFolderItCannotWrite_data();
     void refusesAFolderItCannotWrite();
+    void neverWritesThroughALink_data();
+    void neverWritesThroughALink();
 };
 
 void PhotoExportTest::writesRecognisedPhotosUnchanged_data()
@@ -186,6 +188,50 @@ void PhotoExportTest::refusesAFolderItCannotWrite()
     } catch (const Error &error) {
         QCOMPARE(error.message(), message.arg(QDir::toNativeSeparators(path)));
     }
+}
+
+void PhotoExportTest::neverWritesThroughALink_data()
+{
+    // What 7.jpg is before the export: a link to target, in the folder
+    // "outside" beside the export folder.
+    QTest::addColumn<QString>("target");
+    QTest::newRow("a link to a file outside the folder") << QStringLiteral("notes.txt");
+    QTest::newRow("a dangling link") << QStringLiteral("new.txt");
+    QTest::newRow("a link to a folder outside") << QStringLiteral("folder");
+}
+
+// The link is replaced by the photo; what it pointed to is as it was, and no
+// file appears outside the folder.
+void PhotoExportTest::neverWritesThroughALink()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links are made the Unix way here");
+#endif
+    QFETCH(QString, target);
+    SchoolFixture school(1);
+    const QByteArray jpeg = noiseJpeg(160, 190);
+    setPhotoRow(school, 7, jpeg);
+    QTemporaryDir work;
+    const QDir dir(work.path());
+    QVERIFY(dir.mkdir(QStringLiteral("photos")) && dir.mkdir(QStringLiteral("outside")));
+    const QDir outside(dir.filePath(QStringLiteral("outside")));
+    writeFile(outside.filePath(QStringLiteral("notes.txt")), "notes");
+    QVERIFY(outside.mkdir(QStringLiteral("folder")));
+    const QString photo = dir.filePath(QStringLiteral("photos/7.jpg"));
+    QVERIFY(QFile::link(outside.filePath(target), photo));
+
+    const PhotoExportResult result
+        = exportPhotos(school.connection(), 1, dir.filePath(QStringLiteral("photos")));
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.written, 1);
+    QVERIFY(!QFileInfo(photo).isSymLink());
+    QCOMPARE(readFile(photo), jpeg);
+    QCOMPARE(filesIn(dir.filePath(QStringLiteral("photos"))), QStringLiteral("7.jpg=%1").arg(jpeg.size()));
+    QCOMPARE(filesIn(outside.path()), QStringLiteral("notes.txt=5"));
+    QCOMPARE(readFile(outside.filePath(QStringLiteral("notes.txt"))), QByteArray("notes"));
+    QCOMPARE(QDir(outside.filePath(QStringLiteral("folder")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
 }
 
 SABT_TEST(PhotoExportTest)

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #ifdef Q_OS_UNIX
@@ -34,6 +37,8 @@ enum class Case {
     PhotoReplaced,
     Squeezed,
     Undecodable,
+    LinksPipesAndDevices,
+    OddJpegs,
 };
 
 void build(SchoolFixture &school, const QString &folder, Case c)
@@ -84,11 +89,6 @@ void build(SchoolFixture &school, const QString &folder, Case c)
         dir.mkdir(QStringLiteral("sub"));
         dir.mkdir(QStringLiteral("124.jpg"));
         file(QStringLiteral("sub/123.jpg"), noiseJpeg(300, 400));
-#ifdef Q_OS_UNIX
-        // Reading a pipe without a writer would wait for ever.
-        QVERIFY(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("125.jpg"))).constData(), 0600) == 0);
-        addBareStudent(school, 125);
-#endif
         break;
     case Case::PhotoReplaced:
         addBareStudent(school, 123);
@@ -113,16 +113,49 @@ void build(SchoolFixture &school, const QString &folder, Case c)
         file(QStringLiteral("5.jpg"), jpeg.left(jpeg.size() - 100));
         break;
     }
+    case Case::LinksPipesAndDevices: {
+#ifdef Q_OS_UNIX
+        // Opening a pipe without a writer, or a link to one, would wait for
+        // ever; a device would give bytes for ever.
+        for (std::int64_t code : { 123, 124, 125, 126, 127 })
+            addBareStudent(school, code);
+        dir.mkdir(QStringLiteral("elsewhere"));
+        file(QStringLiteral("elsewhere/photo.jpg"), noiseJpeg(600, 800));
+        const auto path
+            = [&dir](const char *name) { return QFile::encodeName(dir.filePath(QLatin1String(name))); };
+        QVERIFY(mkfifo(path("elsewhere/pipe").constData(), 0600) == 0);
+        QVERIFY(mkfifo(path("126.jpg").constData(), 0600) == 0);
+        QVERIFY(QFile::link(
+            dir.filePath(QStringLiteral("elsewhere/photo.jpg")), dir.filePath(QStringLiteral("123.jpg"))));
+        QVERIFY(QFile::link(
+            dir.filePath(QStringLiteral("elsewhere/none.jpg")), dir.filePath(QStringLiteral("124.jpg"))));
+        QVERIFY(QFile::link(
+            dir.filePath(QStringLiteral("elsewhere/pipe")), dir.filePath(QStringLiteral("125.jpg"))));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("127.jpg"))));
+#endif
+        break;
+    }
+    case Case::OddJpegs:
+        for (std::int64_t code : { 1, 2, 3, 4, 5, 6 })
+            addBareStudent(school, code);
+        file(QStringLiteral("1.jpg"), libjpegOf(600, 800, JpegKind::Progressive));
+        file(QStringLiteral("2.jpg"), libjpegOf(300, 400, JpegKind::AdobeCmyk));
+        file(QStringLiteral("3.jpg"), libjpegOf(300, 400, JpegKind::Ycck));
+        file(QStringLiteral("4.jpg"), libjpegOf(160, 190, JpegKind::Arithmetic));
+        file(QStringLiteral("5.jpg"), noiseJpeg(160, 190) + QByteArray("after the end"));
+        file(QStringLiteral("6.jpg"), noiseJpeg(160, 190));
+        break;
     }
 }
 
 QString countsOf(const PhotoImportResult &result)
 {
-    return QStringLiteral("files %1 stored %2 notCode %3 noStudent %4 unreadable %5 tooLarge %6")
+    return QStringLiteral("files %1 stored %2 notCode %3 noStudent %4 notFile %5 unreadable %6 tooLarge %7")
         .arg(result.files)
         .arg(result.stored)
         .arg(result.notCode)
         .arg(result.noStudent)
+        .arg(result.notFile)
         .arg(result.unreadable)
         .arg(result.tooLarge);
 }
@@ -158,6 +191,7 @@ private slots:
     void progressAndCancelBetweenFiles_data();
     void progressAndCancelBetweenFiles();
     void refusesAFolderItCannotRead();
+    void listsEachSkippedFileWithItsReason();
 };
 
 void PhotoImportTest::import_data()
@@ -168,29 +202,37 @@ void PhotoImportTest::import_data()
     QTest::addColumn<QString>("counts");
     addRowsPerProvider("the photo row made when missing", Case::RowMadeWhenMissing,
         QStringLiteral("123:160x190"),
-        QStringLiteral("files 1 stored 1 notCode 0 noStudent 0 unreadable 0 tooLarge 0"));
+        QStringLiteral("files 1 stored 1 notCode 0 noStudent 0 notFile 0 unreadable 0 tooLarge 0"));
     addRowsPerProvider("leading zeros do not count", Case::LeadingZeros, QStringLiteral("123:160x190"),
-        QStringLiteral("files 1 stored 1 notCode 0 noStudent 0 unreadable 0 tooLarge 0"));
+        QStringLiteral("files 1 stored 1 notCode 0 noStudent 0 notFile 0 unreadable 0 tooLarge 0"));
     addRowsPerProvider("a code equal to a student's, not inside one", Case::EqualCodeOnly,
         QStringLiteral("4012345678:160x190"),
-        QStringLiteral("files 3 stored 1 notCode 0 noStudent 2 unreadable 0 tooLarge 0"));
+        QStringLiteral("files 3 stored 1 notCode 0 noStudent 2 notFile 0 unreadable 0 tooLarge 0"));
     addRowsPerProvider("of 123.front.jpg and 123.jpg the later name wins", Case::LaterNameWins,
         QStringLiteral("123:=123.jpg"),
-        QStringLiteral("files 2 stored 2 notCode 0 noStudent 0 unreadable 0 tooLarge 0"));
+        QStringLiteral("files 2 stored 2 notCode 0 noStudent 0 notFile 0 unreadable 0 tooLarge 0"));
     addRowsPerProvider("names that are no code", Case::NamesThatAreNoCode, QString(),
-        QStringLiteral("files 5 stored 0 notCode 5 noStudent 0 unreadable 0 tooLarge 0"));
+        QStringLiteral("files 5 stored 0 notCode 5 noStudent 0 notFile 0 unreadable 0 tooLarge 0"));
     addRowsPerProvider("the extension in any letter case", Case::ExtensionInAnyCase,
         QStringLiteral("123:160x190;124:160x190"),
-        QStringLiteral("files 2 stored 2 notCode 0 noStudent 0 unreadable 0 tooLarge 0"));
-    addRowsPerProvider("subfolders, folders and pipes named .jpg ignored", Case::SubfoldersIgnored, QString(),
-        QStringLiteral("files 0 stored 0 notCode 0 noStudent 0 unreadable 0 tooLarge 0"));
+        QStringLiteral("files 2 stored 2 notCode 0 noStudent 0 notFile 0 unreadable 0 tooLarge 0"));
+    addRowsPerProvider("subfolders and folders named .jpg ignored", Case::SubfoldersIgnored, QString(),
+        QStringLiteral("files 0 stored 0 notCode 0 noStudent 0 notFile 0 unreadable 0 tooLarge 0"));
     addRowsPerProvider("a stored photo replaced", Case::PhotoReplaced, QStringLiteral("123:160x190"),
-        QStringLiteral("files 1 stored 1 notCode 0 noStudent 0 unreadable 0 tooLarge 0"));
+        QStringLiteral("files 1 stored 1 notCode 0 noStudent 0 notFile 0 unreadable 0 tooLarge 0"));
     addRowsPerProvider("1000x500 squeezed to 160x190", Case::Squeezed, QStringLiteral("123:160x190"),
-        QStringLiteral("files 1 stored 1 notCode 0 noStudent 0 unreadable 0 tooLarge 0"));
+        QStringLiteral("files 1 stored 1 notCode 0 noStudent 0 notFile 0 unreadable 0 tooLarge 0"));
     addRowsPerProvider("undecodable files change no photo", Case::Undecodable,
         QStringLiteral("1:old;2:old;3:old;4:old"),
-        QStringLiteral("files 5 stored 0 notCode 0 noStudent 0 unreadable 4 tooLarge 1"));
+        QStringLiteral("files 5 stored 0 notCode 0 noStudent 0 notFile 0 unreadable 4 tooLarge 1"));
+#ifdef Q_OS_UNIX
+    addRowsPerProvider("a link to a file is read; dangling links, pipes and devices are not",
+        Case::LinksPipesAndDevices, QStringLiteral("123:160x190"),
+        QStringLiteral("files 5 stored 1 notCode 0 noStudent 0 notFile 3 unreadable 1 tooLarge 0"));
+#endif
+    addRowsPerProvider("progressive, CMYK, YCCK stored; arithmetic and trailing data encoded again",
+        Case::OddJpegs, QStringLiteral("1:160x190;2:160x190;3:160x190;4:160x190;5:160x190;6:=6.jpg"),
+        QStringLiteral("files 6 stored 6 notCode 0 noStudent 0 notFile 0 unreadable 0 tooLarge 0"));
 }
 
 void PhotoImportTest::import()
@@ -307,6 +349,28 @@ void PhotoImportTest::refusesAFolderItCannotRead()
         QCOMPARE(
             error.message(), QStringLiteral("پوشه «%1» وجود ندارد.").arg(QDir::toNativeSeparators(missing)));
     }
+}
+
+// What the command line prints, one line per file, and --json's list.
+void PhotoImportTest::listsEachSkippedFileWithItsReason()
+{
+    SchoolFixture school(1);
+    addBareStudent(school, 1);
+    addBareStudent(school, 3);
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("1.jpg")), noiseJpeg(300, 400));
+    writeFile(folder.filePath(QStringLiteral("2.jpg")), noiseJpeg(300, 400));
+    writeFile(folder.filePath(QStringLiteral("3.jpg")), QByteArray("no photo"));
+    writeFile(folder.filePath(QStringLiteral("x.jpg")), noiseJpeg(300, 400));
+    const PhotoImportResult result = importPhotos(school.connection(), 1, folder.path(), gate);
+    QCOMPARE(result.skippedLines(),
+        QStringList(
+            { QStringLiteral("2.jpg: دانش آموزي با اين كد نيست"), QStringLiteral("3.jpg: فايل خوانده نشد"),
+                QStringLiteral("x.jpg: نام فايل كد دانش آموزي نيست") }));
+    const QJsonArray listed = result.counts().value(QStringLiteral("skippedFiles")).toArray();
+    QCOMPARE(QJsonDocument(listed).toJson(QJsonDocument::Compact),
+        QByteArray(R"([{"file":"2.jpg","reason":"noStudent"},{"file":"3.jpg","reason":"unreadable"},)"
+                   R"({"file":"x.jpg","reason":"notCode"}])"));
 }
 
 SABT_TEST(PhotoImportTest)

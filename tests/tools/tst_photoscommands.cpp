@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -61,6 +62,22 @@ void PhotosCommandsTest::importThenExport()
     QCOMPARE(counts.value(QStringLiteral("stored")).toInt(), 6);
     QCOMPARE(counts.value(QStringLiteral("notCode")).toInt(), 2);
     QCOMPARE(counts.value(QStringLiteral("noStudent")).toInt(), 1);
+    QCOMPARE(
+        QJsonDocument(counts.value(QStringLiteral("skippedFiles")).toArray()).toJson(QJsonDocument::Compact),
+        QByteArray(R"([{"file":"123.front.jpg","reason":"noStudent"},{"file":"12a.jpg","reason":"notCode"},)"
+                   R"({"file":"abc.jpg","reason":"notCode"}])"));
+
+    // Without --json: a line for each skipped file and why, then the counts.
+    const test::SabtRun text = sabt(
+        { QStringLiteral("photos"), QStringLiteral("import"), QStringLiteral("--db"), m_database, m_photos });
+    QVERIFY2(text.status == 0, text.err.constData());
+    const QStringList lines = QString::fromUtf8(text.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.mid(0, 3),
+        QStringList({ QStringLiteral("123.front.jpg: دانش آموزي با اين كد نيست"),
+            QStringLiteral("12a.jpg: نام فايل كد دانش آموزي نيست"),
+            QStringLiteral("abc.jpg: نام فايل كد دانش آموزي نيست") }));
+    QVERIFY2(lines[3].startsWith(QStringLiteral("6 عكس از 9 فايل ذخيره شد")), qPrintable(lines[3]));
 
     const QString out = m_dir.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
