@@ -10,7 +10,10 @@
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
 #include "widgets/ErrorGuardGui.h"
+#include "widgets/BidiText.h"
 #include "widgets/MessageDialogs.h"
+#include "widgets/ProgramTitle.h"
+#include "widgets/TitrFont.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -29,15 +32,6 @@
 namespace sabt {
 
 namespace {
-
-QFont titrFont(int pixels, bool bold = false)
-{
-    QFont font;
-    font.setFamilies({ QStringLiteral("B Titr"), QStringLiteral("Titr") });
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 struct TabPage {
     const char *name;
@@ -60,7 +54,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_openConnection(&ConnectDialog::run)
 {
     setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("سيستم ثبت نام دانش آموزان در Niro"));
+    setWindowTitle(programTitle());
     setLayoutDirection(Qt::RightToLeft);
     setFont(titrFont(11));
     buildControls();
@@ -210,7 +204,7 @@ QToolButton *MainWindow::buildAboutButton()
 
 void MainWindow::showStatus(const QString &message)
 {
-    statusBar()->showMessage(message);
+    statusBar()->showMessage(withQuotesLeftToRight(message));
 }
 
 QWidget *MainWindow::tabSheet(int index) const

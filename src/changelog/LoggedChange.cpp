@@ -21,9 +21,9 @@ LoggedChange runLoggedChange(SchoolConnection &connection, const QString &operat
         ChangeRecord failed;
         stamp(failed);
         failed.outcome = ChangeRecord::Outcome::Failed;
-        failed.error = errorText(error);
+        failed.error = errorLogText(error);
         if (const auto problem = log.append(failed))
-            throw Error(failed.error + QLatin1Char('\n') + *problem);
+            throw Error(errorText(error) + QLatin1Char('\n') + *problem);
         throw;
     }
     stamp(result.record);

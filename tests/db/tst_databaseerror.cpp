@@ -1,0 +1,81 @@
+// What a driver's failure reads as: the Persian sentence of its SQLSTATE,
+// then the driver's text without the names of the driver manager, the driver
+// and the server; the change log keeps those names.
+#include "support/TestRegistry.h"
+
+#include "db/DatabaseError.h"
+
+#include <QTest>
+
+using namespace sabt;
+
+class DatabaseErrorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsWithoutTheDriversNames_data();
+    void readsWithoutTheDriversNames();
+    void everyStateHasASentence_data();
+    void everyStateHasASentence();
+};
+
+void DatabaseErrorTest::readsWithoutTheDriversNames_data()
+{
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("FreeTDS and the server") << QStringLiteral("[FreeTDS][SQL Server]Invalid object name 'x'.")
+                                            << QStringLiteral("Invalid object name 'x'.");
+    QTest::newRow("the driver manager too")
+        << QStringLiteral("[unixODBC][FreeTDS][SQL Server]Unable to connect to data source")
+        << QStringLiteral("Unable to connect to data source");
+    QTest::newRow("names with blanks, Microsoft's driver")
+        << QStringLiteral("[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Login failed for user 'x'.")
+        << QStringLiteral("Login failed for user 'x'.");
+    QTest::newRow("every line of several records")
+        << QStringLiteral("[FreeTDS][SQL Server]Violation of PRIMARY KEY constraint 'PK_x'.\n"
+                          "[FreeTDS][SQL Server]The statement has been terminated.")
+        << QStringLiteral("Violation of PRIMARY KEY constraint 'PK_x'.\nThe statement has been terminated.");
+    QTest::newRow("brackets inside the text stay")
+        << QStringLiteral("[FreeTDS][SQL Server]Invalid column name '[a]'.")
+        << QStringLiteral("Invalid column name '[a]'.");
+    QTest::newRow("a text without names is kept")
+        << QStringLiteral("no such table: x (1)") << QStringLiteral("no such table: x (1)");
+    QTest::newRow("Persian text of the server")
+        << QStringLiteral("[FreeTDS][SQL Server]جدول «دانش آموزان» پيدا نشد")
+        << QStringLiteral("جدول «دانش آموزان» پيدا نشد");
+}
+
+void DatabaseErrorTest::readsWithoutTheDriversNames()
+{
+    QFETCH(QString, driverText);
+    QFETCH(QString, shown);
+    const db::DatabaseError error(QStringLiteral("42S02"), driverText);
+    const QString sentence = db::DatabaseError::explanation(QStringLiteral("42S02"));
+    QCOMPARE(error.message(), sentence + QLatin1Char('\n') + shown);
+    QCOMPARE(errorText(error), error.message());
+    QCOMPARE(errorLogText(error), sentence + QLatin1Char('\n') + driverText);
+}
+
+void DatabaseErrorTest::everyStateHasASentence_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("sameAs");
+    QTest::newRow("timeout") << QStringLiteral("HYT00") << QStringLiteral("HYT01");
+    QTest::newRow("unknown state of a known class") << QStringLiteral("23505") << QStringLiteral("23000");
+    QTest::newRow("unknown class") << QStringLiteral("ZZ999") << QStringLiteral("HY000");
+    QTest::newRow("no state") << QString() << QStringLiteral("HY000");
+}
+
+void DatabaseErrorTest::everyStateHasASentence()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, sameAs);
+    const QString sentence = db::DatabaseError::explanation(state);
+    QVERIFY(!sentence.isEmpty());
+    QVERIFY2(!sentence.contains(QLatin1Char('[')), qPrintable(sentence));
+    QCOMPARE(sentence, db::DatabaseError::explanation(sameAs));
+    const QString timeout = db::DatabaseError::explanation(QStringLiteral("HYT00"));
+    QVERIFY(timeout != db::DatabaseError::explanation(QStringLiteral("HY000")));
+}
+
+SABT_TEST(DatabaseErrorTest)
+#include "tst_databaseerror.moc"
