@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -212,11 +213,18 @@ QWidget *MainWindow::tabSheet(int index) const
     return m_pagectrl->widget(index);
 }
 
+// A tab taller than its page (a larger font, a smaller style's metrics)
+// scrolls; its captions are never squeezed below the height they need, and
+// the window keeps its size.
 void MainWindow::placeInTab(int index, QWidget *content)
 {
     QWidget *page = tabSheet(index);
-    content->setParent(page);
-    page->layout()->addWidget(content);
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("%1Scroll").arg(page->objectName()));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    page->layout()->addWidget(scroll);
 }
 
 void MainWindow::showTab(int index)

@@ -16,10 +16,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
+#include <QtEndian>
+#include <QtMath>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -32,11 +36,29 @@ using namespace sabt;
 
 namespace {
 
+// The height of a line of the font by its own horizontal header (ascent and
+// descent) where Qt's metrics leave the descent out, as they do for a size
+// the font has bitmaps without line metrics for; 0 otherwise.
+qreal headerLineHeight(const QFont &font)
+{
+    if (QFontMetricsF(font).descent() >= 1)
+        return 0;
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray hhea = raw.fontTable("hhea");
+    if (!raw.isValid() || hhea.size() < 8 || raw.unitsPerEm() <= 0)
+        return 0;
+    const qint16 ascender = qFromBigEndian<qint16>(hhea.constData() + 4);
+    const qint16 descender = qFromBigEndian<qint16>(hhea.constData() + 6);
+    return (ascender - descender) * raw.pixelSize() / raw.unitsPerEm();
+}
+
 // Why a caption does not fit its control, or empty text when it does: a
-// label's text laid out in its font (wrapped when the label wraps) must fit
-// its contents; a check box or radio button needs its size hint.
+// label's text laid out in its font (wrapped when the label wraps), each line
+// as high as the font's own ascent and descent, must fit its contents; a
+// check box or radio button needs its size hint, and its lines that height.
 QString unfit(const QWidget *control)
 {
+    const qreal lineHeight = headerLineHeight(control->font());
     const auto describe = [control](QSize need) {
         return QStringLiteral("%1 \"%2\": %3 x %4, needs %5 x %6")
             .arg(control->objectName(), control->property("text").toString())
@@ -51,14 +73,17 @@ QString unfit(const QWidget *control)
         const QRect room = label->contentsRect().adjusted(
             label->margin(), label->margin(), -label->margin(), -label->margin());
         const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
-        const QSize need
-            = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000), flags, label->text()).size();
+        const QFontMetrics metrics = label->fontMetrics();
+        QSize need = metrics.boundingRect(QRect(0, 0, room.width(), 100000), flags, label->text()).size();
+        const int lines = qMax(1, qRound(qreal(need.height()) / metrics.lineSpacing()));
+        need.setHeight(qMax(need.height(), qCeil(lines * lineHeight - 0.5)));
         const bool fits
             = need.height() <= room.height() && (label->wordWrap() || need.width() <= room.width());
         return fits ? QString() : describe(need);
     }
     if (qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control)) {
-        const QSize need = control->sizeHint();
+        QSize need = control->sizeHint();
+        need.setHeight(qMax(need.height(), qCeil(lineHeight - 0.5)));
         return control->height() >= need.height() && control->width() >= need.width() ? QString()
                                                                                        : describe(need);
     }

@@ -130,12 +130,18 @@ void XcbWindowTest::insideX11()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    // With "us,ir" the US layout is group 0 and the Persian one group 1.
-    window.findChild<QLineEdit *>(QStringLiteral("FirstName"))->setFocus();
+    // With "us,ir" the US layout is group 0 and the Persian one group 1. The
+    // code boxes of the corrections tab read left to right, the name boxes of
+    // the registration tab right to left.
+    const auto focus = [&window](int tab, const char *box) {
+        window.showTab(tab);
+        window.findChild<QLineEdit *>(QLatin1String(box))->setFocus();
+    };
+    focus(0, "FirstName");
     QTRY_COMPARE(keyboardGroup(), std::optional<int>(1));
-    window.findChild<QLineEdit *>(QStringLiteral("StudentCode"))->setFocus();
+    focus(2, "incorrectedt");
     QTRY_COMPARE(keyboardGroup(), std::optional<int>(0));
-    window.findChild<QLineEdit *>(QStringLiteral("LastName"))->setFocus();
+    focus(0, "LastName");
     QTRY_COMPARE(keyboardGroup(), std::optional<int>(1));
 }
 

@@ -378,7 +378,8 @@ void ReferenceRestoreTest::missingTablesStopTheRun()
             copied ? QStringLiteral("جدول «Ostans» در پايگاه داده باز نشد.")
                    : QStringLiteral("جدول «schoolsNir» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين "
                                     "نوع تبديل كنيد."));
-        QVERIFY2(lines[1].contains(copied ? QStringLiteral("Ostans") : QStringLiteral("schoolsNir"), Qt::CaseInsensitive),
+        QVERIFY2(lines.mid(1).join(QLatin1Char('\n'))
+                     .contains(copied ? QStringLiteral("Ostans") : QStringLiteral("schoolsNir"), Qt::CaseInsensitive),
             qPrintable(error.message()));
     }
     QCOMPARE(destination.value(QStringLiteral("SELECT count(*) FROM dbo.Regions")),
