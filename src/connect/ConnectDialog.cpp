@@ -4,11 +4,11 @@
 #include "SchoolConnection.h"
 #include "ServerBrowser.h"
 #include "SortedNames.h"
+#include "db/Error.h"
 #include "widgets/ErrorGuardGui.h"
 #include "widgets/MessageDialogs.h"
-#include "widgets/TitrFont.h"
 #include "widgets/PopupComboWidget.h"
-#include "db/Error.h"
+#include "widgets/TitrFont.h"
 
 #include <QApplication>
 #include <QComboBox>

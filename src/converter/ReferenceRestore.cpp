@@ -198,8 +198,8 @@ private:
                 }
             }
             if (j >= 0)
-                pairs.push_back(
-                    { i, localName, destination.columnName(j), destination.columnType(j).kind, gradeFromBits });
+                pairs.push_back({ i, localName, destination.columnName(j), destination.columnType(j).kind,
+                    gradeFromBits });
         }
         return pairs;
     }

@@ -51,18 +51,25 @@ const QStringList &localColumns(const QString &localTable)
         { QStringLiteral("Regions"), names("RegionCode regionname OstanCode") },
         { QStringLiteral("Ostans"), names("OstanCode ostanname") },
         { QStringLiteral("MajorCoursesNir"),
-            names("MajorCode MajorName MinFinal CourseType StartDate EndDate GradeID StartDateFinal EndDateFinal "
-                  "Branchcode Branch mStartDate mEndDate Field CodeKar OptionalUnits PublicUnits GraduateUnits "
-                  "FirstYearMajorCode CourseCode codenoedars noedars Priority Equivalent AlternativeCourseCode") },
+            names(
+                "MajorCode MajorName MinFinal CourseType StartDate EndDate GradeID StartDateFinal "
+                "EndDateFinal "
+                "Branchcode Branch mStartDate mEndDate Field CodeKar OptionalUnits PublicUnits GraduateUnits "
+                "FirstYearMajorCode CourseCode codenoedars noedars Priority Equivalent "
+                "AlternativeCourseCode") },
         { QStringLiteral("CoursesNir"),
             names("CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName Units MinScore "
                   "StartValidate EndValidate CourseFlag ScoreType GroupOne GroupTwo TermA TermB HardDegree "
                   "EstandardCode Degree Motavalli NumberOfKardaneshTerm TeoricTermHoure PracticalTermHoure "
                   "SumTermHoure MajorOfTeaching PreviousCourseCode") },
-        { QStringLiteral("MajorCoursesRah"), names("MajorCode MajorName GradeId CourseCode StartDate EndDate") },
-        { QStringLiteral("CoursesRah"), names("CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName") },
-        { QStringLiteral("MajorCoursesEbt"), names("MajorCode MajorName GradeId CourseCode StartDate EndDate") },
-        { QStringLiteral("CoursesEbt"), names("CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName") },
+        { QStringLiteral("MajorCoursesRah"),
+            names("MajorCode MajorName GradeId CourseCode StartDate EndDate") },
+        { QStringLiteral("CoursesRah"),
+            names("CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName") },
+        { QStringLiteral("MajorCoursesEbt"),
+            names("MajorCode MajorName GradeId CourseCode StartDate EndDate") },
+        { QStringLiteral("CoursesEbt"),
+            names("CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName") },
         { QStringLiteral("meli"), names("Cod Shahr Ostan") },
     };
     static const QStringList none;
@@ -260,8 +267,8 @@ std::vector<CopyStep> copySteps(const QList<ReferenceBox> &boxes, int kind, bool
             = companion && !step.companionLines.isEmpty() ? step.companionLines : step.otherLines;
         const QString serverText = lines.join(QLatin1Char('\n'));
         const QString localTable = QString::fromLatin1(step.localTable);
-        steps.push_back({ step.box, localTable, dialect.isSqlServer() ? serverText : sqliteText(serverText, dialect),
-            localColumns(localTable) });
+        steps.push_back({ step.box, localTable,
+            dialect.isSqlServer() ? serverText : sqliteText(serverText, dialect), localColumns(localTable) });
     }
     return steps;
 }
@@ -282,9 +289,12 @@ const std::vector<RenamedColumn> &renamedColumns(const QString &localTable)
         { QStringLiteral("Expired"), { QStringLiteral("ExpireYear") } },
         { QStringLiteral("SchoolSex"), { QStringLiteral("Sex"), QStringLiteral("SchoolGender") } },
     };
-    static const std::vector<RenamedColumn> regions = { { QStringLiteral("regionname"), { QStringLiteral("Name") } } };
-    static const std::vector<RenamedColumn> ostans = { { QStringLiteral("ostanname"), { QStringLiteral("Name") } } };
-    static const std::vector<RenamedColumn> grade = { { QStringLiteral("GradeID"), { QStringLiteral("Grade") } } };
+    static const std::vector<RenamedColumn> regions
+        = { { QStringLiteral("regionname"), { QStringLiteral("Name") } } };
+    static const std::vector<RenamedColumn> ostans
+        = { { QStringLiteral("ostanname"), { QStringLiteral("Name") } } };
+    static const std::vector<RenamedColumn> grade
+        = { { QStringLiteral("GradeID"), { QStringLiteral("Grade") } } };
     static const std::vector<RenamedColumn> gradeFromBits
         = { { QStringLiteral("GradeId"), { QStringLiteral("Grade") }, true } };
     static const std::vector<RenamedColumn> courseName

@@ -59,7 +59,8 @@ CourseGroupsGroup::CourseGroupsGroup(ConnectionSource connection, QString &stdco
         if (m_doreha2->code())
             doreha2Change();
     });
-    connect(m_doreha2->lineEdit(), &QLineEdit::editingFinished, this, [this] { handle([this] { doreha2Change(); }); });
+    connect(m_doreha2->lineEdit(), &QLineEdit::editingFinished, this,
+        [this] { handle([this] { doreha2Change(); }); });
     connect(m_Button1, &QPushButton::clicked, this, [this] { handle([this] { Button1Click(); }); });
 }
 

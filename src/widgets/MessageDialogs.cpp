@@ -142,7 +142,8 @@ QString MessageDialogs::chooseFolder(QWidget *parent, const QString &title, cons
     return chooseFolder(parent, texts, startFolder);
 }
 
-QString MessageDialogs::chooseFolder(QWidget *parent, const FolderChooserTexts &texts, const QString &startFolder)
+QString MessageDialogs::chooseFolder(
+    QWidget *parent, const FolderChooserTexts &texts, const QString &startFolder)
 {
     if (testState().on) {
         testState().folderStart = startFolder;
@@ -157,9 +158,9 @@ QString MessageDialogs::chooseFolder(QWidget *parent, const FolderChooserTexts &
         dialog.setDirectory(startFolder);
     if (!texts.title.isEmpty())
         dialog.setWindowTitle(texts.title);
-    const std::pair<QFileDialog::DialogLabel, QString> labels[] = { { QFileDialog::LookIn, texts.lookIn },
-        { QFileDialog::FileName, texts.folderName }, { QFileDialog::Accept, texts.accept },
-        { QFileDialog::Reject, texts.reject } };
+    const std::pair<QFileDialog::DialogLabel, QString> labels[]
+        = { { QFileDialog::LookIn, texts.lookIn }, { QFileDialog::FileName, texts.folderName },
+              { QFileDialog::Accept, texts.accept }, { QFileDialog::Reject, texts.reject } };
     for (const auto &[label, text] : labels) {
         if (!text.isEmpty())
             dialog.setLabelText(label, text);

@@ -21,15 +21,15 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRawFont>
-#include <QtEndian>
-#include <QtMath>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
+#include <QtMath>
 #include <functional>
 
 using namespace sabt;
@@ -85,7 +85,7 @@ QString unfit(const QWidget *control)
         QSize need = control->sizeHint();
         need.setHeight(qMax(need.height(), qCeil(lineHeight - 0.5)));
         return control->height() >= need.height() && control->width() >= need.width() ? QString()
-                                                                                       : describe(need);
+                                                                                      : describe(need);
     }
     return QString();
 }
@@ -213,7 +213,8 @@ void WindowTextsTest::partsChooserInPersian()
         QVERIFY(chooser);
         shown = true;
         QCOMPARE(chooser->windowTitle(), QStringLiteral("پوشه ای را انتخاب کنید"));
-        QCOMPARE(chooser->labelText(QFileDialog::LookIn), QStringLiteral("محل بازیابی فایل پایگاه را انتخاب نمایید"));
+        QCOMPARE(chooser->labelText(QFileDialog::LookIn),
+            QStringLiteral("محل بازیابی فایل پایگاه را انتخاب نمایید"));
         QCOMPARE(chooser->labelText(QFileDialog::FileName), QStringLiteral("نام پوشه"));
         QCOMPARE(chooser->labelText(QFileDialog::Accept), QStringLiteral("انتخاب"));
         QCOMPARE(chooser->labelText(QFileDialog::Reject), QStringLiteral("انصراف"));
@@ -242,7 +243,8 @@ void WindowTextsTest::defaultChooserInPersian()
         const auto *buttons = chooser->findChild<QDialogButtonBox *>();
         for (const QAbstractButton *button : buttons->buttons())
             QVERIFY2(isPersian(button->text()), qPrintable(button->text()));
-        QCOMPARE(chooser->findChild<QWidget *>(QStringLiteral("lookInCombo"))->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(
+            chooser->findChild<QWidget *>(QStringLiteral("lookInCombo"))->layoutDirection(), Qt::LeftToRight);
     });
     m_window->findChild<QPushButton *>(QStringLiteral("Button6"))->click();
     QVERIFY(shown);
@@ -278,7 +280,8 @@ void WindowTextsTest::longLogFitsTheScreen()
         shown = true;
         QCOMPARE(dialog->windowTitle(), programTitle());
         const QRect screen = dialog->screen()->availableGeometry();
-        QVERIFY2(dialog->frameGeometry().height() <= screen.height(), qPrintable(QString::number(dialog->height())));
+        QVERIFY2(dialog->frameGeometry().height() <= screen.height(),
+            qPrintable(QString::number(dialog->height())));
         QVERIFY(dialog->frameGeometry().width() <= screen.width());
         for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
             if (button->isVisible())

@@ -90,9 +90,10 @@ void XcbWindowTest::windowUnderX11()
     // timeout ends xvfb-run, its X server and this test's second run
     // together, should any of them hang.
     run.start(timeout,
-        { QStringLiteral("-k"), QStringLiteral("10"), QString::number(runSeconds), xvfbRun, QStringLiteral("-a"),
-            QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--class"), QStringLiteral("XcbWindowTest"), QStringLiteral("insideX11") });
+        { QStringLiteral("-k"), QStringLiteral("10"), QString::number(runSeconds), xvfbRun,
+            QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+            QCoreApplication::applicationFilePath(), QStringLiteral("--class"),
+            QStringLiteral("XcbWindowTest"), QStringLiteral("insideX11") });
     const bool ended = run.waitForFinished((runSeconds + 20) * 1000);
     if (!ended)
         run.kill();
@@ -106,7 +107,8 @@ void XcbWindowTest::insideX11()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("runs under xvfb-run only");
-    QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), { QStringLiteral("-layout"), QStringLiteral("us,ir") }),
+    QCOMPARE(QProcess::execute(
+                 QStringLiteral("setxkbmap"), { QStringLiteral("-layout"), QStringLiteral("us,ir") }),
         0);
     QTemporaryDir store;
     AppSettings::useTestStore(store.path());

@@ -54,7 +54,8 @@ CopyResult copy(SchoolConnection &connection, int kind, const QList<ReferenceBox
 
 QString columnNames(const LocalFile &file, const QString &table)
 {
-    return file.rows(QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('%1')").arg(table));
+    return file.rows(
+        QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('%1')").arg(table));
 }
 
 const QString longMajorName = QStringLiteral("رشته ای با نامی بسیار بلندتر از سی حرف برای برش");
@@ -99,23 +100,30 @@ void ReferenceCopyTest::localTablesAndColumns_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("columns");
     const QString niroMajorCourses = QStringLiteral(
-        "MajorCode,MajorName,MinFinal,CourseType,StartDate,EndDate,GradeID,StartDateFinal,EndDateFinal,Branchcode,"
+        "MajorCode,MajorName,MinFinal,CourseType,StartDate,EndDate,GradeID,StartDateFinal,EndDateFinal,"
+        "Branchcode,"
         "Branch,mStartDate,mEndDate,Field,CodeKar,OptionalUnits,PublicUnits,GraduateUnits,FirstYearMajorCode,"
         "CourseCode,codenoedars,noedars,Priority,Equivalent,AlternativeCourseCode");
     const QString niroCourses = QStringLiteral(
         "CourseCode,TheoryWeekTime,PracticalWeekTime,SumWeekTime,CourseName,Units,MinScore,StartValidate,"
-        "EndValidate,CourseFlag,ScoreType,GroupOne,GroupTwo,TermA,TermB,HardDegree,EstandardCode,Degree,Motavalli,"
-        "NumberOfKardaneshTerm,TeoricTermHoure,PracticalTermHoure,SumTermHoure,MajorOfTeaching,PreviousCourseCode");
-    const QString schools
-        = QStringLiteral("SchoolCode,Expired,schoolname,StageType,SchoolType,PlaceType,Shift,SchoolModel,SchoolSex,"
-                         "RegionCode");
-    const QString lowerMajorCourses = QStringLiteral("MajorCode,MajorName,GradeId,CourseCode,StartDate,EndDate");
-    const QString lowerCourses = QStringLiteral("CourseCode,TheoryWeekTime,PracticalWeekTime,SumWeekTime,CourseName");
+        "EndValidate,CourseFlag,ScoreType,GroupOne,GroupTwo,TermA,TermB,HardDegree,EstandardCode,Degree,"
+        "Motavalli,"
+        "NumberOfKardaneshTerm,TeoricTermHoure,PracticalTermHoure,SumTermHoure,MajorOfTeaching,"
+        "PreviousCourseCode");
+    const QString schools = QStringLiteral(
+        "SchoolCode,Expired,schoolname,StageType,SchoolType,PlaceType,Shift,SchoolModel,SchoolSex,"
+        "RegionCode");
+    const QString lowerMajorCourses
+        = QStringLiteral("MajorCode,MajorName,GradeId,CourseCode,StartDate,EndDate");
+    const QString lowerCourses
+        = QStringLiteral("CourseCode,TheoryWeekTime,PracticalWeekTime,SumWeekTime,CourseName");
     addRowsPerProvider("times", QStringLiteral("niro"), ReferenceBox::Times, QStringLiteral("times"),
         QStringLiteral("timeyear,timedore,StartDate,EndDate,Title"));
-    addRowsPerProvider("schoolsNir", QStringLiteral("niro"), ReferenceBox::Schools, QStringLiteral("schoolsNir"),
-        QStringLiteral("SchoolCode,schoolname,Expired,StageType,SchoolType,PlaceType,Shift,SchoolModel,SchoolSex,"
-                       "RegionCode"));
+    addRowsPerProvider("schoolsNir", QStringLiteral("niro"), ReferenceBox::Schools,
+        QStringLiteral("schoolsNir"),
+        QStringLiteral(
+            "SchoolCode,schoolname,Expired,StageType,SchoolType,PlaceType,Shift,SchoolModel,SchoolSex,"
+            "RegionCode"));
     addRowsPerProvider(
         "schoolsRah", QStringLiteral("rahnamaee"), ReferenceBox::Schools, QStringLiteral("schoolsRah"), schools);
     addRowsPerProvider("schoolsEbt", QStringLiteral("tosifi"), ReferenceBox::Schools, QStringLiteral("schoolsEbt"), schools);

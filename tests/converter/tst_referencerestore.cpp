@@ -82,11 +82,11 @@ struct RenamedSources {
 RenamedSources renamedSources(const QString &family)
 {
     if (family == QLatin1String("niro"))
-        return { QStringLiteral("Name"), QStringLiteral("Expired"), QStringLiteral("Sex"), QStringLiteral("Grade"),
-            QStringLiteral("Name") };
+        return { QStringLiteral("Name"), QStringLiteral("Expired"), QStringLiteral("Sex"),
+            QStringLiteral("Grade"), QStringLiteral("Name") };
     if (family == QLatin1String("companion"))
-        return { QStringLiteral("Name"), QStringLiteral("Expired"), QStringLiteral("Sex"), QStringLiteral("GradeID"),
-            QStringLiteral("CourseName") };
+        return { QStringLiteral("Name"), QStringLiteral("Expired"), QStringLiteral("Sex"),
+            QStringLiteral("GradeID"), QStringLiteral("CourseName") };
     return { QStringLiteral("SchoolName"), QStringLiteral("ExpireYear"),
         family == QLatin1String("rahnamaee") ? QStringLiteral("SchoolSex") : QStringLiteral("SchoolGender"),
         QStringLiteral("Grade"), QStringLiteral("CourseName") };
@@ -103,7 +103,8 @@ void fillNamed(SchoolConnection &school, const QString &family)
             q->bindValue(1, value);
         q->exec();
     };
-    run(QStringLiteral("INSERT INTO dbo.schools (SchoolCode, %1, %2, %3, RegionCode) VALUES (111, ?, 1399, 2, 1)")
+    run(QStringLiteral(
+            "INSERT INTO dbo.schools (SchoolCode, %1, %2, %3, RegionCode) VALUES (111, ?, 1399, 2, 1)")
             .arg(columns.schoolName, columns.expired, columns.sex),
         QStringLiteral("دبيرستان پسرانه"));
     run(QStringLiteral("INSERT INTO dbo.Regions (RegionCode, Name, OstanCode) VALUES (1, ?, 1)"),
@@ -111,10 +112,11 @@ void fillNamed(SchoolConnection &school, const QString &family)
     run(QStringLiteral("INSERT INTO dbo.Ostans (OstanCode, Name) VALUES (1, ?)"), QStringLiteral("كرمانشاه"));
     run(QStringLiteral("INSERT INTO dbo.Majors (MajorCode, %1) VALUES (7, 'm')")
             .arg(family == QLatin1String("niro") ? QStringLiteral("Name") : QStringLiteral("MajorName")));
+    run(QStringLiteral("INSERT INTO dbo.MajorCourses (MajorCode, CourseCode, Grade, StartDate, EndDate) "
+                       "VALUES (7, 100, 8, 1380, 0)"));
     run(QStringLiteral(
-        "INSERT INTO dbo.MajorCourses (MajorCode, CourseCode, Grade, StartDate, EndDate) VALUES (7, 100, 8, 1380, 0)"));
-    run(QStringLiteral("INSERT INTO dbo.Courses (CourseCode, %1, TheoryWeekTime, PracticalWeekTime, SumWeekTime)"
-                       " VALUES (100, ?, 2, 1, 3)")
+            "INSERT INTO dbo.Courses (CourseCode, %1, TheoryWeekTime, PracticalWeekTime, SumWeekTime)"
+            " VALUES (100, ?, 2, 1, 3)")
             .arg(columns.courseName),
         QStringLiteral("پيام هاي آسماني"));
 }
@@ -322,10 +324,12 @@ void ReferenceRestoreTest::namesComeBack()
     QVERIFY2(result.log.isEmpty(), qPrintable(result.log.join(QLatin1Char('\n'))));
 
     const RenamedSources columns = renamedSources(destinationFamily);
-    QCOMPARE(test::rowsOf(destination.db(),
-                 QStringLiteral("SELECT s.%1, s.%2, s.%3, r.Name, o.Name, m.%4, c.%5 FROM dbo.schools s, dbo.Regions r,"
-                                " dbo.Ostans o, dbo.MajorCourses m, dbo.Courses c")
-                     .arg(columns.schoolName, columns.expired, columns.sex, columns.grade, columns.courseName)),
+    QCOMPARE(
+        test::rowsOf(destination.db(),
+            QStringLiteral(
+                "SELECT s.%1, s.%2, s.%3, r.Name, o.Name, m.%4, c.%5 FROM dbo.schools s, dbo.Regions r,"
+                " dbo.Ostans o, dbo.MajorCourses m, dbo.Courses c")
+                .arg(columns.schoolName, columns.expired, columns.sex, columns.grade, columns.courseName)),
         QStringLiteral("دبيرستان پسرانه|1399|2|ناحيه يك|كرمانشاه|8|پيام هاي آسماني"));
 }
 
@@ -378,8 +382,10 @@ void ReferenceRestoreTest::missingTablesStopTheRun()
             copied ? QStringLiteral("جدول «Ostans» در پايگاه داده باز نشد.")
                    : QStringLiteral("جدول «schoolsNir» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين "
                                     "نوع تبديل كنيد."));
-        QVERIFY2(lines.mid(1).join(QLatin1Char('\n'))
-                     .contains(copied ? QStringLiteral("Ostans") : QStringLiteral("schoolsNir"), Qt::CaseInsensitive),
+        QVERIFY2(lines.mid(1)
+                     .join(QLatin1Char('\n'))
+                     .contains(copied ? QStringLiteral("Ostans") : QStringLiteral("schoolsNir"),
+                         Qt::CaseInsensitive),
             qPrintable(error.message()));
     }
     QCOMPARE(destination.value(QStringLiteral("SELECT count(*) FROM dbo.Regions")),
