@@ -3,8 +3,12 @@
 // and the server; the change log keeps those names.
 #include "support/TestRegistry.h"
 
+#include "changelog/ChangeLog.h"
+#include "changelog/LoggedChange.h"
 #include "db/DatabaseError.h"
+#include "support/SchoolFixture.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sabt;
@@ -16,6 +20,7 @@ private slots:
     void readsWithoutTheDriversNames();
     void everyStateHasASentence_data();
     void everyStateHasASentence();
+    void changeLogKeepsTheDriversNames();
 };
 
 void DatabaseErrorTest::readsWithoutTheDriversNames_data()
@@ -75,6 +80,27 @@ void DatabaseErrorTest::everyStateHasASentence()
     QCOMPARE(sentence, db::DatabaseError::explanation(sameAs));
     const QString timeout = db::DatabaseError::explanation(QStringLiteral("HYT00"));
     QVERIFY(timeout != db::DatabaseError::explanation(QStringLiteral("HY000")));
+}
+
+// A failed change shows the text without the names and logs it whole.
+void DatabaseErrorTest::changeLogKeepsTheDriversNames()
+{
+    test::SchoolFixture school(1);
+    QTemporaryDir folder;
+    ChangeLog log(folder.path());
+    const QString driverText = QStringLiteral("[FreeTDS][SQL Server]Invalid object name 'dbo.Histories'.");
+    try {
+        runLoggedChange(
+            school.connection(), QStringLiteral("merge"), {}, false,
+            [&]() -> ChangeRecord { throw db::DatabaseError(QStringLiteral("42S02"), driverText); }, log);
+        QFAIL("the change did not fail");
+    } catch (const Error &error) {
+        QVERIFY2(!error.message().contains(QLatin1String("[FreeTDS]")), qPrintable(error.message()));
+    }
+    const std::vector<QJsonObject> lines = log.read().lines;
+    QCOMPARE(lines.size(), size_t(1));
+    const QString logged = lines.front().value(QStringLiteral("error")).toString();
+    QVERIFY2(logged.endsWith(driverText), qPrintable(logged));
 }
 
 SABT_TEST(DatabaseErrorTest)
