@@ -92,14 +92,14 @@ void DatabaseErrorTest::changeLogKeepsTheDriversNames()
     try {
         runLoggedChange(
             school.connection(), QStringLiteral("merge"), {}, false,
-            [&]() -> ChangeRecord { throw db::DatabaseError(QStringLiteral("42S02"), driverText); }, log);
+            [&](ChangeGate &) -> ChangeRecord { throw db::DatabaseError(QStringLiteral("42S02"), driverText); }, log);
         QFAIL("the change did not fail");
     } catch (const Error &error) {
         QVERIFY2(!error.message().contains(QLatin1String("[FreeTDS]")), qPrintable(error.message()));
     }
-    const std::vector<QJsonObject> lines = log.read().lines;
-    QCOMPARE(lines.size(), size_t(1));
-    const QString logged = lines.front().value(QStringLiteral("error")).toString();
+    const std::vector<JournalEntry> entries = log.entries();
+    QCOMPARE(entries.size(), size_t(1));
+    const QString logged = entries.front().error;
     QVERIFY2(logged.endsWith(driverText), qPrintable(logged));
 }
 
