@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
+#include <QTranslator>
 #include <memory>
 
 namespace sabt {
@@ -66,7 +68,16 @@ int saveScreenshots(MainWindow &window, const LaunchOptions &options)
 
 void setUpApplication()
 {
-    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+    const QLocale persian(QLocale::Persian, QLocale::Iran);
+    QLocale::setDefault(persian);
+    // Qt's own texts (the folder choosers, the message boxes' buttons) in
+    // Persian, from Qt's translation when it is installed.
+    auto *qtTexts = new QTranslator(qApp);
+    if (qtTexts->load(persian, QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setStyle(new ProgramStyle);
     auto keyboard = std::make_shared<SystemKeyboard>();

@@ -8,8 +8,8 @@ int runGui(int argc, char **argv);
 
 // The program's settings for its windows, made once the application object
 // exists: the Persian locale (numbers still shown with the digits 0-9),
-// right-to-left windows, hints shown for 50 seconds, and the keyboard layout
-// switched as controls take the focus where the system allows it.
+// Qt's own texts in Persian (qtbase_fa.qm), right-to-left windows, hints shown for 50 seconds, and the
+// keyboard layout switched as controls take the focus where the system allows it.
 void setUpApplication();
 
 } // namespace sabt

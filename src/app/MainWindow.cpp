@@ -9,8 +9,11 @@
 #include "corrections/CorrectionsTab.h"
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
+#include "widgets/BidiText.h"
 #include "widgets/ErrorGuardGui.h"
 #include "widgets/MessageDialogs.h"
+#include "widgets/ProgramTitle.h"
+#include "widgets/TitrFont.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -29,15 +33,6 @@
 namespace sabt {
 
 namespace {
-
-QFont titrFont(int pixels, bool bold = false)
-{
-    QFont font;
-    font.setFamilies({ QStringLiteral("B Titr"), QStringLiteral("Titr") });
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 struct TabPage {
     const char *name;
@@ -60,7 +55,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_openConnection(&ConnectDialog::run)
 {
     setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("سيستم ثبت نام دانش آموزان در Niro"));
+    setWindowTitle(programTitle());
     setLayoutDirection(Qt::RightToLeft);
     setFont(titrFont(11));
     buildControls();
@@ -210,7 +205,7 @@ QToolButton *MainWindow::buildAboutButton()
 
 void MainWindow::showStatus(const QString &message)
 {
-    statusBar()->showMessage(message);
+    statusBar()->showMessage(withQuotesLeftToRight(message));
 }
 
 QWidget *MainWindow::tabSheet(int index) const
@@ -218,11 +213,18 @@ QWidget *MainWindow::tabSheet(int index) const
     return m_pagectrl->widget(index);
 }
 
+// A tab taller than its page (a larger font, a smaller style's metrics)
+// scrolls; its captions are never squeezed below the height they need, and
+// the window keeps its size.
 void MainWindow::placeInTab(int index, QWidget *content)
 {
     QWidget *page = tabSheet(index);
-    content->setParent(page);
-    page->layout()->addWidget(content);
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("%1Scroll").arg(page->objectName()));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    page->layout()->addWidget(scroll);
 }
 
 void MainWindow::showTab(int index)

@@ -161,10 +161,10 @@ LoggedChange runLoggedChange(SchoolConnection &connection, const QString &operat
     } catch (const std::exception &error) {
         ChangeRecord failed;
         failed.outcome = ChangeRecord::Outcome::Failed;
-        failed.error = errorText(error);
+        failed.error = errorLogText(error);
         finish(failed);
         if (problem)
-            throw Error(failed.error + QLatin1Char('\n') + *problem);
+            throw Error(errorText(error) + QLatin1Char('\n') + *problem);
         throw;
     }
     if (preview)

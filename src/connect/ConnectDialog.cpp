@@ -4,10 +4,11 @@
 #include "SchoolConnection.h"
 #include "ServerBrowser.h"
 #include "SortedNames.h"
+#include "db/Error.h"
 #include "widgets/ErrorGuardGui.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/PopupComboWidget.h"
-#include "db/Error.h"
+#include "widgets/TitrFont.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,7 +46,7 @@ ConnectDialog::ConnectDialog(QWidget *parent, ServerLister listServers)
     setObjectName(QStringLiteral("TfmMyConnect"));
     setWindowTitle(QStringLiteral("اتصال به پايگاه"));
     setLayoutDirection(Qt::RightToLeft);
-    setFont(pixelFont({ QStringLiteral("B Titr"), QStringLiteral("Titr") }, 11, false));
+    setFont(titrFont(11));
     buildControls();
     fillFromConnection(AppSettings::instance().lastConnection());
 }

@@ -31,15 +31,16 @@ QString localType(const db::ColumnType &type)
 
 // Replaces the local table with the rows of source, whose first row (if any)
 // is current. Returns the rows copied, or -1 when progress asked to stop.
-std::int64_t replaceTable(db::Statement &source, bool hasRow, const QString &table, db::Connection &local,
+std::int64_t replaceTable(db::Statement &source, bool hasRow, const CopyStep &step, db::Connection &local,
     const ReferenceProgress &progress)
 {
+    const QString &table = step.localTable;
     const int columns = source.columnCount();
     QStringList definitions;
     QStringList names;
     QStringList marks;
     for (int i = 0; i < columns; ++i) {
-        const QString name = localDialect.quote(source.columnName(i));
+        const QString name = localDialect.quote(step.localColumnName(source.columnName(i)));
         definitions << name + localType(source.columnType(i));
         names << name;
         marks << QStringLiteral("?");
@@ -77,7 +78,7 @@ CopyResult copyReferenceTables(SchoolConnection &school, int kind, const QList<R
         }
         auto source = school.prepare(step.statement);
         const bool hasRow = source->next();
-        const std::int64_t rows = replaceTable(*source, hasRow, step.localTable, local, progress);
+        const std::int64_t rows = replaceTable(*source, hasRow, step, local, progress);
         if (rows < 0) {
             result.stopped = true;
             break;

@@ -35,7 +35,8 @@ constexpr std::int64_t referenceBatchRows = 1000;
 // Copies the reference tables of the ticked boxes from the school database
 // of that kind into the local file, step after step (see copySteps()). Each
 // local table is replaced in one transaction of the local file: dropped,
-// created with the result's column names and types, and filled with every
+// created with the result's column types and the step's column names (see
+// CopyStep::localColumnName()), and filled with every
 // row; a failure or a stop leaves the table as it was. A statement that
 // fails on the school database throws its error; the tables copied before
 // stay.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <cmath>
 
 namespace sabt {
@@ -45,6 +46,7 @@ struct ColumnPair {
     QString localName;
     QString name;
     db::ColumnType::Kind kind;
+    bool gradeFromBits = false; // the local value is a grade 1 to 6, the column takes its bit
 };
 
 // The value as a column of that kind takes it; empty, with why in problem,
@@ -148,8 +150,9 @@ public:
             insert->reset();
             for (size_t i = 0; i < pairs.size(); ++i) {
                 QString problem;
+                const QVariant local = source.rows->value(pairs[i].local);
                 const std::optional<QVariant> value
-                    = valueFor(source.rows->value(pairs[i].local), pairs[i].kind, problem);
+                    = valueFor(pairs[i].gradeFromBits ? gradeAsBit(local) : local, pairs[i].kind, problem);
                 if (!value) {
                     m_log << QStringLiteral("Error copying table \"%1\". Record #%2, field '%3' was copied "
                                             "with Null value due to error: %4")
@@ -181,14 +184,39 @@ public:
     }
 
 private:
+    // Every local column goes into the destination column of its name; one
+    // the destination lacks goes into the column the copy renamed it from
+    // (see renamedColumns()), when no local column of that name takes it.
     std::vector<ColumnPair> match(db::Statement &source, db::Statement &destination)
     {
+        std::vector<int> target(source.columnCount(), -1);
+        QSet<int> taken;
+        for (int i = 0; i < source.columnCount(); ++i) {
+            target[i] = destination.columnIndex(source.columnName(i));
+            if (target[i] >= 0)
+                taken.insert(target[i]);
+        }
         std::vector<ColumnPair> pairs;
         for (int i = 0; i < source.columnCount(); ++i) {
-            const int j = destination.columnIndex(source.columnName(i));
+            const QString localName = source.columnName(i);
+            int j = target[i];
+            bool gradeFromBits = false;
+            for (const RenamedColumn &renamed : renamedColumns(m_pair.localTable)) {
+                if (j >= 0 || renamed.local.compare(localName, Qt::CaseInsensitive) != 0)
+                    continue;
+                for (const QString &sourceName : renamed.sources) {
+                    const int k = destination.columnIndex(sourceName);
+                    if (k >= 0 && !taken.contains(k)) {
+                        j = k;
+                        gradeFromBits = renamed.gradeFromBits;
+                        taken.insert(k);
+                        break;
+                    }
+                }
+            }
             if (j >= 0)
-                pairs.push_back(
-                    { i, source.columnName(i), destination.columnName(j), destination.columnType(j).kind });
+                pairs.push_back({ i, localName, destination.columnName(j), destination.columnType(j).kind,
+                    gradeFromBits });
         }
         return pairs;
     }

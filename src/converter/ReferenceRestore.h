@@ -40,8 +40,10 @@ struct RestoreResult {
 // kind (see restorePairs()), in order. Every local row is one insert into the
 // destination (its bare name, in the connection's default schema), setting
 // the destination columns whose names equal a local column's name without
-// regard to case; other destination columns keep their defaults, other local
-// columns are dropped. A value a numeric column cannot take is stored as null
+// regard to case; a local column the destination has no column of that name
+// for goes into the column the copy read it from (regionname into Name, see
+// renamedColumns()); other destination columns keep their defaults, other
+// local columns are dropped. A value a numeric column cannot take is stored as null
 // and logged; a row the destination refuses is logged and skipped. Each
 // destination table is one transaction, committed with the rows that went
 // in, through the journal (the rows written, so that they can be taken

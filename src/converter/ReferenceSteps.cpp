@@ -2,6 +2,7 @@
 
 #include "schooldb/WorkingContext.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace sabt {
@@ -25,6 +26,56 @@ struct StepText {
     QStringList companionLines;
     QStringList otherLines;
 };
+
+// The local tables' column names as they are spelled on every provider (a
+// provider may report another letter case, as SQLite reports a column of a
+// subquery as the subquery spells it). The times table keeps the school
+// table's own names.
+QStringList names(const char *spaced)
+{
+    return QString::fromLatin1(spaced).split(QLatin1Char(' '));
+}
+
+const QStringList &localColumns(const QString &localTable)
+{
+    static const QHash<QString, QStringList> columns = {
+        { QStringLiteral("schoolsNir"),
+            names("SchoolCode schoolname Expired StageType SchoolType PlaceType Shift SchoolModel SchoolSex "
+                  "RegionCode") },
+        { QStringLiteral("schoolsRah"),
+            names("SchoolCode Expired schoolname StageType SchoolType PlaceType Shift SchoolModel SchoolSex "
+                  "RegionCode") },
+        { QStringLiteral("schoolsEbt"),
+            names("SchoolCode Expired schoolname StageType SchoolType PlaceType Shift SchoolModel SchoolSex "
+                  "RegionCode") },
+        { QStringLiteral("Regions"), names("RegionCode regionname OstanCode") },
+        { QStringLiteral("Ostans"), names("OstanCode ostanname") },
+        { QStringLiteral("MajorCoursesNir"),
+            names(
+                "MajorCode MajorName MinFinal CourseType StartDate EndDate GradeID StartDateFinal "
+                "EndDateFinal "
+                "Branchcode Branch mStartDate mEndDate Field CodeKar OptionalUnits PublicUnits GraduateUnits "
+                "FirstYearMajorCode CourseCode codenoedars noedars Priority Equivalent "
+                "AlternativeCourseCode") },
+        { QStringLiteral("CoursesNir"),
+            names("CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName Units MinScore "
+                  "StartValidate EndValidate CourseFlag ScoreType GroupOne GroupTwo TermA TermB HardDegree "
+                  "EstandardCode Degree Motavalli NumberOfKardaneshTerm TeoricTermHoure PracticalTermHoure "
+                  "SumTermHoure MajorOfTeaching PreviousCourseCode") },
+        { QStringLiteral("MajorCoursesRah"),
+            names("MajorCode MajorName GradeId CourseCode StartDate EndDate") },
+        { QStringLiteral("CoursesRah"),
+            names("CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName") },
+        { QStringLiteral("MajorCoursesEbt"),
+            names("MajorCode MajorName GradeId CourseCode StartDate EndDate") },
+        { QStringLiteral("CoursesEbt"),
+            names("CourseCode TheoryWeekTime PracticalWeekTime SumWeekTime CourseName") },
+        { QStringLiteral("meli"), names("Cod Shahr Ostan") },
+    };
+    static const QStringList none;
+    const auto found = columns.constFind(localTable);
+    return found == columns.cend() ? none : *found;
+}
 
 bool holds(Kinds kinds, int kind)
 {
@@ -215,10 +266,61 @@ std::vector<CopyStep> copySteps(const QList<ReferenceBox> &boxes, int kind, bool
         const QStringList &lines
             = companion && !step.companionLines.isEmpty() ? step.companionLines : step.otherLines;
         const QString serverText = lines.join(QLatin1Char('\n'));
-        steps.push_back({ step.box, QString::fromLatin1(step.localTable),
-            dialect.isSqlServer() ? serverText : sqliteText(serverText, dialect) });
+        const QString localTable = QString::fromLatin1(step.localTable);
+        steps.push_back({ step.box, localTable,
+            dialect.isSqlServer() ? serverText : sqliteText(serverText, dialect), localColumns(localTable) });
     }
     return steps;
+}
+
+QString CopyStep::localColumnName(const QString &resultName) const
+{
+    for (const QString &name : columns) {
+        if (name.compare(resultName, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return resultName;
+}
+
+const std::vector<RenamedColumn> &renamedColumns(const QString &localTable)
+{
+    static const std::vector<RenamedColumn> schools = {
+        { QStringLiteral("schoolname"), { QStringLiteral("Name"), QStringLiteral("SchoolName") } },
+        { QStringLiteral("Expired"), { QStringLiteral("ExpireYear") } },
+        { QStringLiteral("SchoolSex"), { QStringLiteral("Sex"), QStringLiteral("SchoolGender") } },
+    };
+    static const std::vector<RenamedColumn> regions
+        = { { QStringLiteral("regionname"), { QStringLiteral("Name") } } };
+    static const std::vector<RenamedColumn> ostans
+        = { { QStringLiteral("ostanname"), { QStringLiteral("Name") } } };
+    static const std::vector<RenamedColumn> grade
+        = { { QStringLiteral("GradeID"), { QStringLiteral("Grade") } } };
+    static const std::vector<RenamedColumn> gradeFromBits
+        = { { QStringLiteral("GradeId"), { QStringLiteral("Grade") }, true } };
+    static const std::vector<RenamedColumn> courseName
+        = { { QStringLiteral("CourseName"), { QStringLiteral("Name") } } };
+    static const std::vector<RenamedColumn> none;
+    static const QHash<QString, const std::vector<RenamedColumn> *> tables = {
+        { QStringLiteral("schoolsNir"), &schools },
+        { QStringLiteral("schoolsRah"), &schools },
+        { QStringLiteral("schoolsEbt"), &schools },
+        { QStringLiteral("Regions"), &regions },
+        { QStringLiteral("Ostans"), &ostans },
+        { QStringLiteral("MajorCoursesNir"), &grade },
+        { QStringLiteral("MajorCoursesRah"), &grade },
+        { QStringLiteral("MajorCoursesEbt"), &gradeFromBits },
+        { QStringLiteral("CoursesNir"), &courseName },
+    };
+    return *tables.value(localTable, &none);
+}
+
+QVariant gradeAsBit(const QVariant &gradeId)
+{
+    bool ok = false;
+    const qlonglong grade = gradeId.toLongLong(&ok);
+    if (gradeId.isNull() || !ok || grade < 1 || grade > 6)
+        return QVariant();
+    return QVariant::fromValue<qint64>(qint64(1) << (grade - 1));
 }
 
 std::vector<RestorePair> restorePairs(int kind)

@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <optional>
 #include <vector>
 
@@ -19,12 +21,20 @@ QString referenceBoxName(ReferenceBox box);
 // The box of that name (without regard to case), or none.
 std::optional<ReferenceBox> referenceBoxFromName(const QString &name);
 
-// One table of the copy: its box, the local table it replaces and the
-// statement that reads its rows from the school database.
+// One table of the copy: its box, the local table it replaces, the
+// statement that reads its rows from the school database, and the local
+// table's column names as every provider spells them (empty: the names of
+// the statement's result).
 struct CopyStep {
     ReferenceBox box;
     QString localTable;
     QString statement;
+    QStringList columns;
+
+    // The local column's name for a column of the statement's result: its
+    // spelling in columns when it is there in any letter case, else as the
+    // result names it.
+    QString localColumnName(const QString &resultName) const;
 };
 
 // The steps of the copy in their fixed order: one for every ticked box whose
@@ -49,5 +59,25 @@ struct RestorePair {
 // Regions, Ostans, MajorCourses and Courses from the kind's local tables;
 // for a kind outside 1 to 6 Regions and Ostans alone.
 std::vector<RestorePair> restorePairs(int kind);
+
+// A local column that the copy read from a column of the school table under
+// another name (regionname from Name), with the names that column has in the
+// school databases of the kinds the table is restored into. A restore writes
+// the local column into the first of them the destination has, when the
+// destination has no column of the local column's own name.
+struct RenamedColumn {
+    QString local;
+    QStringList sources;
+    // The copy turned the school table's one-bit grade (1, 2, 4, ..., 32) into
+    // 1 to 6; gradeAsBit() turns it back.
+    bool gradeFromBits = false;
+};
+
+// The renamed columns of a local table (none for most).
+const std::vector<RenamedColumn> &renamedColumns(const QString &localTable);
+
+// A grade 1 to 6 as the one-bit grade (1 gives 1, 3 gives 4, 6 gives 32); any
+// other value gives null.
+QVariant gradeAsBit(const QVariant &gradeId);
 
 } // namespace sabt

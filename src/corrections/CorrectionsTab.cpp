@@ -15,6 +15,9 @@ CorrectionsTab::CorrectionsTab(ConnectionSource connection, QWidget *parent)
     , m_period(new PeriodRemovalGroup(connection, m_stdcod, this))
 {
     auto *layout = new QVBoxLayout(this);
+    // Three groups fill the page: the least room between them.
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(0);
     layout->addWidget(m_correction);
     layout->addWidget(m_removal);
     layout->addWidget(m_period);

@@ -83,10 +83,12 @@ PeriodRemovalGroup::PeriodRemovalGroup(ConnectionSource connection, QString &std
         connect(button, &QRadioButton::clicked, this, [this, period] { m_dores = QString::number(period); });
     }
     grid->addWidget(prompt, 3, 0, 1, 4);
-    grid->addWidget(m_hazfstuedt2, 4, 0, 1, 2);
-    grid->addWidget(m_Button5, 4, 2);
-    grid->addWidget(m_Label33, 4, 3);
-    grid->addWidget(m_Button3, 5, 3);
+    // The code, its look-up, the name found and the button on one row, so that
+    // the corrections tab fits the window.
+    grid->addWidget(m_hazfstuedt2, 4, 0);
+    grid->addWidget(m_Button5, 4, 1);
+    grid->addWidget(m_Label33, 4, 2);
+    grid->addWidget(m_Button3, 4, 3);
     setTabOrder(previous, m_hazfstuedt2);
     setTabOrder(m_hazfstuedt2, m_Button5);
     setTabOrder(m_Button5, m_Button3);

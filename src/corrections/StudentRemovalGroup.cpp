@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace sabt {
 
@@ -57,8 +58,12 @@ StudentRemovalGroup::StudentRemovalGroup(ConnectionSource connection, QString &s
     grid->addWidget(m_Button9, 1, 1);
     grid->addWidget(m_Label34, 1, 2);
     grid->addWidget(hazfpanel, 2, 0, 1, 2);
-    grid->addWidget(m_eachstu, 2, 2);
-    grid->addWidget(m_Button2, 3, 2);
+    // The personal-data box and the button beside the periods, so that the
+    // corrections tab fits the window.
+    auto *personal = new QVBoxLayout;
+    personal->addWidget(m_eachstu);
+    personal->addWidget(m_Button2);
+    grid->addLayout(personal, 2, 2);
     setTabOrder(m_hazfstuedt, m_Button9);
     setTabOrder(m_Button9, m_fmr);
     setTabOrder(m_fmr, m_eachstu);

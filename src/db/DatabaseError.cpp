@@ -1,37 +1,66 @@
 #include "DatabaseError.h"
 
+#include <QRegularExpression>
+
 namespace sabt::db {
 
 namespace {
 
-QString compose(const QString &sqlState, const QString &driverMessage)
-{
-    const QString explanation = DatabaseError::explanation(sqlState);
-    return explanation.isEmpty() ? driverMessage : explanation + QLatin1Char('\n') + driverMessage;
-}
+struct StateSentence {
+    const char *state; // a whole SQLSTATE, or the two characters of its class
+    const char *sentence;
+};
+
+// Whole states first, then classes; explanation() takes the first that fits.
+const StateSentence sentences[] = {
+    { "3D000", "پايگاه داده اي با اين نام روي سرور نيست." },
+    { "28000", "ورود به سرور پذيرفته نشد: نام کاربر يا گذرواژه نادرست است." },
+    { "08001", "سرور پيدا نشد يا پاسخ نمي دهد." },
+    { "08S01", "ارتباط با سرور قطع شد." },
+    { "40001", "تراکنش به سبب بن بست با برنامه ديگري لغو شد؛ دوباره تلاش کنيد." },
+    { "HYT00", "زمان انتظار براي پاسخ سرور به سر رسيد." },
+    { "HYT01", "زمان انتظار براي پاسخ سرور به سر رسيد." },
+    { "HY008", "کار پيش از پايان لغو شد." },
+    { "22001", "متني بلندتر از اندازه ستون آن است." },
+    { "22003", "عددي بزرگتر از گنجايش ستون آن است." },
+    { "42S02", "جدولي که اين کار لازم دارد در پايگاه داده نيست." },
+    { "42S22", "ستوني که اين کار لازم دارد در پايگاه داده نيست." },
+    { "IM002", "راه انداز ODBC پيدا نشد." },
+    { "08", "ارتباط با سرور برقرار نشد." },
+    { "22", "مقداري با نوع يا اندازه ستون آن جور نيست." },
+    { "23", "پايگاه داده تغيير را نپذيرفت: رديفي تکراري است يا به رديفي که نيست اشاره مي کند." },
+    { "25", "وضعيت تراکنش اين کار را اجازه نمي دهد." },
+    { "40", "تراکنش لغو شد." },
+    { "42", "پايگاه داده دستور را نپذيرفت يا اجازه آن را نداد." },
+    { "IM", "راه انداز ODBC کار نکرد." },
+};
+
+const char *const generalSentence = "پايگاه داده خطا گزارش کرد.";
 
 } // namespace
 
 DatabaseError::DatabaseError(const QString &sqlState, const QString &driverMessage)
-    : Error(compose(sqlState, driverMessage))
+    : Error(explanation(sqlState) + QLatin1Char('\n') + withoutDriverNames(driverMessage),
+        explanation(sqlState) + QLatin1Char('\n') + driverMessage)
     , m_sqlState(sqlState)
 { }
 
 QString DatabaseError::explanation(const QString &sqlState)
 {
-    if (sqlState == QLatin1String("3D000"))
-        return QStringLiteral("پايگاه داده اي با اين نام روي سرور نيست.");
-    if (sqlState == QLatin1String("28000"))
-        return QStringLiteral("ورود به سرور پذيرفته نشد: نام کاربر يا گذرواژه نادرست است.");
-    if (sqlState == QLatin1String("08001"))
-        return QStringLiteral("سرور پيدا نشد يا پاسخ نمي دهد.");
-    if (sqlState == QLatin1String("08S01"))
-        return QStringLiteral("ارتباط با سرور قطع شد.");
-    if (sqlState == QLatin1String("40001"))
-        return QStringLiteral("تراکنش به سبب بن بست با برنامه ديگري لغو شد؛ دوباره تلاش کنيد.");
-    if (sqlState == QLatin1String("HYT00") || sqlState == QLatin1String("HYT01"))
-        return QStringLiteral("زمان انتظار براي پاسخ سرور به سر رسيد.");
-    return QString();
+    for (const StateSentence &entry : sentences) {
+        const QLatin1String state(entry.state);
+        if (state.size() == 5 ? sqlState == state : sqlState.startsWith(state))
+            return QString::fromUtf8(entry.sentence);
+    }
+    return QString::fromUtf8(generalSentence);
+}
+
+QString DatabaseError::withoutDriverNames(const QString &driverMessage)
+{
+    static const QRegularExpression names(
+        QStringLiteral("^(?:\\[[^\\]\\n]*\\])+\\s*"), QRegularExpression::MultilineOption);
+    QString text = driverMessage;
+    return text.remove(names);
 }
 
 } // namespace sabt::db

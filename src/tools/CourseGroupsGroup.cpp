@@ -2,11 +2,13 @@
 
 #include "CourseGroupTransfer.h"
 #include "connect/SchoolConnection.h"
+#include "db/Error.h"
 #include "schooldb/SchoolKind.h"
 #include "widgets/CodeComboWidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -51,7 +53,14 @@ CourseGroupsGroup::CourseGroupsGroup(ConnectionSource connection, QString &stdco
     m_context.timeyear2 = m_se2->value();
     m_context.timedore2 = m_doreha2->code().value_or(0);
     connect(m_se2, &QSpinBox::valueChanged, this, [this] { handle([this] { se2Change(); }); });
-    connect(m_doreha2, &QComboBox::currentTextChanged, this, [this] { handle([this] { doreha2Change(); }); });
+    // An entry's text takes effect as it is typed or chosen; a text that is
+    // no entry's is refused when the typing ends (or at the click).
+    connect(m_doreha2, &QComboBox::currentTextChanged, this, [this] {
+        if (m_doreha2->code())
+            doreha2Change();
+    });
+    connect(m_doreha2->lineEdit(), &QLineEdit::editingFinished, this,
+        [this] { handle([this] { doreha2Change(); }); });
     connect(m_Button1, &QPushButton::clicked, this, [this] { handle([this] { Button1Click(); }); });
 }
 
@@ -89,17 +98,28 @@ void CourseGroupsGroup::se2Change()
     m_sallbl2->setText(QLatin1Char('-') + QString::number(m_context.timeyear2 + 1));
 }
 
-// A typed text that is no entry's keeps the period as it was.
+// A typed text that is no entry's carries no code: its conversion fails with
+// the standard error, and the period stays as it was.
 void CourseGroupsGroup::doreha2Change()
 {
-    if (const std::optional<int> code = m_doreha2->code())
-        m_context.timedore2 = *code;
+    m_context.timedore2 = chosenPeriod();
 }
 
+int CourseGroupsGroup::chosenPeriod() const
+{
+    const std::optional<int> code = m_doreha2->code();
+    if (!code)
+        throw Error(QStringLiteral("'' is not a valid integer value"));
+    return *code;
+}
+
+// A period box showing no entry's text stops the transfer before anything
+// runs, with the error of its conversion.
 void CourseGroupsGroup::Button1Click()
 {
     if (!isNiroKind(m_context.madrese))
         return;
+    m_context.timedore2 = chosenPeriod();
     const CourseGroupPeriods periods = CourseGroupPeriods::of(m_context);
     ChangeRecord record;
     runChange(

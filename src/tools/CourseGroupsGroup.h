@@ -32,6 +32,8 @@ private:
     void se2Change();
     void doreha2Change();
     void Button1Click();
+    // The code of the period box's entry; throws when its text is no entry's.
+    int chosenPeriod() const;
 
     WorkingContext m_context;
     QSpinBox *m_se2;

@@ -26,8 +26,13 @@ PhotoExportGroup::PhotoExportGroup(ConnectionSource connection, QString &stdcod,
 void PhotoExportGroup::Button8Click()
 {
     SchoolConnection &open = connection();
-    const QString folder = MessageDialogs::chooseFolder(
-        this, QStringLiteral("پوشه ای را انتخاب کنید"), QCoreApplication::applicationDirPath());
+    FolderChooserTexts texts;
+    texts.title = QStringLiteral("پوشه ای را انتخاب کنید");
+    texts.lookIn = QStringLiteral("محل بازیابی فایل پایگاه را انتخاب نمایید");
+    texts.folderName = QStringLiteral("نام پوشه");
+    texts.accept = QStringLiteral("انتخاب");
+    texts.reject = QStringLiteral("انصراف");
+    const QString folder = MessageDialogs::chooseFolder(this, texts, QCoreApplication::applicationDirPath());
     if (folder.isEmpty())
         return;
     std::unique_ptr<ProgressDialog> progress;

@@ -25,6 +25,8 @@ PhotoImportGroup::PhotoImportGroup(ConnectionSource connection, QString &stdcod,
             + QLatin1Char('\n') + QStringLiteral("هستند عكس وارد خواهد نمود."),
         this);
     label->setObjectName(QStringLiteral("Label32"));
+    // A line wider than the group wraps rather than losing its first letters.
+    label->setWordWrap(true);
     m_Button6->setObjectName(QStringLiteral("Button6"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);

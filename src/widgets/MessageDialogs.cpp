@@ -1,9 +1,12 @@
 #include "MessageDialogs.h"
 
+#include "BidiText.h"
+#include "LogDialog.h"
+#include "ProgramTitle.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QQueue>
 
 namespace sabt {
@@ -15,6 +18,7 @@ struct TestState {
     QQueue<bool> answers;
     QQueue<QString> folders;
     QString folderStart;
+    FolderChooserTexts folderTexts;
     QQueue<QString> saveFiles;
     QStringList messages;
     QString details;
@@ -41,6 +45,26 @@ QString notSaved(const QString &file)
     return QStringLiteral("گزارش در «%1» ذخيره نشد.").arg(file);
 }
 
+QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, programTitle(), withQuotesLeftToRight(text), buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+// Qt's own chooser, not the desktop's: the program's texts can be set on it,
+// and Qt's Persian translation gives the rest. Paths, names and dates read
+// left to right in its right-to-left layout.
+void prepareChooser(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    for (const char *name : { "lookInCombo", "fileNameEdit", "sidebar", "listView", "treeView" }) {
+        if (auto *widget = dialog.findChild<QWidget *>(QLatin1String(name)))
+            widget->setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
 } // namespace
 
 void MessageDialogs::showLog(QWidget *parent, const QStringList &lines)
@@ -50,7 +74,7 @@ void MessageDialogs::showLog(QWidget *parent, const QStringList &lines)
         return;
     }
     const QString text = lines.mid(0, shownLogLines).join(QLatin1Char('\n'))
-        + QStringLiteral("\n…\n%1 خط در گزارش؛ همه در جزئيات.").arg(lines.size());
+        + QStringLiteral("\n…\n%1 خط در گزارش؛ همه در زير.").arg(lines.size());
     const QString details = lines.join(QLatin1Char('\n'));
     if (testState().on) {
         testState().messages.append(text);
@@ -62,12 +86,8 @@ void MessageDialogs::showLog(QWidget *parent, const QStringList &lines)
         }
         return;
     }
-    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, parent);
-    box.setDetailedText(details);
-    QPushButton *save = box.addButton(QStringLiteral("ذخيره گزارش"), QMessageBox::ActionRole);
-    // The save button would close the box; it stays open for the user to read on.
-    save->disconnect();
-    QObject::connect(save, &QPushButton::clicked, &box, [&box, &details] {
+    LogDialog box(text, lines, parent);
+    QObject::connect(&box, &LogDialog::saveRequested, &box, [&box, &details] {
         const QString file = chooseSaveFile(&box, QStringLiteral("ذخيره گزارش"), QStringLiteral("log.txt"));
         if (!file.isEmpty() && !saveLog(file, details))
             showError(&box, notSaved(file));
@@ -79,7 +99,12 @@ QString MessageDialogs::chooseSaveFile(QWidget *parent, const QString &caption, 
 {
     if (testState().on)
         return testState().saveFiles.isEmpty() ? QString() : testState().saveFiles.dequeue();
-    return QFileDialog::getSaveFileName(parent, caption, startFile, QStringLiteral("*.txt"));
+    QFileDialog dialog(parent, caption, startFile, QStringLiteral("*.txt"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    prepareChooser(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void MessageDialogs::showMessage(QWidget *parent, const QString &text)
@@ -88,7 +113,7 @@ void MessageDialogs::showMessage(QWidget *parent, const QString &text)
         testState().messages.append(text);
         return;
     }
-    QMessageBox::information(parent, QString(), text);
+    showBox(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void MessageDialogs::showError(QWidget *parent, const QString &text)
@@ -97,7 +122,7 @@ void MessageDialogs::showError(QWidget *parent, const QString &text)
         testState().messages.append(text);
         return;
     }
-    QMessageBox::critical(parent, QString(), text);
+    showBox(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool MessageDialogs::ask(QWidget *parent, const QString &text)
@@ -106,16 +131,43 @@ bool MessageDialogs::ask(QWidget *parent, const QString &text)
         testState().messages.append(text);
         return !testState().answers.isEmpty() && testState().answers.dequeue();
     }
-    return QMessageBox::question(parent, QString(), text) == QMessageBox::Yes;
+    return showBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
-QString MessageDialogs::chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder)
+QString MessageDialogs::chooseFolder(QWidget *parent, const QString &title, const QString &startFolder)
+{
+    FolderChooserTexts texts;
+    texts.title = title;
+    return chooseFolder(parent, texts, startFolder);
+}
+
+QString MessageDialogs::chooseFolder(
+    QWidget *parent, const FolderChooserTexts &texts, const QString &startFolder)
 {
     if (testState().on) {
         testState().folderStart = startFolder;
+        testState().folderTexts = texts;
         return testState().folders.isEmpty() ? QString() : testState().folders.dequeue();
     }
-    return QFileDialog::getExistingDirectory(parent, caption, startFolder);
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    prepareChooser(dialog);
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
+    if (!texts.title.isEmpty())
+        dialog.setWindowTitle(texts.title);
+    const std::pair<QFileDialog::DialogLabel, QString> labels[]
+        = { { QFileDialog::LookIn, texts.lookIn }, { QFileDialog::FileName, texts.folderName },
+              { QFileDialog::Accept, texts.accept }, { QFileDialog::Reject, texts.reject } };
+    for (const auto &[label, text] : labels) {
+        if (!text.isEmpty())
+            dialog.setLabelText(label, text);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void MessageDialogs::setTestMode(bool on)
@@ -152,6 +204,11 @@ QString MessageDialogs::lastMessage()
 QString MessageDialogs::lastFolderStart()
 {
     return testState().folderStart;
+}
+
+FolderChooserTexts MessageDialogs::lastFolderTexts()
+{
+    return testState().folderTexts;
 }
 
 QStringList MessageDialogs::messages()

@@ -7,8 +7,21 @@ class QWidget;
 
 namespace sabt {
 
-// The program's message boxes and folder choosers. Nothing else calls the
-// QMessageBox or QFileDialog statics, so every dialog path can be tested:
+// The texts of a folder chooser; an empty text keeps the chooser's own (in
+// Persian, from Qt's Persian translation).
+struct FolderChooserTexts {
+    QString title;
+    QString lookIn; // the label of the folder list
+    QString folderName; // the label of the box with the chosen folder's name
+    QString accept;
+    QString reject;
+};
+
+// The program's message boxes and folder choosers: every box carries the
+// program's title, and a path or name quoted «» in its text reads left to
+// right; the choosers are Qt's own (not the desktop's), in Persian, and show
+// paths and dates left to right. Nothing else calls the QMessageBox or
+// QFileDialog statics, so every dialog path can be tested:
 // in test mode nothing is shown; messages are recorded, a question takes the
 // answer queued with setNextAnswer() (no when none is), a folder chooser
 // the folder queued with setNextFolder() (cancelled when none is), and a long
@@ -22,23 +35,25 @@ public:
     static void showError(QWidget *parent, const QString &text);
     // A yes/no question; true for yes.
     static bool ask(QWidget *parent, const QString &text);
-    // A log in a plain message box. Up to shownLogLines lines are the box's
-    // text (none: an empty box); a longer log shows its first lines and the
-    // count, the whole log in the box's details, and a button that saves it
-    // as a UTF-8 text file.
+    // A log. Up to shownLogLines lines go into a plain message box (none: an
+    // empty box); a longer log opens a box that fits the screen: its first
+    // lines and the count, the whole log in a scrolling area, and a button
+    // that saves it as a UTF-8 text file.
     static void showLog(QWidget *parent, const QStringList &lines);
-    static constexpr int shownLogLines = 20;
+    static constexpr int shownLogLines = 5;
     // A file chooser for saving; the chosen file, or empty text when cancelled.
     static QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &startFile);
     // A folder chooser; the chosen folder, or empty text when cancelled.
-    static QString chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder);
+    static QString chooseFolder(QWidget *parent, const FolderChooserTexts &texts, const QString &startFolder);
+    static QString chooseFolder(QWidget *parent, const QString &title, const QString &startFolder);
 
     // Test hooks.
     static void setTestMode(bool on);
     static void setNextAnswer(bool yes);
     static void setNextFolder(const QString &folder);
-    // The folder the last folder chooser opened at.
+    // The folder the last folder chooser opened at, and its texts.
     static QString lastFolderStart();
+    static FolderChooserTexts lastFolderTexts();
     static void setNextSaveFile(const QString &file);
     static QString lastDetails(); // the details of the last long log shown
     static QString lastMessage();

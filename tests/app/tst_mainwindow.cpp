@@ -166,7 +166,7 @@ void MainWindowTest::tabsInOrder()
     QCOMPARE(pages->currentIndex(), 0);
     auto *content = new QLabel(QStringLiteral("content"));
     m_window->placeInTab(0, content);
-    QCOMPARE(content->parentWidget(), m_window->tabSheet(0));
+    QVERIFY(m_window->tabSheet(0)->isAncestorOf(content));
 }
 
 // The about button works before any database is open and names the

@@ -226,7 +226,9 @@ void SqlServerConnectionStringTest::closedPortFailsWithTheDriverMessage()
         db::OdbcConnection connection(sqlServerConnectionString(settings), settings.loginTimeoutSeconds);
         QFAIL("connected to a closed port");
     } catch (const Error &error) {
-        QVERIFY2(error.message().contains(QLatin1String("FreeTDS")), qPrintable(error.message()));
+        // The driver's words, without its name; the log text keeps the name.
+        QVERIFY2(!error.message().contains(QLatin1String("[FreeTDS]")), qPrintable(error.message()));
+        QVERIFY2(error.logText().contains(QLatin1String("[FreeTDS]")), qPrintable(error.logText()));
         QVERIFY2(error.message().contains(QLatin1String("Unable to connect")), qPrintable(error.message()));
         QVERIFY(!error.message().contains(settings.password));
     }

@@ -52,9 +52,10 @@ CopyResult copy(SchoolConnection &connection, int kind, const QList<ReferenceBox
     return copyReferenceTables(connection, kind, boxes, *local, progress);
 }
 
-QString lowerColumns(const LocalFile &file, const QString &table)
+QString columnNames(const LocalFile &file, const QString &table)
 {
-    return file.rows(QStringLiteral("SELECT group_concat(lower(name), ',') FROM pragma_table_info('%1')").arg(table));
+    return file.rows(
+        QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('%1')").arg(table));
 }
 
 const QString longMajorName = QStringLiteral("رشته ای با نامی بسیار بلندتر از سی حرف برای برش");
@@ -88,8 +89,9 @@ private slots:
     void stopHalfWayKeepsTheTable();
 };
 
-// The local tables' names and columns, in order, whatever the case the
-// server gives the names in.
+// The local tables' names and columns, in order, spelled alike on every
+// provider whatever the letter case the provider reports a result's columns in
+// (SQLite names a subquery's column as the subquery spells it).
 void ReferenceCopyTest::localTablesAndColumns_data()
 {
     QTest::addColumn<QString>("provider");
@@ -98,30 +100,37 @@ void ReferenceCopyTest::localTablesAndColumns_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("columns");
     const QString niroMajorCourses = QStringLiteral(
-        "majorcode,majorname,minfinal,coursetype,startdate,enddate,gradeid,startdatefinal,enddatefinal,branchcode,"
-        "branch,mstartdate,menddate,field,codekar,optionalunits,publicunits,graduateunits,firstyearmajorcode,"
-        "coursecode,codenoedars,noedars,priority,equivalent,alternativecoursecode");
+        "MajorCode,MajorName,MinFinal,CourseType,StartDate,EndDate,GradeID,StartDateFinal,EndDateFinal,"
+        "Branchcode,"
+        "Branch,mStartDate,mEndDate,Field,CodeKar,OptionalUnits,PublicUnits,GraduateUnits,FirstYearMajorCode,"
+        "CourseCode,codenoedars,noedars,Priority,Equivalent,AlternativeCourseCode");
     const QString niroCourses = QStringLiteral(
-        "coursecode,theoryweektime,practicalweektime,sumweektime,coursename,units,minscore,startvalidate,"
-        "endvalidate,courseflag,scoretype,groupone,grouptwo,terma,termb,harddegree,estandardcode,degree,motavalli,"
-        "numberofkardaneshterm,teorictermhoure,practicaltermhoure,sumtermhoure,majorofteaching,previouscoursecode");
-    const QString schools
-        = QStringLiteral("schoolcode,expired,schoolname,stagetype,schooltype,placetype,shift,schoolmodel,schoolsex,"
-                         "regioncode");
-    const QString lowerMajorCourses = QStringLiteral("majorcode,majorname,gradeid,coursecode,startdate,enddate");
-    const QString lowerCourses = QStringLiteral("coursecode,theoryweektime,practicalweektime,sumweektime,coursename");
+        "CourseCode,TheoryWeekTime,PracticalWeekTime,SumWeekTime,CourseName,Units,MinScore,StartValidate,"
+        "EndValidate,CourseFlag,ScoreType,GroupOne,GroupTwo,TermA,TermB,HardDegree,EstandardCode,Degree,"
+        "Motavalli,"
+        "NumberOfKardaneshTerm,TeoricTermHoure,PracticalTermHoure,SumTermHoure,MajorOfTeaching,"
+        "PreviousCourseCode");
+    const QString schools = QStringLiteral(
+        "SchoolCode,Expired,schoolname,StageType,SchoolType,PlaceType,Shift,SchoolModel,SchoolSex,"
+        "RegionCode");
+    const QString lowerMajorCourses
+        = QStringLiteral("MajorCode,MajorName,GradeId,CourseCode,StartDate,EndDate");
+    const QString lowerCourses
+        = QStringLiteral("CourseCode,TheoryWeekTime,PracticalWeekTime,SumWeekTime,CourseName");
     addRowsPerProvider("times", QStringLiteral("niro"), ReferenceBox::Times, QStringLiteral("times"),
-        QStringLiteral("timeyear,timedore,startdate,enddate,title"));
-    addRowsPerProvider("schoolsNir", QStringLiteral("niro"), ReferenceBox::Schools, QStringLiteral("schoolsNir"),
-        QStringLiteral("schoolcode,schoolname,expired,stagetype,schooltype,placetype,shift,schoolmodel,schoolsex,"
-                       "regioncode"));
+        QStringLiteral("timeyear,timedore,StartDate,EndDate,Title"));
+    addRowsPerProvider("schoolsNir", QStringLiteral("niro"), ReferenceBox::Schools,
+        QStringLiteral("schoolsNir"),
+        QStringLiteral(
+            "SchoolCode,schoolname,Expired,StageType,SchoolType,PlaceType,Shift,SchoolModel,SchoolSex,"
+            "RegionCode"));
     addRowsPerProvider(
         "schoolsRah", QStringLiteral("rahnamaee"), ReferenceBox::Schools, QStringLiteral("schoolsRah"), schools);
     addRowsPerProvider("schoolsEbt", QStringLiteral("tosifi"), ReferenceBox::Schools, QStringLiteral("schoolsEbt"), schools);
     addRowsPerProvider("Regions", QStringLiteral("tosifi"), ReferenceBox::Regions, QStringLiteral("Regions"),
-        QStringLiteral("regioncode,regionname,ostancode"));
+        QStringLiteral("RegionCode,regionname,OstanCode"));
     addRowsPerProvider("Ostans", QStringLiteral("rahnamaee"), ReferenceBox::Ostans, QStringLiteral("Ostans"),
-        QStringLiteral("ostancode,ostanname"));
+        QStringLiteral("OstanCode,ostanname"));
     addRowsPerProvider("MajorCoursesNir", QStringLiteral("niro"), ReferenceBox::MajorCourses,
         QStringLiteral("MajorCoursesNir"), niroMajorCourses);
     addRowsPerProvider("MajorCoursesNir of a companion", QStringLiteral("companion"), ReferenceBox::MajorCourses,
@@ -139,7 +148,7 @@ void ReferenceCopyTest::localTablesAndColumns_data()
     addRowsPerProvider(
         "CoursesEbt", QStringLiteral("tosifi"), ReferenceBox::Courses, QStringLiteral("CoursesEbt"), lowerCourses);
     addRowsPerProvider("meli", QStringLiteral("companion"), ReferenceBox::Meli, QStringLiteral("meli"),
-        QStringLiteral("cod,shahr,ostan"));
+        QStringLiteral("Cod,Shahr,Ostan"));
 }
 
 void ReferenceCopyTest::localTablesAndColumns()
@@ -155,7 +164,7 @@ void ReferenceCopyTest::localTablesAndColumns()
     QCOMPARE(result.tables.size(), size_t(1));
     QCOMPARE(result.tables[0].table, table);
     QCOMPARE(file.tables(), table);
-    QCOMPARE(lowerColumns(file, table), columns);
+    QCOMPARE(columnNames(file, table), columns);
 }
 
 void ReferenceCopyTest::niroMajorCoursesFlattened()

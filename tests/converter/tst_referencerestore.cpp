@@ -71,6 +71,53 @@ void fillReference(SchoolFixture &school, int schoolCode)
     q->exec();
 }
 
+// The columns of a family's tables that the copy renamed.
+struct RenamedSources {
+    QString schoolName, expired, sex, grade, courseName;
+};
+
+RenamedSources renamedSources(const QString &family)
+{
+    if (family == QLatin1String("niro"))
+        return { QStringLiteral("Name"), QStringLiteral("Expired"), QStringLiteral("Sex"),
+            QStringLiteral("Grade"), QStringLiteral("Name") };
+    if (family == QLatin1String("companion"))
+        return { QStringLiteral("Name"), QStringLiteral("Expired"), QStringLiteral("Sex"),
+            QStringLiteral("GradeID"), QStringLiteral("CourseName") };
+    return { QStringLiteral("SchoolName"), QStringLiteral("ExpireYear"),
+        family == QLatin1String("rahnamaee") ? QStringLiteral("SchoolSex") : QStringLiteral("SchoolGender"),
+        QStringLiteral("Grade"), QStringLiteral("CourseName") };
+}
+
+// One school, region, province, major course (grade bit 8: the fourth grade)
+// and course, named in Persian, in a school database of the family.
+void fillNamed(SchoolConnection &school, const QString &family)
+{
+    const RenamedSources columns = renamedSources(family);
+    const auto run = [&school](const QString &sql, const QVariant &value = {}) {
+        auto q = school.prepare(sql);
+        if (value.isValid())
+            q->bindValue(1, value);
+        q->exec();
+    };
+    run(QStringLiteral(
+            "INSERT INTO dbo.schools (SchoolCode, %1, %2, %3, RegionCode) VALUES (111, ?, 1399, 2, 1)")
+            .arg(columns.schoolName, columns.expired, columns.sex),
+        QStringLiteral("دبيرستان پسرانه"));
+    run(QStringLiteral("INSERT INTO dbo.Regions (RegionCode, Name, OstanCode) VALUES (1, ?, 1)"),
+        QStringLiteral("ناحيه يك"));
+    run(QStringLiteral("INSERT INTO dbo.Ostans (OstanCode, Name) VALUES (1, ?)"), QStringLiteral("كرمانشاه"));
+    run(QStringLiteral("INSERT INTO dbo.Majors (MajorCode, %1) VALUES (7, 'm')")
+            .arg(family == QLatin1String("niro") ? QStringLiteral("Name") : QStringLiteral("MajorName")));
+    run(QStringLiteral("INSERT INTO dbo.MajorCourses (MajorCode, CourseCode, Grade, StartDate, EndDate) "
+                       "VALUES (7, 100, 8, 1380, 0)"));
+    run(QStringLiteral(
+            "INSERT INTO dbo.Courses (CourseCode, %1, TheoryWeekTime, PracticalWeekTime, SumWeekTime)"
+            " VALUES (100, ?, 2, 1, 3)")
+            .arg(columns.courseName),
+        QStringLiteral("پيام هاي آسماني"));
+}
+
 } // namespace
 
 class ReferenceRestoreTest : public QObject {
@@ -84,6 +131,8 @@ private slots:
     void companionFilledColumnForColumn();
     void valuesAndRowsRefusedOneByOne_data() { test::addSchoolProviderRows(); }
     void valuesAndRowsRefusedOneByOne();
+    void namesComeBack_data();
+    void namesComeBack();
     void destinationMissingAColumn_data() { test::addSchoolProviderRows(); }
     void destinationMissingAColumn();
     void missingTablesStopTheRun_data();
@@ -249,6 +298,52 @@ void ReferenceRestoreTest::valuesAndRowsRefusedOneByOne()
         QStringLiteral("1|-;2|7;3|8"));
 }
 
+void ReferenceRestoreTest::namesComeBack_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("destinationFamily");
+    addRowsPerProvider("Niro", QStringLiteral("niro"), QStringLiteral("niro"));
+    addRowsPerProvider("Rahnamaee", QStringLiteral("rahnamaee"), QStringLiteral("rahnamaee"));
+    addRowsPerProvider("Tosifi", QStringLiteral("tosifi"), QStringLiteral("tosifi"));
+    addRowsPerProvider("Niro into a companion", QStringLiteral("niro"), QStringLiteral("companion"));
+}
+
+// The names, the expiry year, the school's sex and the grade the copy read
+// under other names come back into the columns they were read from, and
+// into a companion's own columns; nothing of it is logged.
+void ReferenceRestoreTest::namesComeBack()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, family);
+    QFETCH(QString, destinationFamily);
+    const int kind = family == QLatin1String("rahnamaee") ? 3 : (family == QLatin1String("tosifi") ? 5 : 1);
+    SchoolFixture source(kind, provider);
+    fillNamed(source.connection(), family);
+    LocalFile file;
+    copyAll(source.connection(), kind, file);
+
+    std::unique_ptr<SchoolFixture> school;
+    std::unique_ptr<CompanionFixture> companion;
+    if (destinationFamily == QLatin1String("companion"))
+        companion = std::make_unique<CompanionFixture>(provider);
+    else
+        school = std::make_unique<SchoolFixture>(kind, provider);
+    SchoolConnection &destination = school ? school->connection() : companion->connection();
+    TestLog log;
+    const RestoreResult result = restore(destination, kind, file, log.log);
+    QVERIFY2(result.log.isEmpty(), qPrintable(result.log.join(QLatin1Char('\n'))));
+
+    const RenamedSources columns = renamedSources(destinationFamily);
+    QCOMPARE(
+        test::rowsOf(destination.db(),
+            QStringLiteral(
+                "SELECT s.%1, s.%2, s.%3, r.Name, o.Name, m.%4, c.%5 FROM dbo.schools s, dbo.Regions r,"
+                " dbo.Ostans o, dbo.MajorCourses m, dbo.Courses c")
+                .arg(columns.schoolName, columns.expired, columns.sex, columns.grade, columns.courseName)),
+        QStringLiteral("دبيرستان پسرانه|1399|2|ناحيه يك|كرمانشاه|8|پيام هاي آسماني"));
+}
+
 void ReferenceRestoreTest::destinationMissingAColumn()
 {
     QFETCH(QString, provider);
@@ -297,11 +392,12 @@ void ReferenceRestoreTest::missingTablesStopTheRun()
         QVERIFY2(lines.size() >= 2, qPrintable(error.message()));
         QCOMPARE(lines[0],
             copied ? QStringLiteral("جدول «Ostans» در پايگاه داده باز نشد.")
-                   : QStringLiteral(
-                       "جدول «schoolsNir» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين "
-                       "نوع تبديل كنيد."));
-        QVERIFY2(lines[1].contains(
-                     copied ? QStringLiteral("Ostans") : QStringLiteral("schoolsNir"), Qt::CaseInsensitive),
+                   : QStringLiteral("جدول «schoolsNir» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين "
+                                    "نوع تبديل كنيد."));
+        QVERIFY2(lines.mid(1)
+                     .join(QLatin1Char('\n'))
+                     .contains(copied ? QStringLiteral("Ostans") : QStringLiteral("schoolsNir"),
+                         Qt::CaseInsensitive),
             qPrintable(error.message()));
     }
     QCOMPARE(destination.value(QStringLiteral("SELECT count(*) FROM dbo.Regions")),

@@ -69,7 +69,8 @@ void setRow(db::Connection &db, int id, int n)
     update->exec();
 }
 
-// First line the Persian sentence for the state, then the driver's text.
+// First line the Persian sentence for the state, then the driver's text
+// without the driver's names; the log text keeps them.
 void verifyExplained(const std::optional<db::DatabaseError> &error, const QStringList &states)
 {
     QVERIFY2(error, "no database error");
@@ -79,7 +80,9 @@ void verifyExplained(const std::optional<db::DatabaseError> &error, const QStrin
     QVERIFY(lines.size() >= 2);
     QCOMPARE(lines.first(), db::DatabaseError::explanation(error->sqlState()));
     QVERIFY(!lines.first().isEmpty());
-    QVERIFY2(lines.at(1).contains(QLatin1String("FreeTDS")), qPrintable(error->message()));
+    QVERIFY2(!lines.at(1).isEmpty() && !error->message().contains(QLatin1String("[FreeTDS]")),
+        qPrintable(error->message()));
+    QVERIFY2(error->logText().contains(QLatin1String("[FreeTDS]")), qPrintable(error->logText()));
 }
 
 } // namespace
@@ -92,7 +95,7 @@ private slots:
     void lockedRowTimesOut();
     void deadlockVictimIsTold();
     void droppedConnectionIsTold();
-    void otherFailuresReadAsTheDriverSaysThem();
+    void otherFailuresReadWithoutTheDriversNames();
 };
 
 void SqlServerFailuresTest::closedPortIsNoServer()
@@ -207,8 +210,9 @@ void SqlServerFailuresTest::droppedConnectionIsTold()
     verifyExplained(error, { QStringLiteral("08S01") });
 }
 
-// A failure the user cannot act on otherwise keeps the driver's text alone.
-void SqlServerFailuresTest::otherFailuresReadAsTheDriverSaysThem()
+// Any other failure reads as the sentence of its state's class (or the
+// general one) over the server's own words.
+void SqlServerFailuresTest::otherFailuresReadWithoutTheDriversNames()
 {
     if (serverConnectionString().isEmpty())
         QSKIP("SABT_TEST_MSSQL is not set");
@@ -216,8 +220,8 @@ void SqlServerFailuresTest::otherFailuresReadAsTheDriverSaysThem()
     const auto error = failureOf([&] { db.execute(QStringLiteral("select * from no_such_table")); });
     QVERIFY(error);
     QVERIFY(!error->sqlState().isEmpty());
-    QVERIFY(db::DatabaseError::explanation(error->sqlState()).isEmpty());
-    QVERIFY2(error->message().startsWith(QLatin1String("[FreeTDS]")), qPrintable(error->message()));
+    verifyExplained(error, { error->sqlState() });
+    QVERIFY2(error->message().contains(QLatin1String("no_such_table")), qPrintable(error->message()));
 }
 
 SABT_TEST(SqlServerFailuresTest)

@@ -122,6 +122,7 @@ void DebianPackageTest::dependsOn_data()
     // What the program needs at run time without linking it.
     QTest::newRow("FreeTDS ODBC driver") << QStringLiteral("tdsodbc");
     QTest::newRow("Titr font") << QStringLiteral("fonts-farsiweb");
+    QTest::newRow("Qt's Persian texts") << QStringLiteral("qt6-translations-l10n");
     QTest::newRow("libX11 for the keyboard switcher") << QStringLiteral("libx11-6");
 }
 

@@ -90,6 +90,7 @@ private slots:
     void se2SetsTheYear();
     void doreha2SetsThePeriod_data();
     void doreha2SetsThePeriod();
+    void unmatchedPeriodRunsNothing();
     void clickTransfersAndLogs_data();
     void clickTransfersAndLogs();
     void clickDoesNothingForOtherKinds_data();
@@ -171,10 +172,13 @@ void CourseGroupsGroupTest::doreha2SetsThePeriod_data()
     QTest::addColumn<int>("chosen"); // an entry chosen from the list; -1: none
     QTest::addColumn<QString>("typed"); // then typed, when not null
     QTest::addColumn<int>("timedore2");
-    QTest::newRow("an entry chosen") << 3 << QString() << 4;
-    QTest::newRow("an entry's text typed") << -1 << codes::period().at(4).text << 5;
-    QTest::newRow("a text of no entry keeps the period chosen before") << 2 << QStringLiteral("زمستان") << 3;
-    QTest::newRow("cleared, the period stays") << 5 << QStringLiteral("") << 6;
+    QTest::addColumn<QString>("error"); // shown when the typing ends
+    const QString conversionError = QStringLiteral("'' is not a valid integer value");
+    QTest::newRow("an entry chosen") << 3 << QString() << 4 << QString();
+    QTest::newRow("an entry's text typed") << -1 << codes::period().at(4).text << 5 << QString();
+    QTest::newRow("a text of no entry is refused, the period stays")
+        << 2 << QStringLiteral("زمستان") << 3 << conversionError;
+    QTest::newRow("cleared: refused, the period stays") << 5 << QStringLiteral("") << 6 << conversionError;
 }
 
 void CourseGroupsGroupTest::doreha2SetsThePeriod()
@@ -182,6 +186,7 @@ void CourseGroupsGroupTest::doreha2SetsThePeriod()
     QFETCH(int, chosen);
     QFETCH(QString, typed);
     QFETCH(int, timedore2);
+    QFETCH(QString, error);
     SchoolFixture school(1);
     GroupDriver g(school, 1);
     auto *doreha2 = g.control<QComboBox>("doreha2");
@@ -189,8 +194,31 @@ void CourseGroupsGroupTest::doreha2SetsThePeriod()
         doreha2->setCurrentIndex(chosen);
     if (!typed.isNull())
         retype(doreha2->lineEdit(), typed);
+    QVERIFY2(MessageDialogs::messages().isEmpty(), "a message while typing");
+    QCOMPARE(g.group.timedore2(), timedore2);
+    emit doreha2->lineEdit()->editingFinished();
+    QCOMPARE(MessageDialogs::messages(), error.isEmpty() ? QStringList() : QStringList { error });
     QCOMPARE(g.group.timedore2(), timedore2);
     QCOMPARE(g.group.timeyear2(), 94);
+}
+
+// The click with a period text of no entry shows the conversion error and
+// transfers nothing, for the period chosen before neither.
+void CourseGroupsGroupTest::unmatchedPeriodRunsNothing()
+{
+    SchoolFixture school(1);
+    addGroups(school);
+    GroupDriver g(school, 1);
+    QSignalSpy status(&g.group, &CorrectionGroup::statusMessage);
+    const std::size_t logged = loggedLines();
+    retype(g.control<QComboBox>("doreha2")->lineEdit(), QStringLiteral("زمستان"));
+
+    QTest::mouseClick(g.control<QPushButton>("Button1"), Qt::LeftButton);
+
+    QCOMPARE(MessageDialogs::messages(), QStringList { QStringLiteral("'' is not a valid integer value") });
+    QVERIFY(status.isEmpty());
+    QCOMPARE(groupsOf95(school), QStringLiteral("<no row>"));
+    QCOMPARE(loggedLines(), logged);
 }
 
 void CourseGroupsGroupTest::clickTransfersAndLogs_data()
