@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
@@ -66,6 +68,12 @@ int saveScreenshots(MainWindow &window, const LaunchOptions &options)
 
 void setUpApplication()
 {
+    // The Windows installer puts the Titr font beside the program, which
+    // loads it for itself: nothing goes into the system's fonts.
+    const QString titr
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts/titr.ttf"));
+    if (QFileInfo::exists(titr))
+        QFontDatabase::addApplicationFont(titr);
     QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setStyle(new ProgramStyle);
@@ -95,7 +103,8 @@ int runGui(int argc, char **argv)
         return 1;
     }
 
-    // Without the regional options file the program does not start.
+    // On Windows, without the regional options file the program does not
+    // start; elsewhere nothing is written.
     try {
         applyPersianUserLocale();
     } catch (const std::exception &error) {

@@ -3,7 +3,7 @@
 #include "db/Error.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_WIN
 #include <QProcess>
@@ -13,25 +13,14 @@ namespace sabt {
 
 namespace {
 
-const QLatin1StringView kFileName("regopts.txt");
 const QLatin1StringView kProgram("rundll32.exe");
 
 #ifdef Q_OS_WIN
-// The temporary folder as Windows hands it out: native separators and a
-// trailing backslash.
-QString windowsTempFolder()
-{
-    QString folder = QDir::toNativeSeparators(QDir::tempPath());
-    if (!folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('\\');
-    return folder;
-}
-
-void startRegionalSettings()
+void startRegionalSettings(const QString &optionsFile)
 {
     const QString systemRoot
         = QDir::toNativeSeparators(qEnvironmentVariable("SystemRoot", QStringLiteral("C:\\Windows")));
-    const QString command = regionalSettingsCommand(windowsTempFolder(), systemRoot);
+    const QString command = regionalSettingsCommand(QDir::toNativeSeparators(optionsFile), systemRoot);
     if (command.isEmpty())
         return;
     // rundll32 reads its own command line: the arguments go to it as written,
@@ -53,26 +42,31 @@ QByteArray regionalOptionsContent()
 
 QString writeRegionalOptions(const QString &folder)
 {
-    const QString path = QDir(folder).filePath(kFileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(regionalOptionsContent()) < 0 || !file.commit())
-        throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    return path;
+    // The applet reads the file after the program has gone on: it stays.
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("regopts-XXXXXX.txt")));
+    file.setAutoRemove(false);
+    const QByteArray content = regionalOptionsContent();
+    if (!file.open() || file.write(content) != content.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.remove();
+        throw Error(QStringLiteral("%1: %2").arg(
+            QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("regopts-XXXXXX.txt"))), why));
+    }
+    return file.fileName();
 }
 
-QString regionalSettingsCommand(const QString &tempFolder, const QString &setupFolder)
+QString regionalSettingsCommand(const QString &optionsFile, const QString &setupFolder)
 {
-    if (tempFolder.contains(QLatin1Char('"')) || setupFolder.contains(QLatin1Char('"')))
+    if (optionsFile.contains(QLatin1Char('"')) || setupFolder.contains(QLatin1Char('"')))
         return {};
-    return kProgram + QStringLiteral(" shell32,Control_RunDLL intl.cpl,,/f:\"") + tempFolder
-        + QStringLiteral("\\regopts.txt\" /s:\"") + setupFolder + QStringLiteral("\\I386\"");
+    return kProgram + QStringLiteral(" shell32,Control_RunDLL intl.cpl,,/f:\"") + optionsFile
+        + QStringLiteral("\" /s:\"") + setupFolder + QStringLiteral("\\I386\"");
 }
 
 void applyPersianUserLocale()
 {
-    writeRegionalOptions(QDir::tempPath());
 #ifdef Q_OS_WIN
-    startRegionalSettings();
+    startRegionalSettings(writeRegionalOptions(QDir::tempPath()));
 #endif
 }
 

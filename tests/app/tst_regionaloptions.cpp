@@ -4,6 +4,7 @@
 #include "db/Error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,7 +14,7 @@ class RegionalOptionsTest : public QObject {
     Q_OBJECT
 private slots:
     void fileHoldsExactlyTheTwoLines();
-    void secondWriteOverwrites();
+    void eachWriteMakesAFileOfItsOwn();
     void unwritableFolderIsAnError();
     void command_data();
     void command();
@@ -33,21 +34,30 @@ void RegionalOptionsTest::fileHoldsExactlyTheTwoLines()
 {
     QTemporaryDir dir;
     const QString path = writeRegionalOptions(dir.path());
-    QCOMPARE(path, dir.filePath(QStringLiteral("regopts.txt")));
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("regopts-")), qPrintable(path));
+    QVERIFY2(path.endsWith(QStringLiteral(".txt")), qPrintable(path));
     QCOMPARE(readAll(path), QByteArray("[RegionalSettings]\r\nUserLocale=00000429"));
 }
 
-void RegionalOptionsTest::secondWriteOverwrites()
+// Another user's file of the old fixed name, which this user could not
+// write, is neither opened nor in the way; two starts make two files.
+void RegionalOptionsTest::eachWriteMakesAFileOfItsOwn()
 {
     QTemporaryDir dir;
+    const QString foreign = dir.filePath(QStringLiteral("regopts.txt"));
     {
-        QFile old(dir.filePath(QStringLiteral("regopts.txt")));
+        QFile old(foreign);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(200, 'x'));
     }
-    writeRegionalOptions(dir.path());
-    const QString path = writeRegionalOptions(dir.path());
-    QCOMPARE(readAll(path), QByteArray("[RegionalSettings]\r\nUserLocale=00000429"));
+    QVERIFY(QFile::setPermissions(foreign, QFile::ReadOwner));
+    const QString first = writeRegionalOptions(dir.path());
+    const QString second = writeRegionalOptions(dir.path());
+    QVERIFY(first != second);
+    QCOMPARE(readAll(first), QByteArray("[RegionalSettings]\r\nUserLocale=00000429"));
+    QCOMPARE(readAll(second), QByteArray("[RegionalSettings]\r\nUserLocale=00000429"));
+    QCOMPARE(readAll(foreign), QByteArray(200, 'x'));
 }
 
 void RegionalOptionsTest::unwritableFolderIsAnError()
@@ -57,37 +67,38 @@ void RegionalOptionsTest::unwritableFolderIsAnError()
         writeRegionalOptions(dir.filePath(QStringLiteral("no such folder")));
         QFAIL("no error");
     } catch (const Error &e) {
-        QVERIFY(e.message().contains(QStringLiteral("regopts.txt")));
+        QVERIFY2(e.message().contains(QStringLiteral("regopts-")), qPrintable(e.message()));
     }
 }
 
 void RegionalOptionsTest::command_data()
 {
-    QTest::addColumn<QString>("temp");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("command");
 
-    QTest::newRow("temp folder with its trailing backslash")
-        << QStringLiteral("C:\\Users\\ali\\AppData\\Local\\Temp\\") << QStringLiteral("C:\\Windows")
+    QTest::newRow("file in the user's temporary folder")
+        << QStringLiteral("C:\\Users\\ali\\AppData\\Local\\Temp\\regopts-a1B2c3.txt")
+        << QStringLiteral("C:\\Windows")
         << QStringLiteral(
                "rundll32.exe shell32,Control_RunDLL intl.cpl,,/f:\"C:\\Users\\ali\\AppData\\Local\\Temp\\"
-               "\\regopts.txt\" /s:\"C:\\Windows\\I386\"");
+               "regopts-a1B2c3.txt\" /s:\"C:\\Windows\\I386\"");
     QTest::newRow("blanks and Persian letters stay inside the quotes")
-        << QStringLiteral("C:\\Users\\علی رضا\\Temp\\") << QStringLiteral("D:\\Setup Files")
+        << QStringLiteral("C:\\Users\\علی رضا\\Temp\\regopts-x.txt") << QStringLiteral("D:\\Setup Files")
         << QStringLiteral("rundll32.exe shell32,Control_RunDLL intl.cpl,,/f:\"C:\\Users\\علی رضا\\Temp\\"
-                          "\\regopts.txt\" /s:\"D:\\Setup Files\\I386\"");
-    QTest::newRow("quote in the temp folder gives no command")
-        << QStringLiteral("C:\\x\" & calc & \"\\") << QStringLiteral("C:\\Windows") << QString();
+                          "regopts-x.txt\" /s:\"D:\\Setup Files\\I386\"");
+    QTest::newRow("quote in the file's path gives no command")
+        << QStringLiteral("C:\\x\" & calc & \"\\regopts-x.txt") << QStringLiteral("C:\\Windows") << QString();
     QTest::newRow("quote in the setup folder gives no command")
-        << QStringLiteral("C:\\Temp\\") << QStringLiteral("C:\\\" /x") << QString();
+        << QStringLiteral("C:\\Temp\\regopts-x.txt") << QStringLiteral("C:\\\" /x") << QString();
 }
 
 void RegionalOptionsTest::command()
 {
-    QFETCH(QString, temp);
+    QFETCH(QString, file);
     QFETCH(QString, setup);
     QFETCH(QString, command);
-    QCOMPARE(regionalSettingsCommand(temp, setup), command);
+    QCOMPARE(regionalSettingsCommand(file, setup), command);
 }
 
 SABT_TEST(RegionalOptionsTest)
