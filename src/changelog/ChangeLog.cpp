@@ -10,6 +10,12 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace sabt {
 
 namespace {
@@ -126,13 +132,47 @@ std::optional<QString> ChangeLog::makeFolder() const
     return std::nullopt;
 }
 
+#ifdef Q_OS_WIN
+namespace {
+// Windows writes every piece at the end of the file as it is at that moment
+// (as O_APPEND does elsewhere) only through a handle that may append but not
+// write; Qt's append mode moves to the end once, when it opens.
+std::optional<QString> openForAppend(QFile &file)
+{
+    const std::wstring path = QDir::toNativeSeparators(file.fileName()).toStdWString();
+    const HANDLE handle
+        = CreateFileW(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return qt_error_string(static_cast<int>(GetLastError()));
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return qt_error_string(errno);
+    }
+    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,
+            QFileDevice::AutoCloseHandle)) {
+        _close(fd);
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+} // namespace
+#endif
+
 std::optional<QString> ChangeLog::writeLine(const QByteArray &line) const
 {
     QFile file(logPath());
     // Unbuffered append: the line goes to the end of the file in one write,
     // so lines of two processes appending at once do not interleave.
+#ifdef Q_OS_WIN
+    if (const std::optional<QString> why = openForAppend(file))
+        return notWritten(logPath(), *why);
+#else
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, ownerOnly))
         return notWritten(logPath(), file.errorString());
+#endif
     // A line cut short (a program stopped while writing) is ended first, so
     // that it does not take this line with it.
     char last = '\n';
