@@ -14,7 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QPixmap>
@@ -69,11 +69,12 @@ int saveScreenshots(MainWindow &window, const LaunchOptions &options)
 void setUpApplication()
 {
     // The Windows installer puts the Titr font beside the program, which
-    // loads it for itself: nothing goes into the system's fonts.
-    const QString titr
-        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts/titr.ttf"));
-    if (QFileInfo::exists(titr))
-        QFontDatabase::addApplicationFont(titr);
+    // loads it for itself: nothing goes into the system's fonts. It is read
+    // here, as the font engine cannot open a path that is not in the ANSI
+    // code page (a folder with a Persian name).
+    QFile titr(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts/titr.ttf")));
+    if (titr.open(QIODevice::ReadOnly))
+        QFontDatabase::addApplicationFontFromData(titr.readAll());
     QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setStyle(new ProgramStyle);
