@@ -3,13 +3,16 @@
 // period 1, by the program's own transfer against a hand-written script run
 // by the sqlite3 shell on a copy of the same file.
 #include "BenchTiming.h"
+#include "changelog/LoggedChange.h"
 #include "connect/SchoolConnection.h"
 #include "db/SqliteConnection.h"
 #include "schooldb/Schema.h"
 #include "tools/CourseGroupTransfer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -93,7 +96,11 @@ int main(int argc, char **argv)
         {
             auto connection = SchoolConnection::openFile(mine);
             const auto t = Clock::now();
-            const ChangeRecord record = transferCourseGroups(*connection, 1, { 94, 1, 95, 1 });
+            ChangeLog log(QFileInfo(mine).absoluteDir().filePath(QStringLiteral("log")));
+            const ChangeRecord record = runLoggedChange(
+                *connection, QStringLiteral("course-groups"), {}, false,
+                [&](ChangeGate &gate) { return transferCourseGroups(*connection, 1, { 94, 1, 95, 1 }, gate); }, log)
+                                            .record;
             ours.push_back(seconds(t));
             if (courseGroupsAdded(record) != kToAdd)
                 qFatal("transfer added %lld groups", static_cast<long long>(courseGroupsAdded(record)));

@@ -5,6 +5,7 @@
 // merge on that database. With SABT_TEST_MSSQL set, the round trips of a
 // conversion on the test server are counted from FreeTDS's packet log.
 #include "BenchTiming.h"
+#include "changelog/LoggedChange.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "corrections/CodeMerge.h"
@@ -124,8 +125,33 @@ QString fingerprint(const QString &path)
     return parts.join(QLatin1Char(' '));
 }
 
+// The conversion as the window and the command line run it: through the
+// change log, its journal written before each batch commits.
+ConversionResult convertLogged(
+    SchoolConnection &connection, const WorkingContext &context, ChangeLog &log, bool preview = false)
+{
+    ConversionResult result;
+    runLoggedChange(
+        connection, QStringLiteral("national-codes"), {}, preview,
+        [&](ChangeGate &gate) {
+            result = convertToNationalCodes(connection, context, gate, {}, preview);
+            return result.record;
+        },
+        log);
+    return result;
+}
+
+qint64 journalBytes(const ChangeLog &log)
+{
+    qint64 bytes = 0;
+    for (const QString &suffix : { QString(), QStringLiteral("-wal") })
+        bytes += QFileInfo(log.journalPath() + suffix).size();
+    return bytes;
+}
+
 void benchConversion(const QTemporaryDir &dir, const QString &prepared)
 {
+    qint64 journal = 0;
     std::vector<double> ours, preview, shell;
     QString ourPrint, shellPrint;
     for (int run = 0; run < kRuns; ++run) {
@@ -143,7 +169,8 @@ void benchConversion(const QTemporaryDir &dir, const QString &prepared)
             auto connection = SchoolConnection::openFile(mine);
             WorkingContext context;
             detectContext(*connection, context);
-            convertToNationalCodes(*connection, context, {}, true);
+            ChangeLog log(dir.filePath(QStringLiteral("log-preview")));
+            convertLogged(*connection, context, log, true);
         }
         preview.push_back(seconds(t));
 
@@ -152,9 +179,12 @@ void benchConversion(const QTemporaryDir &dir, const QString &prepared)
             auto connection = SchoolConnection::openFile(mine);
             WorkingContext context;
             detectContext(*connection, context);
-            const ConversionResult result = convertToNationalCodes(*connection, context);
+            const QString folder = dir.filePath(QStringLiteral("log-%1").arg(run));
+            ChangeLog log(folder);
+            const ConversionResult result = convertLogged(*connection, context, log);
             if (!result.error.isEmpty() || result.converted != kConverted)
                 qFatal("conversion: %d converted, %s", result.converted, qPrintable(result.error));
+            journal = journalBytes(log);
         }
         ours.push_back(seconds(t));
 
@@ -178,15 +208,18 @@ void benchConversion(const QTemporaryDir &dir, const QString &prepared)
         shellPrint = fingerprint(theirs);
     }
     std::printf("national codes, %d students, median of %d runs:\n", kConverted, kRuns);
-    std::printf("  %-40s %8.3f s\n", "sabt (one merge per student)", median(ours));
+    std::printf("  %-40s %8.3f s\n", "sabt (journal, batches of ~1 s)", median(ours));
     std::printf("  %-40s %8.3f s\n", "sabt preview (one transaction)", median(preview));
     std::printf("  %-40s %8.3f s\n", "sqlite3 shell, set-based script", median(shell));
     std::printf("  ratio sabt / script: %.2f, preview / script: %.2f; same result: %s\n",
         median(ours) / median(shell), median(preview) / median(shell), ourPrint == shellPrint ? "yes" : "NO");
+    std::printf("  journal: %lld bytes, %.0f bytes per converted student\n", static_cast<long long>(journal),
+        double(journal) / kConverted);
 }
 
-void benchMerge(const QString &path)
+void benchMerge(const QTemporaryDir &dir, const QString &path)
 {
+    ChangeLog log(dir.filePath(QStringLiteral("log-merge")));
     auto connection = SchoolConnection::openFile(path);
     std::vector<std::int64_t> codes;
     {
@@ -199,9 +232,15 @@ void benchMerge(const QString &path)
     std::int64_t rows = 0;
     for (int m = 0; m < kMerges; ++m) {
         const auto t = Clock::now();
-        const ChangeRecord record = mergeStudentCodes(*connection, StudentCodeTables::read(*connection),
-            StudentCode::fromText(QString::number(codes[size_t(2 * m)])),
-            StudentCode::fromText(QString::number(codes[size_t(2 * m + 1)])));
+        const ChangeRecord record = runLoggedChange(
+            *connection, QStringLiteral("merge"), {}, false,
+            [&](ChangeGate &gate) {
+                return mergeStudentCodes(*connection, StudentCodeTables::read(*connection),
+                    StudentCode::fromText(QString::number(codes[size_t(2 * m)])),
+                    StudentCode::fromText(QString::number(codes[size_t(2 * m + 1)])), gate);
+            },
+            log)
+                                        .record;
         times.push_back(seconds(t) * 1000);
         for (const TableChange &change : record.tables)
             rows += change.deleted + change.moved;
@@ -278,7 +317,9 @@ void benchServer()
     context.timedore = 1;
     const qint64 from = dump.isEmpty() ? 0 : QFileInfo(dump).size();
     const auto t = Clock::now();
-    const ConversionResult result = convertToNationalCodes(*connection, context);
+    QTemporaryDir logDir;
+    ChangeLog log(logDir.path());
+    const ConversionResult result = convertLogged(*connection, context, log);
     const double elapsed = seconds(t);
     const int requests = dump.isEmpty() ? -1 : requestsLogged(dump, from);
     connection.reset();
@@ -310,7 +351,7 @@ int main(int argc, char **argv)
     const QString prepared = dir.filePath(QStringLiteral("Niro12345.sqlite"));
     keepConversions(prepared);
     benchConversion(dir, prepared);
-    benchMerge(prepared);
+    benchMerge(dir, prepared);
     benchServer();
     return 0;
 }

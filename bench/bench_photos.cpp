@@ -5,6 +5,7 @@
 // same run. Goals: the import takes at most half the time of djpeg and is at
 // least 8 times faster than ImageMagick.
 #include "BenchTiming.h"
+#include "changelog/LoggedChange.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "schooldb/DemoGenerator.h"
@@ -82,7 +83,15 @@ void benchSet(
             auto connection = SchoolConnection::openFile(database);
             WorkingContext context;
             detectContext(*connection, context);
-            const PhotoImportResult result = importPhotos(*connection, context.madrese, folder);
+            ChangeLog log(QDir(work).filePath(QStringLiteral("log")));
+            PhotoImportResult result;
+            runLoggedChange(
+                *connection, QStringLiteral("photos-import"), {}, false,
+                [&](ChangeGate &gate) {
+                    result = importPhotos(*connection, context.madrese, folder, gate);
+                    return result.record;
+                },
+                log);
             if (result.stored != set.count || !result.error.isEmpty())
                 qFatal("import: %d stored, %s", result.stored, qPrintable(result.error));
         }

@@ -271,6 +271,13 @@ void MainWindow::connectbtnClick()
     });
 }
 
+SchoolConnection *MainWindow::connection() const
+{
+    if (m_connection)
+        m_connection->reopenIfClosed();
+    return m_connection.get();
+}
+
 void MainWindow::connectTo(std::unique_ptr<SchoolConnection> connection)
 {
     setConnected(false);

@@ -38,7 +38,9 @@ public:
 
     const WorkingContext &context() const { return m_context; }
     // The open school database, or null while none is open.
-    SchoolConnection *connection() const { return m_connection.get(); }
+    // The open database, opened again first when a failure closed its
+    // session.
+    SchoolConnection *connection() const;
 
     // The page of tab index (0: registration, 1: other facilities,
     // 2: corrections, 3: converter).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <utility>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,20 +22,47 @@ struct TableChange {
     std::optional<std::int64_t> refused = std::nullopt;
 };
 
-// Rows of one table as they were before an operation deleted or moved them,
-// every column.
+// Rows of one table that a change deleted, moved, overwrote or added: what
+// the journal keeps so that the change can be reversed.
+//
+// - Deleted: every column of each row as it was.
+// - Moved: every column of each row as it was, and the student code the row
+//   was given (movedTo); codeColumn names the code column and keyColumns the
+//   columns that, with the new code, find the row again.
+// - Overwritten: every column of each row as it was (rows) and as the
+//   change left it (written); keyColumns find the row.
+// - Added: every column of each row the change inserted, as it left it;
+//   keyColumns find the row.
 struct TableRows {
+    enum class Kind { Deleted, Moved, Overwritten, Added };
+
+    TableRows() = default;
+    explicit TableRows(QString table, QStringList columns = {}, std::vector<std::vector<QVariant>> rows = {},
+        Kind kind = Kind::Deleted)
+        : table(std::move(table))
+        , columns(std::move(columns))
+        , rows(std::move(rows))
+        , kind(kind)
+    { }
+
     QString table;
     QStringList columns;
     std::vector<std::vector<QVariant>> rows;
+    Kind kind = Kind::Deleted;
+    QStringList keyColumns;
+    QString codeColumn;
+    std::vector<std::int64_t> movedTo;
+    std::vector<std::vector<QVariant>> written;
 };
 
 // One change that sabt made, or tried or previewed, on a school database:
 // what the change log records. Operations fill the tables and the rows
-// before; the caller (the window or the command line) adds the outcome and
-// hands it to the log.
+// before; the log adds the outcome.
 struct ChangeRecord {
-    enum class Outcome { Done, Previewed, Failed };
+    // Done, Failed, Cancelled and Previewed are what a run reports; Unknown
+    // is what the log makes of a change whose program stopped between
+    // writing its journal and learning whether the database committed.
+    enum class Outcome { Done, Previewed, Failed, Cancelled, Unknown };
 
     QString operation; // "merge", "national-codes", "remove-student", ...
     QString server; // the server, or the SQLite folder
@@ -44,6 +72,17 @@ struct ChangeRecord {
     std::vector<TableRows> before;
     Outcome outcome = Outcome::Done;
     QString error; // the error shown, for a failed operation
+    // What a run that commits in parts had committed when it stopped
+    // ("converted": students, "stored": photos, ...).
+    QJsonObject committed;
 };
+
+// Adds the rows to the record's, joined with a block of the same table and
+// kind when there is one.
+void addRows(std::vector<TableRows> &into, TableRows rows);
+// Adds a table's counts to the record's, summed with the same table's.
+void addCounts(std::vector<TableChange> &into, const TableChange &change);
+// Adds part's tables and rows to record's.
+void addRecord(ChangeRecord &record, ChangeRecord part);
 
 } // namespace sabt

@@ -4,9 +4,9 @@
 
 namespace sabt {
 
-TableRows readRowsBefore(const QString &table, db::Statement &query)
+std::int64_t readRows(db::Statement &query, TableRows &rows)
 {
-    TableRows rows { table, {}, {} };
+    std::int64_t count = 0;
     while (query.next()) {
         if (rows.columns.isEmpty()) {
             for (int column = 0; column < query.columnCount(); ++column)
@@ -17,7 +17,21 @@ TableRows readRowsBefore(const QString &table, db::Statement &query)
         for (int column = 0; column < query.columnCount(); ++column)
             row.push_back(query.value(column));
         rows.rows.push_back(std::move(row));
+        ++count;
     }
+    if (rows.columns.isEmpty()) {
+        for (int column = 0; column < query.columnCount(); ++column)
+            rows.columns << query.columnName(column);
+    }
+    return count;
+}
+
+TableRows readRowsBefore(const QString &table, db::Statement &query, TableRows::Kind kind)
+{
+    TableRows rows;
+    rows.table = table;
+    rows.kind = kind;
+    readRows(query, rows);
     return rows;
 }
 

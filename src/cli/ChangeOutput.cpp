@@ -78,11 +78,11 @@ void print(const ChangeRecord &record, bool preview, bool json, const QJsonObjec
 } // namespace
 
 ChangeRecord runChange(SchoolConnection &connection, const QString &operation, const QJsonObject &inputs,
-    bool yes, bool json, const std::function<ChangeRecord(bool preview)> &change,
+    bool yes, bool json, const std::function<ChangeRecord(ChangeGate &gate, bool preview)> &change,
     const std::function<QJsonObject()> &extra, TableCounts counts)
 {
     const LoggedChange done
-        = runLoggedChange(connection, operation, inputs, !yes, [&] { return change(!yes); });
+        = runLoggedChange(connection, operation, inputs, !yes, [&](ChangeGate &gate) { return change(gate, !yes); });
     if (done.logProblem)
         printError(QStringLiteral("گزارش تغییرات نوشته نشد: %1").arg(*done.logProblem));
     print(done.record, !yes, json, extra ? extra() : QJsonObject(), counts);

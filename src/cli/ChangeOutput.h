@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changelog/ChangeGate.h"
 #include "changelog/ChangeRecord.h"
 
 #include <QJsonObject>
@@ -27,7 +28,7 @@ enum class TableCounts { DeletedMoved, Written };
 // "moved":n}]} (or {"table":...,"written":n}) with those fields. A failure is
 // logged and thrown on. Returns the record.
 ChangeRecord runChange(SchoolConnection &connection, const QString &operation, const QJsonObject &inputs,
-    bool yes, bool json, const std::function<ChangeRecord(bool preview)> &change,
+    bool yes, bool json, const std::function<ChangeRecord(ChangeGate &gate, bool preview)> &change,
     const std::function<QJsonObject()> &extra = {}, TableCounts counts = TableCounts::DeletedMoved);
 
 } // namespace sabt::cli

@@ -25,8 +25,8 @@ int courseGroupsCommand(const QStringList &args)
     ChangeRecord record;
     runChange(
         *connection, QStringLiteral("course-groups"), periods.inputs(), yes, json,
-        [&](bool preview) {
-            record = transferCourseGroups(*connection, context.madrese, periods, preview);
+        [&](ChangeGate &gate, bool preview) {
+            record = transferCourseGroups(*connection, context.madrese, periods, gate, preview);
             return record;
         },
         [&] {

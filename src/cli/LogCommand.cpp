@@ -27,34 +27,23 @@ QDateTime sinceTime(const QString &text)
     return time;
 }
 
-QDateTime lineTime(const QJsonObject &line)
-{
-    return QDateTime::fromString(line.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
-}
-
 // The rows a change touched in each table: deleted, moved and written added.
-QString tableSums(const QJsonArray &tables)
+QString tableSums(const std::vector<TableChange> &tables)
 {
     QStringList sums;
-    for (const QJsonValue &value : tables) {
-        const QJsonObject table = value.toObject();
-        const qint64 rows = table.value(QStringLiteral("deleted")).toInteger()
-            + table.value(QStringLiteral("moved")).toInteger()
-            + table.value(QStringLiteral("written")).toInteger();
-        sums << QStringLiteral("%1 %2").arg(table.value(QStringLiteral("table")).toString()).arg(rows);
-    }
+    for (const TableChange &table : tables)
+        sums << QStringLiteral("%1 %2").arg(table.table).arg(table.deleted + table.moved + table.written);
     return sums.isEmpty() ? QStringLiteral("-") : sums.join(QStringLiteral(", "));
 }
 
-QString textLine(const QJsonObject &line)
+QString textLine(const JournalEntry &entry)
 {
-    const auto field = [&line](const char *name) { return line.value(QLatin1String(name)).toString(); };
-    QStringList parts = { field("time"), field("operation"), field("database"), field("outcome"),
-        tableSums(line.value(QStringLiteral("tables")).toArray()) };
-    if (line.contains(QStringLiteral("journal")))
-        parts << QStringLiteral("journal %1").arg(line.value(QStringLiteral("journal")).toInteger());
-    if (line.contains(QStringLiteral("error")))
-        parts << field("error");
+    QStringList parts = { QString::number(entry.id), entry.time, entry.operation, entry.database, entry.state,
+        tableSums(entry.tables), QStringLiteral("kept %1").arg(entry.rowsKept) };
+    for (auto it = entry.committed.begin(); it != entry.committed.end(); ++it)
+        parts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value().toInteger());
+    if (!entry.error.isEmpty())
+        parts << entry.error.simplified();
     return parts.join(QStringLiteral("  "));
 }
 
@@ -70,18 +59,14 @@ int logCommand(const QStringList &args)
     const std::optional<QDateTime> since
         = sinceText ? std::optional<QDateTime>(sinceTime(*sinceText)) : std::nullopt;
 
-    const ChangeLog::Reading reading = ChangeLog::instance().read();
-    for (const QString &note : reading.notes)
-        printError(note);
-
     QJsonArray lines;
-    for (const QJsonObject &line : reading.lines) {
-        if (since && !(lineTime(line) >= *since))
+    for (const JournalEntry &entry : ChangeLog::instance().entries()) {
+        if (since && !(QDateTime::fromString(entry.time, Qt::ISODateWithMs) >= *since))
             continue;
         if (json)
-            lines.append(line);
+            lines.append(entry.toJson());
         else
-            printOut(textLine(line));
+            printOut(textLine(entry));
     }
     if (json)
         printOut(QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact)));

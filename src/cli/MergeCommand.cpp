@@ -25,9 +25,9 @@ int mergeCommand(const QStringList &args)
         { QStringLiteral("correct"), correct.text() } };
     runChange(
         *connection, QStringLiteral("merge"), inputs, yes, json,
-        [&](bool preview) {
+        [&](ChangeGate &gate, bool preview) {
             return mergeStudentCodes(
-                *connection, StudentCodeTables::read(*connection), incorrect, correct, preview);
+                *connection, StudentCodeTables::read(*connection), incorrect, correct, gate, preview);
         },
         [&] { return inputs; });
     return 0;

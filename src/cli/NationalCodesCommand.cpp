@@ -28,8 +28,8 @@ int nationalCodesCommand(const QStringList &args)
         { QStringLiteral("period"), context.timedore } };
     runChange(
         *connection, QStringLiteral("national-codes"), inputs, yes, json,
-        [&](bool preview) {
-            result = convertToNationalCodes(*connection, context, progress, preview);
+        [&](ChangeGate &gate, bool preview) {
+            result = convertToNationalCodes(*connection, context, gate, progress, preview);
             result.record.error = result.error;
             return result.record;
         },

@@ -12,8 +12,8 @@ int photosImportCommand(const QStringList &args)
     const PhotosCommandRun run = startPhotosCommand(args);
     PhotoImportResult result;
     const LoggedChange done = runLoggedChange(*run.connection, QStringLiteral("photos-import"),
-        { { QStringLiteral("folder"), run.folder } }, false, [&] {
-            result = importPhotos(*run.connection, run.context.madrese, run.folder, stepCounter());
+        { { QStringLiteral("folder"), run.folder } }, false, [&](ChangeGate &gate) {
+            result = importPhotos(*run.connection, run.context.madrese, run.folder, gate, stepCounter());
             return result.record;
         });
     if (done.logProblem)

@@ -27,7 +27,9 @@ int removeStudentCommand(const QStringList &args)
     detectContext(*connection, context);
     const ChangeRecord start = studentRemovalRecord(context.madrese, code, choice);
     runChange(*connection, start.operation, start.inputs, yes, json,
-        [&](bool preview) { return removeStudent(*connection, context.madrese, code, choice, preview); });
+        [&](ChangeGate &gate, bool preview) {
+            return removeStudent(*connection, context.madrese, code, choice, gate, preview);
+        });
     return 0;
 }
 

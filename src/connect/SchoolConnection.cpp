@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace sabt {
 
@@ -48,8 +49,18 @@ std::unique_ptr<SchoolConnection> SchoolConnection::open(const ConnectionSetting
     const QString server = settings.port == 0
         ? settings.server
         : QStringLiteral("%1,%2").arg(settings.server).arg(settings.port);
-    return std::make_unique<SchoolConnection>(
+    auto connection = std::make_unique<SchoolConnection>(
         openSqlServer(settings), Dialect(Dialect::Kind::SqlServer), settings.database, server);
+    connection->m_reopen = [settings] { return openSqlServer(settings); };
+    return connection;
+}
+
+void SchoolConnection::reopenIfClosed()
+{
+    if (m_connection->isOpen() || !m_reopen)
+        return;
+    std::unique_ptr<db::Connection> fresh = m_reopen();
+    m_retired = std::exchange(m_connection, std::move(fresh));
 }
 
 std::unique_ptr<SchoolConnection> SchoolConnection::openFile(const QString &path)

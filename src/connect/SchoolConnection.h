@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace sabt {
@@ -32,11 +33,20 @@ public:
     // the SQLite folder; what the change log records.
     const QString &serverName() const { return m_serverName; }
 
+    // A connection closed after a failure that left its session in doubt
+    // (db::Connection::isOpen()) is opened again from the settings it was
+    // opened with. The closed one is kept until the next reopening, so that
+    // what still refers to it stays valid. Throws sabt::Error when the server
+    // cannot be reached.
+    void reopenIfClosed();
+
     // Shortcut for db().prepare().
     std::unique_ptr<db::Statement> prepare(const QString &sql) { return m_connection->prepare(sql); }
 
 private:
     std::unique_ptr<db::Connection> m_connection;
+    std::unique_ptr<db::Connection> m_retired;
+    std::function<std::unique_ptr<db::Connection>()> m_reopen;
     Dialect m_dialect;
     QString m_databaseName;
     QString m_serverName;

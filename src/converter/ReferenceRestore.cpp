@@ -95,11 +95,13 @@ std::optional<QVariant> valueFor(const QVariant &value, db::ColumnType::Kind kin
 
 class TableRestore {
 public:
-    TableRestore(SchoolConnection &school, db::Connection &local, const RestorePair &pair, QStringList &log)
+    TableRestore(SchoolConnection &school, db::Connection &local, const RestorePair &pair, QStringList &log,
+        ChangeGate &gate)
         : m_school(school)
         , m_local(local)
         , m_pair(pair)
         , m_log(log)
+        , m_gate(gate)
     { }
 
     // Returns false when progress asked to stop (nothing of the table kept).
@@ -128,6 +130,15 @@ public:
         auto insert = m_school.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                            .arg(dialect.quote(m_pair.destination), names.join(QStringLiteral(", ")),
                                                marks.join(QLatin1Char(','))));
+        // The rows written, every value as bound: the journal keeps them so
+        // that the restore can be taken back.
+        TableRows added;
+        added.table = m_pair.destination;
+        added.kind = TableRows::Kind::Added;
+        for (const ColumnPair &pair : pairs)
+            added.columns << pair.name;
+        added.keyColumns = added.columns;
+        std::vector<QVariant> values(pairs.size());
         std::int64_t record = 0;
         for (bool hasRow = source.hasRow; hasRow; hasRow = source.rows->next()) {
             ++record;
@@ -142,11 +153,13 @@ public:
                                  .arg(record)
                                  .arg(pairs[i].localName, problem);
                 }
-                insert->bindValue(int(i) + 1, value.value_or(QVariant()));
+                values[i] = value.value_or(QVariant());
+                insert->bindValue(int(i) + 1, values[i]);
             }
             try {
                 insert->exec();
                 ++counts.written;
+                added.rows.push_back(values);
             } catch (const std::exception &error) {
                 ++counts.refused;
                 m_log << QStringLiteral("Error copying table \"%1\". Record #%2 was not imported due to error: %3")
@@ -158,7 +171,7 @@ public:
             if (record % referenceBatchRows == 0 && progress && !progress(m_pair.destination, record))
                 return false;
         }
-        transaction.commit();
+        m_gate.commit(transaction, { added });
         return true;
     }
 
@@ -194,6 +207,7 @@ private:
     db::Connection &m_local;
     const RestorePair &m_pair;
     QStringList &m_log;
+    ChangeGate &m_gate;
 };
 
 } // namespace
@@ -225,11 +239,12 @@ RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Con
     const QString &localPath, const ReferenceProgress &progress, ChangeLog &changeLog)
 {
     RestoreResult result;
+    QString failure;
     const QJsonObject inputs { { QStringLiteral("file"),
         QDir::toNativeSeparators(QFileInfo(localPath).absoluteFilePath()) } };
     const LoggedChange logged = runLoggedChange(
         school, QStringLiteral("reference-restore"), inputs, false,
-        [&] {
+        [&](ChangeGate &gate) {
             // A refused row must end only its own statement. An earlier batch
             // on this session (a merge, a course-group transfer) may have
             // left XACT_ABORT on, which would end the table's transaction.
@@ -242,17 +257,30 @@ RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Con
                     break;
                 }
                 RestoredTable counts { pair.localTable, pair.destination };
-                if (!TableRestore(school, local, pair, result.log).run(counts, progress)) {
-                    result.stopped = true;
+                try {
+                    if (!TableRestore(school, local, pair, result.log, gate).run(counts, progress)) {
+                        result.stopped = true;
+                        break;
+                    }
+                } catch (const std::exception &error) {
+                    // The tables before stay restored; the log says so.
+                    failure = errorText(error);
                     break;
                 }
                 result.tables.push_back(counts);
                 record.tables.push_back({ pair.destination, 0, 0, counts.written, counts.refused });
             }
+            record.error = failure;
+            record.committed.insert(QStringLiteral("tables"), qint64(result.tables.size()));
+            record.outcome = !failure.isEmpty() ? ChangeRecord::Outcome::Failed
+                : result.stopped                ? ChangeRecord::Outcome::Cancelled
+                                                : ChangeRecord::Outcome::Done;
             return record;
         },
         changeLog);
     result.logProblem = logged.logProblem;
+    if (!failure.isEmpty())
+        throw Error(failure);
     return result;
 }
 

@@ -44,10 +44,12 @@ struct RestoreResult {
 // columns are dropped. A value a numeric column cannot take is stored as null
 // and logged; a row the destination refuses is logged and skipped. Each
 // destination table is one transaction, committed with the rows that went
-// in. A local or destination table that is missing throws, as does a server
-// that rolls the transaction back; the tables restored before stay. The run
-// goes to the change log (operation "reference-restore", inputs the file),
-// each table with its rows written and refused.
+// in, through the journal (the rows written, so that they can be taken
+// back). A local or destination table that is missing throws, as does a
+// server that rolls the transaction back; the tables restored before stay,
+// and the log says failed with how many. The run goes to the change log
+// (operation "reference-restore", inputs the file), each table with its rows
+// written and refused.
 RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Connection &local,
     const QString &localPath, const ReferenceProgress &progress = {}, ChangeLog &changeLog = ChangeLog::instance());
 

@@ -66,9 +66,9 @@ void CodeCorrectionGroup::Button10Click()
     const StudentCode correct = StudentCode::fromText(m_correctedt->text());
     const QJsonObject inputs { { QStringLiteral("incorrect"), incorrect.text() },
         { QStringLiteral("correct"), correct.text() } };
-    runChange(QStringLiteral("merge"), inputs, [&] {
+    runChange(QStringLiteral("merge"), inputs, [&](ChangeGate &gate) {
         SchoolConnection &school = connection();
-        return mergeStudentCodes(school, StudentCodeTables::read(school), incorrect, correct);
+        return mergeStudentCodes(school, StudentCodeTables::read(school), incorrect, correct, gate);
     });
     MessageDialogs::showMessage(this, QStringLiteral("كد اصلاح شد"));
 }

@@ -1,5 +1,6 @@
 #include "CodeMerge.h"
 
+#include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 
@@ -20,9 +21,9 @@ const QLatin1StringView photoColumnName("StudentPhoto");
 // The merge of one table, written once for both dialects: incorrect and
 // correct stand for the two codes (variables in a batch, or "?" to bind).
 struct TableStatements {
-    QString before; // every row of the incorrect code
-    QString remove; // the rows of the incorrect code that collide
-    QString move; // the rest, to the correct code
+    QString name; // dbo.Table
+    QString code; // the code column, quoted
+    QString collides; // the condition of a row of the incorrect code that collides
 };
 
 // The inner table's alias: any name but the table's own, which the
@@ -35,46 +36,19 @@ QString innerAlias(const QString &table)
 TableStatements tableStatements(const Dialect &dialect, const StudentCodeTables::Table &table,
     const QString &incorrect, const QString &correct)
 {
-    const QString name = QStringLiteral("dbo.") + dialect.quote(table.name);
+    TableStatements s;
+    s.name = QStringLiteral("dbo.") + dialect.quote(table.name);
+    s.code = dialect.quote(table.codeColumn);
     const QString outer = dialect.quote(table.name);
     const QString inner = dialect.quote(innerAlias(table.name));
-    const QString code = dialect.quote(table.codeColumn);
-
-    TableStatements s;
-    s.before = QStringLiteral("SELECT * FROM %1 WHERE %2 = %3").arg(name, code, incorrect);
-    QString collides
-        = QStringLiteral("SELECT 1 FROM %1 AS %2 WHERE %2.%3 = %4").arg(name, inner, code, correct);
+    QString exists
+        = QStringLiteral("SELECT 1 FROM %1 AS %2 WHERE %2.%3 = %4").arg(s.name, inner, s.code, correct);
     for (const QString &key : table.keyColumns) {
         const QString column = dialect.quote(key);
-        collides += QStringLiteral(" AND %1.%2 = %3.%2").arg(inner, column, outer);
+        exists += QStringLiteral(" AND %1.%2 = %3.%2").arg(inner, column, outer);
     }
-    s.remove
-        = QStringLiteral("DELETE FROM %1 WHERE %2 = %3 AND EXISTS (%4)").arg(name, code, incorrect, collides);
-    s.move = QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 = %4").arg(name, code, correct, incorrect);
+    s.collides = QStringLiteral("%1 = %2 AND EXISTS (%3)").arg(s.code, incorrect, exists);
     return s;
-}
-
-TableRows readRows(db::Statement &q, const QString &table)
-{
-    TableRows rows;
-    rows.table = table;
-    while (q.next()) {
-        if (rows.columns.isEmpty()) {
-            for (int i = 0; i < q.columnCount(); ++i)
-                rows.columns << q.columnName(i);
-        }
-        std::vector<QVariant> row;
-        row.reserve(static_cast<size_t>(q.columnCount()));
-        for (int i = 0; i < q.columnCount(); ++i)
-            row.push_back(q.value(i));
-        rows.rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-QString rollbackIfOpen()
-{
-    return QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRAN");
 }
 
 QString batchEnded()
@@ -100,12 +74,34 @@ ChangeRecord newRecord(StudentCode incorrect, StudentCode correct)
     return record;
 }
 
-void addTable(ChangeRecord &record, TableRows before, std::int64_t deleted, std::int64_t moved)
+// Adds one table's rows deleted and moved to the record.
+void addTable(ChangeRecord &record, const StudentCodeTables::Table &table, TableRows deleted, TableRows moved,
+    StudentCode correct)
 {
-    if (deleted == 0 && moved == 0)
+    const auto deletedCount = std::int64_t(deleted.rows.size());
+    const auto movedCount = std::int64_t(moved.rows.size());
+    if (deletedCount == 0 && movedCount == 0)
         return;
-    record.tables.push_back({ before.table, deleted, moved, 0 });
-    record.before.push_back(std::move(before));
+    record.tables.push_back({ table.name, deletedCount, movedCount, 0 });
+    moved.kind = TableRows::Kind::Moved;
+    moved.codeColumn = table.codeColumn;
+    moved.keyColumns = table.keyColumns;
+    moved.movedTo.assign(moved.rows.size(), correct.value());
+    addRows(record.before, std::move(deleted));
+    addRows(record.before, std::move(moved));
+}
+
+// The rows of all that are not in some, as many times fewer as some has
+// them.
+std::vector<std::vector<QVariant>> without(
+    std::vector<std::vector<QVariant>> all, const std::vector<std::vector<QVariant>> &some)
+{
+    for (const auto &row : some) {
+        auto found = std::find(all.begin(), all.end(), row);
+        if (found != all.end())
+            all.erase(found);
+    }
+    return all;
 }
 
 } // namespace
@@ -139,14 +135,19 @@ StudentCodeTables StudentCodeTables::read(SchoolConnection &connection)
 }
 
 // SQL Server: the whole merge as one batch, its texts per table one after
-// another. Each table gives two result sets: the rows before, then the
-// counts deleted and moved. A table without a row of the incorrect code is
-// left alone, as on SQLite: no statement changes it, no trigger fires.
-// SQLite: the three statements of each table, prepared once.
+// another, run in the connection's transaction. The deleting and moving
+// statements hand their rows to two temporary tables per table (OUTPUT
+// deleted.* INTO), which the batch then returns: for each table the rows
+// deleted, then the rows moved, as they were. A table without a row of the
+// incorrect code is left alone, as on SQLite: no statement changes it, no
+// trigger fires.
+// SQLite: four statements per table, prepared once: every row of the
+// incorrect code (a table without one is left at that), the rows that
+// collide, the delete and the move.
 struct CodeMerge::Statements {
     std::unique_ptr<db::Statement> batch;
     struct Table {
-        std::unique_ptr<db::Statement> before, remove, move;
+        std::unique_ptr<db::Statement> all, collide, remove, move;
     };
     std::vector<Table> tables;
 };
@@ -158,19 +159,28 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
 {
     const Dialect &dialect = connection.dialect();
     if (dialect.isSqlServer()) {
-        QString batch
-            = QStringLiteral("SET NOCOUNT ON;\nSET XACT_ABORT ON;\n"
-                             "DECLARE @i bigint = ?, @c bigint = ?, @deleted bigint, @moved bigint;\n"
-                             "BEGIN TRAN;\n");
-        for (const StudentCodeTables::Table &table : m_tables.tables) {
-            const TableStatements s
-                = tableStatements(dialect, table, QStringLiteral("@i"), QStringLiteral("@c"));
-            batch += s.before + QStringLiteral(";\nIF @@ROWCOUNT > 0\nBEGIN\n") + s.remove
-                + QStringLiteral(";\nSET @deleted = @@ROWCOUNT;\n") + s.move
-                + QStringLiteral(";\nSET @moved = @@ROWCOUNT;\nEND\nELSE SELECT @deleted = 0, @moved = 0;\n"
-                                 "SELECT @deleted AS deleted, @moved AS moved;\n");
+        QString batch = QStringLiteral("SET NOCOUNT ON;\nSET XACT_ABORT ON;\n"
+                                       "DECLARE @i bigint = ?, @c bigint = ?;\n");
+        QStringList copies;
+        for (size_t t = 0; t < m_tables.tables.size(); ++t) {
+            const StudentCodeTables::Table &table = m_tables.tables[t];
+            const TableStatements s = tableStatements(dialect, table, QStringLiteral("@i"), QStringLiteral("@c"));
+            const QString deletedName = QStringLiteral("sabt_deleted%1").arg(t);
+            const QString movedName = QStringLiteral("sabt_moved%1").arg(t);
+            const QString deleted = dialect.tempTable(deletedName);
+            const QString moved = dialect.tempTable(movedName);
+            copies << dialect.emptyTempCopy(deletedName, s.name) << dialect.emptyTempCopy(movedName, s.name);
+            batch += QStringLiteral("DELETE FROM %1; DELETE FROM %2;\n"
+                                    "IF EXISTS (SELECT 1 FROM %3 WHERE %4 = @i)\nBEGIN\n"
+                                    "DELETE FROM %3 OUTPUT deleted.* INTO %1 WHERE %5;\n"
+                                    "UPDATE %3 SET %4 = @c OUTPUT deleted.* INTO %2 WHERE %4 = @i;\n"
+                                    "END\nSELECT * FROM %1;\nSELECT * FROM %2;\n")
+                         .arg(deleted, moved, s.name, s.code, s.collides);
         }
-        batch += QStringLiteral("COMMIT TRAN;");
+        // Made by one text without parameters, so that they last on the
+        // connection: one round trip for them all.
+        if (!copies.isEmpty())
+            connection.db().execute(copies.join(QStringLiteral(";\n")));
         m_statements->batch = connection.prepare(batch);
         return;
     }
@@ -178,7 +188,10 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
     for (const StudentCodeTables::Table &table : m_tables.tables) {
         const TableStatements s = tableStatements(dialect, table, mark, mark);
         m_statements->tables.push_back(
-            { connection.prepare(s.before), connection.prepare(s.remove), connection.prepare(s.move) });
+            { connection.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(s.name, s.code)),
+                connection.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(s.name, s.collides)),
+                connection.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(s.name, s.collides)),
+                connection.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(s.name, s.code)) });
     }
 }
 
@@ -186,6 +199,8 @@ CodeMerge::~CodeMerge() = default;
 
 ChangeRecord CodeMerge::run(StudentCode incorrect, StudentCode correct)
 {
+    if (!m_connection.db().inTransaction())
+        throw Error(QStringLiteral("The merge runs only inside a transaction"));
     return m_connection.dialect().isSqlServer() ? runBatch(incorrect, correct)
                                                 : runStatements(incorrect, correct);
 }
@@ -196,29 +211,27 @@ ChangeRecord CodeMerge::runBatch(StudentCode incorrect, StudentCode correct)
     db::Statement &q = *m_statements->batch;
     q.reset();
     q.bindAll(incorrect.value(), correct.value());
-    try {
-        for (size_t t = 0; t < m_tables.tables.size(); ++t) {
-            if (t > 0 && !q.nextResult())
+    bool first = true;
+    // Reads the next result set that has columns: the row counts of the
+    // batch's other statements may come between them.
+    const auto nextRows = [&](const QString &table) {
+        TableRows rows(table);
+        for (;;) {
+            if (!first && !q.nextResult())
                 throw Error(batchEnded());
-            TableRows before = readRows(q, m_tables.tables[t].name);
-            if (!q.nextResult() || !q.next())
-                throw Error(batchEnded());
-            const std::int64_t deleted = q.int64(QStringLiteral("deleted"));
-            const std::int64_t moved = q.int64(QStringLiteral("moved"));
-            addTable(record, std::move(before), deleted, moved);
-            while (q.next()) { }
+            first = false;
+            readRows(q, rows);
+            if (q.columnCount() > 0)
+                return rows;
         }
-        while (q.nextResult()) {
-            while (q.next()) { }
-        }
-    } catch (const Error &) {
-        q.reset();
-        // A batch the server stopped without XACT_ABORT's rollback (an error
-        // while compiling a statement) may leave its transaction open; a
-        // preview's transaction ends here too.
-        if (!m_connection.db().inTransaction())
-            m_connection.db().execute(rollbackIfOpen());
-        throw;
+    };
+    for (const StudentCodeTables::Table &table : m_tables.tables) {
+        TableRows deleted = nextRows(table.name);
+        TableRows moved = nextRows(table.name);
+        addTable(record, table, std::move(deleted), std::move(moved), correct);
+    }
+    while (q.nextResult()) {
+        while (q.next()) { }
     }
     q.reset();
     return record;
@@ -227,62 +240,46 @@ ChangeRecord CodeMerge::runBatch(StudentCode incorrect, StudentCode correct)
 ChangeRecord CodeMerge::runStatements(StudentCode incorrect, StudentCode correct)
 {
     ChangeRecord record = newRecord(incorrect, correct);
-    std::optional<db::Transaction> transaction;
-    if (!m_connection.db().inTransaction())
-        transaction.emplace(m_connection.db());
     for (size_t t = 0; t < m_tables.tables.size(); ++t) {
         Statements::Table &s = m_statements->tables[t];
-        s.before->reset();
-        s.before->bindAll(incorrect.value());
-        TableRows before = readRows(*s.before, m_tables.tables[t].name);
-        s.before->reset();
-        if (before.rows.empty())
+        const StudentCodeTables::Table &table = m_tables.tables[t];
+        TableRows all { table.name, {}, {} };
+        s.all->reset();
+        s.all->bindAll(incorrect.value());
+        readRows(*s.all, all);
+        s.all->reset();
+        if (all.rows.empty())
             continue;
+        TableRows deleted { table.name, all.columns, {} };
+        s.collide->reset();
+        s.collide->bindAll(incorrect.value(), correct.value());
+        readRows(*s.collide, deleted);
+        s.collide->reset();
         s.remove->reset();
         s.remove->bindAll(incorrect.value(), correct.value());
-        const std::int64_t deleted = s.remove->exec();
+        const std::int64_t removed = s.remove->exec();
         s.move->reset();
         s.move->bindAll(correct.value(), incorrect.value());
-        const std::int64_t moved = s.move->exec();
-        addTable(record, std::move(before), deleted, moved);
+        const std::int64_t movedCount = s.move->exec();
+        TableRows moved { table.name, all.columns, without(std::move(all.rows), deleted.rows) };
+        if (removed != std::int64_t(deleted.rows.size()) || movedCount != std::int64_t(moved.rows.size()))
+            throw Error(QStringLiteral("رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي تغيير نكرد.").arg(table.name));
+        addTable(record, table, std::move(deleted), std::move(moved), correct);
     }
-    if (transaction)
-        transaction->commit();
     return record;
 }
 
-// On SQL Server the server's own transaction, so that the batches nest in it
-// and a failed batch's XACT_ABORT ends it with theirs; on SQLite the
-// connection's.
-MergePreview::MergePreview(SchoolConnection &connection)
-    : m_connection(connection)
-{
-    if (connection.dialect().isSqlServer())
-        connection.db().execute(QStringLiteral("BEGIN TRAN"));
-    else
-        m_transaction.emplace(connection.db());
-}
-
-MergePreview::~MergePreview()
-{
-    if (m_transaction)
-        return;
-    try {
-        m_connection.db().execute(rollbackIfOpen());
-    } catch (...) {
-        // The error that ended the preview is the one worth reporting.
-    }
-}
-
 ChangeRecord mergeStudentCodes(SchoolConnection &connection, const StudentCodeTables &tables,
-    StudentCode incorrect, StudentCode correct, bool preview)
+    StudentCode incorrect, StudentCode correct, ChangeGate &gate, bool preview)
 {
     CodeMerge merge(connection, tables);
-    if (!preview)
-        return merge.run(incorrect, correct);
-    MergePreview scope(connection);
+    db::Transaction transaction(connection.db());
     ChangeRecord record = merge.run(incorrect, correct);
-    record.outcome = ChangeRecord::Outcome::Previewed;
+    if (preview) {
+        record.outcome = ChangeRecord::Outcome::Previewed;
+        return record;
+    }
+    gate.commit(transaction, record.before);
     return record;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changelog/ChangeGate.h"
 #include "changelog/ChangeRecord.h"
 #include "db/Connection.h"
 #include "schooldb/StudentCode.h"
@@ -33,20 +34,23 @@ struct StudentCodeTables {
 // Moves every row of the incorrect code to the correct code, table by table:
 // a row of the incorrect code that collides with a row of the correct code
 // (equal key columns; for a table without key columns, any row of the
-// correct code) is deleted, the rest are moved. All or nothing: one batch in
-// one transaction on SQL Server, one transaction on SQLite. Refuses two codes
-// that are equal as numbers. The record lists the rows deleted and moved per
-// table, and the rows as they were. With preview the same statements run and
-// are rolled back, so the record tells what the merge would do.
+// correct code) is deleted, the rest are moved. All or nothing, in one
+// transaction that commits through the gate, the rows deleted and moved in
+// the journal first. Refuses two codes that are equal as numbers. The record
+// lists the rows deleted and moved per table, and the rows as they were.
+// With preview the same statements run and are rolled back, so the record
+// tells what the merge would do.
 ChangeRecord mergeStudentCodes(SchoolConnection &connection, const StudentCodeTables &tables,
-    StudentCode incorrect, StudentCode correct, bool preview = false);
+    StudentCode incorrect, StudentCode correct, ChangeGate &gate, bool preview = false);
 
 // The merge's statements for one set of tables, prepared once and run for
 // one pair of codes after another: the national-code conversion runs it for
-// every student of its list. run() commits each merge on its own, unless a
-// transaction is open already (a MergePreview's, or on SQLite the
-// connection's): then the merge becomes part of it. Throws sabt::Error; a merge that fails leaves nothing of
-// itself behind.
+// every student of its list. run() works inside the connection's open
+// transaction and never commits; the caller commits or rolls back. The rows
+// come from the statements that delete and move them (SQL Server: OUTPUT
+// into temporary tables made when the merge is made, so make it before the
+// transaction begins; SQLite: read in the transaction that then writes, which
+// no other connection can write between). Throws sabt::Error.
 class CodeMerge {
 public:
     CodeMerge(SchoolConnection &connection, const StudentCodeTables &tables);
@@ -55,7 +59,8 @@ public:
     CodeMerge &operator=(const CodeMerge &) = delete;
 
     // The tables changed, in table order, and the rows of the incorrect code
-    // as they were. Refuses codes that are equal as numbers.
+    // as they were: those deleted, and those moved. Refuses codes that are
+    // equal as numbers.
     ChangeRecord run(StudentCode incorrect, StudentCode correct);
 
 private:
@@ -66,20 +71,6 @@ private:
     SchoolConnection &m_connection;
     StudentCodeTables m_tables;
     std::unique_ptr<Statements> m_statements;
-};
-
-// A preview: while it lives, the merges run on the connection stay in one
-// transaction, each seeing the ones before; it is rolled back at the end.
-class MergePreview {
-public:
-    explicit MergePreview(SchoolConnection &connection);
-    ~MergePreview();
-    MergePreview(const MergePreview &) = delete;
-    MergePreview &operator=(const MergePreview &) = delete;
-
-private:
-    SchoolConnection &m_connection;
-    std::optional<db::Transaction> m_transaction;
 };
 
 } // namespace sabt

@@ -55,7 +55,7 @@ bool CorrectionGroup::nameMatches(StudentCode code)
 }
 
 ChangeRecord CorrectionGroup::runChange(const QString &operation, const QJsonObject &inputs,
-    const std::function<ChangeRecord()> &change, const std::function<QString()> &summary)
+    const std::function<ChangeRecord(ChangeGate &)> &change, const std::function<QString()> &summary)
 {
     const LoggedChange done = runLoggedChange(connection(), operation, inputs, false, change);
     QString line;

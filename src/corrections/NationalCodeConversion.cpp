@@ -4,13 +4,16 @@
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
-#include <numeric>
 #include <optional>
 
 namespace sabt {
 
 namespace {
+
+// How long a batch of merges runs before it is committed.
+constexpr qint64 batchMilliseconds = 1000;
 
 QString nameOf(const db::Statement &q)
 {
@@ -19,42 +22,17 @@ QString nameOf(const db::Statement &q)
     return q.text(QStringLiteral("FirstName")) + QStringLiteral("  ") + q.text(QStringLiteral("LastName"));
 }
 
-// Adds one merge's tables and rows to the run's record, summed per table.
-void addMerge(ChangeRecord &total, ChangeRecord merge)
-{
-    for (size_t t = 0; t < merge.tables.size(); ++t) {
-        const TableChange &change = merge.tables[t];
-        TableRows &rows = merge.before[t];
-        auto it = std::find_if(total.tables.begin(), total.tables.end(),
-            [&](const TableChange &c) { return c.table == change.table; });
-        if (it == total.tables.end()) {
-            total.tables.push_back(change);
-            total.before.push_back(std::move(rows));
-            continue;
-        }
-        it->deleted += change.deleted;
-        it->moved += change.moved;
-        TableRows &kept = total.before[static_cast<size_t>(it - total.tables.begin())];
-        std::move(rows.rows.begin(), rows.rows.end(), std::back_inserter(kept.rows));
-    }
-}
-
 // The tables in ascending name order, as one merge lists them.
 void sortByTable(ChangeRecord &record)
 {
-    std::vector<size_t> order(record.tables.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return record.tables[a].table.compare(record.tables[b].table, Qt::CaseInsensitive) < 0;
+    std::stable_sort(record.tables.begin(), record.tables.end(), [](const TableChange &a, const TableChange &b) {
+        return a.table.compare(b.table, Qt::CaseInsensitive) < 0;
     });
-    std::vector<TableChange> tables;
-    std::vector<TableRows> before;
-    for (size_t i : order) {
-        tables.push_back(std::move(record.tables[i]));
-        before.push_back(std::move(record.before[i]));
-    }
-    record.tables = std::move(tables);
-    record.before = std::move(before);
+}
+
+bool changedRows(const ChangeRecord &merge)
+{
+    return !merge.tables.empty();
 }
 
 QString studentError(const ConversionPair &pair, const QString &message)
@@ -87,7 +65,7 @@ std::vector<ConversionPair> listConversions(SchoolConnection &connection, const 
 }
 
 ConversionResult convertToNationalCodes(SchoolConnection &connection, const WorkingContext &context,
-    const std::function<bool(int done, int total)> &progress, bool preview)
+    ChangeGate &gate, const std::function<bool(int done, int total)> &progress, bool preview)
 {
     const std::vector<ConversionPair> pairs = listConversions(connection, context);
     ConversionResult result;
@@ -98,47 +76,103 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
     if (pairs.empty())
         return result;
 
-    // A preview runs every merge in one transaction that is rolled back, so
-    // that each student sees the students before as converted. On SQLite a
-    // run is one transaction too, each student's merge a savepoint in it:
-    // one commit per student would cost a disk sync each. A student whose
-    // merge fails is rolled back to the savepoint, and the students before
-    // are committed.
-    std::optional<MergePreview> previewScope;
-    std::optional<db::Transaction> run;
-    const bool savepoints = !connection.dialect().isSqlServer();
-    if (preview)
-        previewScope.emplace(connection);
-    else if (savepoints)
-        run.emplace(connection.db());
     CodeMerge merge(connection, StudentCodeTables::read(connection));
-    for (const ConversionPair &pair : pairs) {
-        if (progress && !progress(result.converted, result.total)) {
+    const auto mergeOne = [&](const ConversionPair &pair) {
+        return merge.run(StudentCode::fromText(pair.studentCode), StudentCode::fromText(pair.nationalCode));
+    };
+    std::optional<db::Transaction> transaction;
+    ChangeRecord batch;
+    int batchConverted = 0;
+    size_t batchStart = 0;
+    QElapsedTimer batchTime;
+    // A batch's merges go into the journal, then the database commits them.
+    const auto commitBatch = [&] {
+        if (!transaction)
+            return;
+        if (!preview) {
+            gate.commit(*transaction, batch.before);
+            batch.before.clear();
+        }
+        transaction.reset();
+        addRecord(result.record, std::move(batch));
+        batch = ChangeRecord();
+        result.converted += batchConverted;
+        batchConverted = 0;
+    };
+    // A batch the journal or the database refuses stops the run; the
+    // batches before stay committed.
+    const auto tryCommit = [&] {
+        try {
+            commitBatch();
+            return true;
+        } catch (const Error &e) {
+            result.error = e.message();
+            transaction.reset();
+            batch = ChangeRecord();
+            batchConverted = 0;
+            return false;
+        }
+    };
+    // A failed merge ends the server's transaction with it: the batch is
+    // rolled back, and its students before the failing one are merged again.
+    const auto redoBefore = [&](size_t failed) {
+        transaction->rollback();
+        transaction.reset();
+        batch = ChangeRecord();
+        batchConverted = 0;
+        if (preview || failed == batchStart)
+            return;
+        transaction.emplace(connection.db());
+        for (size_t i = batchStart; i < failed; ++i) {
+            ChangeRecord one = mergeOne(pairs[i]);
+            batchConverted += changedRows(one) ? 1 : 0;
+            addRecord(batch, std::move(one));
+        }
+        commitBatch();
+    };
+
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (progress && !progress(int(i), result.total)) {
             result.cancelled = true;
             break;
         }
-        if (savepoints)
-            connection.db().execute(QStringLiteral("SAVEPOINT student"));
+        if (!transaction) {
+            transaction.emplace(connection.db());
+            batchStart = i;
+            batchTime.start();
+        }
         try {
-            addMerge(result.record,
-                merge.run(StudentCode::fromText(pair.studentCode), StudentCode::fromText(pair.nationalCode)));
+            ChangeRecord one = mergeOne(pairs[i]);
+            batchConverted += changedRows(one) ? 1 : 0;
+            addRecord(batch, std::move(one));
         } catch (const Error &e) {
-            if (savepoints)
-                connection.db().execute(QStringLiteral("ROLLBACK TO student"));
-            result.error = studentError(pair, e.message());
+            result.error = studentError(pairs[i], e.message());
+            try {
+                redoBefore(i);
+            } catch (const Error &again) {
+                result.error += QLatin1Char('\n') + again.message();
+            }
             break;
         }
-        if (savepoints)
-            connection.db().execute(QStringLiteral("RELEASE student"));
-        ++result.converted;
+        if (!preview && batchTime.elapsed() >= batchMilliseconds && !tryCommit())
+            break;
     }
-    if (run)
-        run->commit();
+    if (transaction && (preview || result.error.isEmpty())) {
+        if (preview) {
+            addRecord(result.record, std::move(batch));
+            result.converted += batchConverted;
+            transaction.reset();
+        } else {
+            tryCommit();
+        }
+    }
     if (progress && !result.cancelled && result.error.isEmpty())
-        progress(result.converted, result.total);
+        progress(int(pairs.size()), result.total);
     sortByTable(result.record);
     result.record.error = result.error;
+    result.record.committed.insert(QStringLiteral("converted"), preview ? 0 : result.converted);
     result.record.outcome = !result.error.isEmpty() ? ChangeRecord::Outcome::Failed
+        : result.cancelled                          ? ChangeRecord::Outcome::Cancelled
         : preview                                   ? ChangeRecord::Outcome::Previewed
                                                     : ChangeRecord::Outcome::Done;
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changelog/ChangeGate.h"
 #include "changelog/ChangeRecord.h"
 #include "schooldb/StudentCode.h"
 #include "schooldb/WorkingContext.h"
@@ -26,19 +27,25 @@ std::vector<ConversionPair> listConversions(SchoolConnection &connection, const 
 
 struct ConversionResult {
     int total = 0; // students in the list
-    int converted = 0; // merged, in list order
+    int converted = 0; // students whose rows the run moved or deleted, committed
     bool cancelled = false;
     QString error; // empty, or the error that stopped the run, naming the student
-    ChangeRecord record; // every merge's tables and rows, summed per table
+    ChangeRecord record; // the committed merges' tables, summed per table
 };
 
 // Merges each student's code into the national code, one merge (all or
-// nothing) per student, with the table list read once. A failure stops the
-// run with the student named in the error; the students before it stay
-// converted. progress(done, total) is called before the first and after every
-// student; returning false stops the run between two students. With preview
-// nothing stays changed.
+// nothing) per student, with the table list read once. The merges are
+// committed in batches of about a second of work, each through the gate, so
+// the journal holds a batch's rows before the database commits it. A
+// failure stops the run with the student named in the error; the students
+// before it stay converted (a failed batch is rolled back and its students
+// before the failing one merged and committed again). A student whose code
+// has no rows left (another run converted it) is not counted.
+// progress(done, total) is called before the first and after every student;
+// returning false stops the run between two students, after committing the
+// students before. With preview every merge runs in one transaction that is
+// rolled back, and the record keeps the rows each would change.
 ConversionResult convertToNationalCodes(SchoolConnection &connection, const WorkingContext &context,
-    const std::function<bool(int done, int total)> &progress = {}, bool preview = false);
+    ChangeGate &gate, const std::function<bool(int done, int total)> &progress = {}, bool preview = false);
 
 } // namespace sabt

@@ -35,8 +35,8 @@ void NationalCodesGroup::Button7Click()
     ConversionResult result;
     const QJsonObject inputs { { QStringLiteral("year"), m_context.timeyear },
         { QStringLiteral("period"), m_context.timedore } };
-    const auto change = [&] {
-        result = convertToNationalCodes(connection(), m_context, [&](int done, int total) {
+    const auto change = [&](ChangeGate &gate) {
+        result = convertToNationalCodes(connection(), m_context, gate, [&](int done, int total) {
             if (!progress)
                 progress
                     = std::make_unique<ProgressDialog>(this, QStringLiteral("تبديل كد دانش آموزان"), total);

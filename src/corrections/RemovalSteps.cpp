@@ -1,5 +1,6 @@
 #include "RemovalSteps.h"
 
+#include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 
@@ -27,21 +28,6 @@ void addToRecord(ChangeRecord &record, TableRows rows, std::int64_t deleted)
     } else {
         for (auto &row : rows.rows)
             before->rows.push_back(std::move(row));
-    }
-}
-
-// The rows of the current result set, every column, appended to rows.
-void readRows(db::Statement &statement, TableRows &rows)
-{
-    while (statement.next()) {
-        std::vector<QVariant> row;
-        for (int i = 0; i < statement.columnCount(); ++i)
-            row.push_back(statement.value(i));
-        rows.rows.push_back(std::move(row));
-    }
-    if (rows.columns.isEmpty()) {
-        for (int i = 0; i < statement.columnCount(); ++i)
-            rows.columns << statement.columnName(i);
     }
 }
 
@@ -144,7 +130,12 @@ void runOneByOne(SchoolConnection &connection, const std::vector<Step> &steps, C
             QStringLiteral("delete from ") + step.target + QStringLiteral(" where ") + step.condition);
         for (std::size_t i = 0; i < step.values.size(); ++i)
             remove->bindInt64(int(i) + 1, step.values[i]);
-        addToRecord(record, std::move(rows), remove->exec());
+        const std::int64_t deleted = remove->exec();
+        // The select and the delete run in one transaction, which no other
+        // connection can write between; a difference is a fault.
+        if (deleted != std::int64_t(rows.rows.size()))
+            throw Error(QStringLiteral("رديف‌هاي جدول %1 در ميان حذف تغيير كرد؛ چيزي حذف نشد.").arg(step.table));
+        addToRecord(record, std::move(rows), deleted);
     }
 }
 

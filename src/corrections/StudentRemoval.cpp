@@ -193,11 +193,11 @@ void removeEverywhere(SchoolConnection &connection, StudentCode code, ChangeReco
         runOneByOne(connection, steps, record);
 }
 
-void finish(db::Transaction &transaction, bool preview)
+void finish(db::Transaction &transaction, const ChangeRecord &record, ChangeGate &gate, bool preview)
 {
     // A preview ends by the transaction's rollback.
     if (!preview)
-        transaction.commit();
+        gate.commit(transaction, record.before);
 }
 
 } // namespace
@@ -228,8 +228,8 @@ ChangeRecord periodRemovalRecord(StudentCode code, int year, int period)
     return record;
 }
 
-ChangeRecord removeStudent(
-    SchoolConnection &connection, int kind, StudentCode code, RemovalChoice choice, bool preview)
+ChangeRecord removeStudent(SchoolConnection &connection, int kind, StudentCode code, RemovalChoice choice,
+    ChangeGate &gate, bool preview)
 {
     ChangeRecord record = studentRemovalRecord(kind, code, choice);
     db::Transaction transaction(connection.db());
@@ -237,11 +237,12 @@ ChangeRecord removeStudent(
         removeChosen(connection, code, choice, record);
     else
         removeEverywhere(connection, code, record);
-    finish(transaction, preview);
+    finish(transaction, record, gate, preview);
     return record;
 }
 
-ChangeRecord removePeriod(SchoolConnection &connection, StudentCode code, int year, int period, bool preview)
+ChangeRecord removePeriod(
+    SchoolConnection &connection, StudentCode code, int year, int period, ChangeGate &gate, bool preview)
 {
     if (year < kLowestYear || year > kHighestYear)
         throw Error(QStringLiteral("سال %1 پذیرفته نیست: سال باید از %2 تا %3 باشد. چیزی حذف نشد.")
@@ -270,7 +271,7 @@ ChangeRecord removePeriod(SchoolConnection &connection, StudentCode code, int ye
             {}, {}, steps, record);
     else
         runOneByOne(connection, steps, record);
-    finish(transaction, preview);
+    finish(transaction, record, gate, preview);
     return record;
 }
 

@@ -28,6 +28,11 @@ public:
     // driver accepts one) to its end and returns the rows affected.
     std::int64_t execute(const QString &sql) { return prepare(sql)->exec(); }
 
+    // False once the connection has been closed after a failure that left
+    // the session in doubt (a statement timed out or was cancelled, the link
+    // failed): every statement then fails, and the owner opens another.
+    virtual bool isOpen() const { return true; }
+
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
@@ -55,6 +60,13 @@ public:
     {
         m_connection.commit();
         m_done = true;
+    }
+    // Rolls back now; throws when the rollback fails, and the destructor
+    // does not try again.
+    void rollback()
+    {
+        m_done = true;
+        m_connection.rollback();
     }
 
 private:

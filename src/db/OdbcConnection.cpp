@@ -231,6 +231,22 @@ struct OdbcLink {
     std::vector<OdbcStatement *> statements;
     StatementCache<PreparedHandle, FreeHandle> prepared { FreeHandle() };
     std::int64_t compiled = 0;
+    // A statement timed out or was cancelled, or the link failed: what the
+    // server still runs or holds for this session is not known.
+    bool inDoubt = false;
+    bool closed = false;
+    // The server is SQL Server (or speaks as one): transactions by statement.
+    bool sqlServer = false;
+
+    // The error, after noting whether it leaves the session in doubt.
+    DatabaseError noted(DatabaseError error)
+    {
+        static const QStringList doubtful = { QStringLiteral("HYT00"), QStringLiteral("HYT01"),
+            QStringLiteral("HY008"), QStringLiteral("08S01"), QStringLiteral("08003"), QStringLiteral("08007") };
+        if (doubtful.contains(error.sqlState()))
+            inDoubt = true;
+        return error;
+    }
 
     void settle();
 };
@@ -460,7 +476,7 @@ public:
 private:
     [[noreturn]] void failStatement()
     {
-        DatabaseError error = diagnostics(SQL_HANDLE_STMT, m_stmt);
+        DatabaseError error = m_link->noted(diagnostics(SQL_HANDLE_STMT, m_stmt));
         closeCursor();
         m_exhausted = true;
         m_live = false;
@@ -744,7 +760,7 @@ private:
             return;
         }
         if (rc != SQL_NO_DATA)
-            m_pendingError = diagnostics(SQL_HANDLE_STMT, m_stmt);
+            m_pendingError = m_link->noted(diagnostics(SQL_HANDLE_STMT, m_stmt));
         closeCursor();
     }
 
@@ -859,6 +875,11 @@ OdbcConnection::OdbcConnection(
     if (!succeeded(rc))
         fail(SQL_HANDLE_DBC, link.dbc);
     link.connected = true;
+    SQLWCHAR dbms[64] = {};
+    SQLSMALLINT length = 0;
+    if (succeeded(SQLGetInfoW(link.dbc, SQL_DBMS_NAME, dbms, SQLSMALLINT(sizeof dbms), &length)))
+        link.sqlServer = fromWide(dbms, std::min<qsizetype>(length / SQLSMALLINT(sizeof(SQLWCHAR)), 63))
+                             .contains(QStringLiteral("SQL Server"), Qt::CaseInsensitive);
 }
 
 // Open results are closed first, not read: a driver may refuse to end a
@@ -868,12 +889,36 @@ OdbcConnection::OdbcConnection(
 OdbcConnection::~OdbcConnection()
 {
     m_handles->releaseStatements();
-    if (m_inTransaction)
-        SQLEndTran(SQL_HANDLE_DBC, m_handles->link.dbc, SQL_ROLLBACK);
+    if (!m_inTransaction || m_handles->link.inDoubt)
+        return;
+    if (m_handles->link.sqlServer) {
+        try {
+            prepare(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"))->exec();
+        } catch (...) {
+            // The disconnect that follows ends the transaction on the server.
+        }
+        return;
+    }
+    SQLEndTran(SQL_HANDLE_DBC, m_handles->link.dbc, SQL_ROLLBACK);
 }
+
+namespace {
+
+Error closedError()
+{
+    return Error(QStringLiteral("ارتباط با سرور پس از خطاي پيشين بسته شد و كار نيمه‌تمام برگشت خورد؛ "
+                                "دوباره وصل شويد."));
+}
+
+} // namespace
 
 std::unique_ptr<Statement> OdbcConnection::prepare(const QString &sql)
 {
+    OdbcLink &link = m_handles->link;
+    if (link.inDoubt && !m_inTransaction)
+        close();
+    if (link.closed)
+        throw closedError();
     return std::make_unique<OdbcStatement>(&m_handles->link, sql);
 }
 
@@ -882,15 +927,28 @@ std::int64_t OdbcConnection::statementsCompiled() const
     return m_handles->link.compiled;
 }
 
+// SQL Server's transactions are begun and ended by statements: the server
+// ends a transaction itself when a batch under XACT_ABORT fails, and the
+// driver's own transaction requests then fail in turn (a rollback of nothing
+// is an error on some servers), leaving the driver in manual-commit mode.
+// A rollback that finds no transaction does nothing. Other drivers use the
+// ODBC autocommit switch.
 void OdbcConnection::begin()
 {
+    if (m_handles->link.inDoubt)
+        close();
+    if (m_handles->link.closed)
+        throw closedError();
     if (m_inTransaction)
         throw Error(QStringLiteral("A transaction is already open on this connection"));
     OdbcLink &link = m_handles->link;
     link.settle();
-    if (!succeeded(SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT,
-            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)))
+    if (link.sqlServer) {
+        prepare(QStringLiteral("BEGIN TRANSACTION"))->exec();
+    } else if (!succeeded(SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT,
+                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER))) {
         fail(SQL_HANDLE_DBC, link.dbc);
+    }
     m_inTransaction = true;
 }
 
@@ -898,14 +956,64 @@ void OdbcConnection::commit()
 {
     if (!m_inTransaction)
         throw Error(QStringLiteral("No transaction is open on this connection"));
+    // A session in doubt commits nothing: the rollback closes it.
+    if (m_handles->link.inDoubt)
+        throw closedError();
     // A failed commit leaves the transaction open for the rollback to end.
+    if (m_handles->link.sqlServer) {
+        // Nothing to commit means the server ended the transaction: what it
+        // held is gone, and saying "committed" would be a lie.
+        auto commit = prepare(QStringLiteral("IF @@TRANCOUNT = 0 SELECT 0 AS held ELSE BEGIN COMMIT TRANSACTION; SELECT 1 AS held END"));
+        const bool open = commit->next() && commit->int64(0) == 1;
+        commit.reset();
+        m_inTransaction = false;
+        if (!open)
+            throw Error(QStringLiteral("سرور تراكنش را پيش از ثبت برگرداند؛ چيزي تغيير نكرد."));
+        return;
+    }
     endTransaction(SQL_COMMIT);
 }
 
+// After a timeout, a cancel or a failed link the server may still be running
+// the batch (a server that ignores the cancel) or hold its transaction, and a
+// rollback sent behind it could wait as long. The session is ended instead:
+// the server rolls back all it holds for it, and nothing of the batch can
+// commit, since only this side commits.
 void OdbcConnection::rollback()
 {
-    if (m_inTransaction)
-        endTransaction(SQL_ROLLBACK);
+    if (!m_inTransaction)
+        return;
+    if (m_handles->link.inDoubt) {
+        close();
+        return;
+    }
+    try {
+        if (m_handles->link.sqlServer) {
+            prepare(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"))->exec();
+            m_inTransaction = false;
+        } else {
+            endTransaction(SQL_ROLLBACK);
+        }
+    } catch (const Error &) {
+        close();
+        throw;
+    }
+}
+
+void OdbcConnection::close()
+{
+    OdbcLink &link = m_handles->link;
+    m_handles->releaseStatements();
+    if (link.connected)
+        SQLDisconnect(link.dbc);
+    link.connected = false;
+    link.closed = true;
+    m_inTransaction = false;
+}
+
+bool OdbcConnection::isOpen() const
+{
+    return !m_handles->link.closed && !m_handles->link.inDoubt;
 }
 
 // The transaction counts as open until autocommit is back on: should that
@@ -917,11 +1025,9 @@ void OdbcConnection::endTransaction(short completionType)
     link.settle();
     // Autocommit stays off after a failed rollback: turning it on would
     // commit what the rollback could not undo. The one exception is a
-    // rollback the server refuses because it has no transaction left (25000):
-    // an error raised in a trigger, or a deadlock, makes the server end the
-    // transaction itself, and nothing remains to undo.
+    // rollback the driver refuses because it has no transaction left (25000).
     if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, link.dbc, completionType))) {
-        DatabaseError error = diagnostics(SQL_HANDLE_DBC, link.dbc);
+        DatabaseError error = link.noted(diagnostics(SQL_HANDLE_DBC, link.dbc));
         if (completionType != SQL_ROLLBACK || error.sqlState() != QLatin1String("25000"))
             throw error;
     }

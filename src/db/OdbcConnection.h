@@ -40,6 +40,7 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
+    bool isOpen() const override;
 
     // One value of a connection string, braced when it needs to be:
     // "a;b" -> "{a;b}", "x}y" -> "{x}}y}".
@@ -51,6 +52,8 @@ public:
 
 private:
     void endTransaction(short completionType);
+    // Ends the session: the server rolls back what it holds open.
+    void close();
 
     struct Handles;
     std::unique_ptr<Handles> m_handles;

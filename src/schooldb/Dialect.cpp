@@ -23,6 +23,26 @@ QString Dialect::toText(const QString &expr, int length) const
     return QStringLiteral("substr(CAST(%1 AS TEXT),1,%2)").arg(expr).arg(length);
 }
 
+QString Dialect::lockedRead() const
+{
+    return isSqlServer() ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)") : QString();
+}
+
+QString Dialect::savepoint(const QString &name) const
+{
+    return (isSqlServer() ? QStringLiteral("SAVE TRANSACTION ") : QStringLiteral("SAVEPOINT ")) + name;
+}
+
+QString Dialect::releaseSavepoint(const QString &name) const
+{
+    return isSqlServer() ? QString() : QStringLiteral("RELEASE ") + name;
+}
+
+QString Dialect::rollbackToSavepoint(const QString &name) const
+{
+    return (isSqlServer() ? QStringLiteral("ROLLBACK TRANSACTION ") : QStringLiteral("ROLLBACK TO ")) + name;
+}
+
 QString Dialect::tempTable(const QString &name) const
 {
     if (isSqlServer())
@@ -35,7 +55,7 @@ QStringList Dialect::emptyTempCopy(const QString &name, const QString &table) co
     const QString temp = tempTable(name);
     if (isSqlServer())
         return { QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1;\n"
-                                "SELECT * INTO %1 FROM %2 WHERE 1 = 0")
+                                "SELECT * INTO %1 FROM %2 WHERE 1 = 0 UNION ALL SELECT * FROM %2 WHERE 1 = 0")
                      .arg(temp, table) };
     return { QStringLiteral("DROP TABLE IF EXISTS ") + temp,
         QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE 1 = 0").arg(temp, table) };

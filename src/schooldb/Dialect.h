@@ -19,13 +19,25 @@ public:
 
     // An identifier read from the catalog, quoted: [x] or "x".
     QString quote(const QString &identifier) const;
+    // The table hint that makes a read in a transaction hold its rows, and
+    // the range of its condition, to the transaction's end: " WITH (UPDLOCK,
+    // HOLDLOCK)" on SQL Server. SQLite needs none: a transaction that reads
+    // and then writes fails when another connection wrote in between.
+    QString lockedRead() const;
+    // The statements that open a savepoint of that name inside a
+    // transaction, let it go once its work stands, and undo its work.
+    // Letting go is nothing on SQL Server.
+    QString savepoint(const QString &name) const;
+    QString releaseSavepoint(const QString &name) const;
+    QString rollbackToSavepoint(const QString &name) const;
     // expr converted to text of at most length characters.
     QString toText(const QString &expr, int length) const;
     // The name of a connection-local temporary table: #name or temp.name.
     QString tempTable(const QString &name) const;
     // The statements, without parameters, that make tempTable(name) an empty
     // table with the columns of table (as dbo.Table), in its column order,
-    // after dropping one of that name left on the connection. Run without
+    // after dropping one of that name left on the connection. No column of it
+    // is an identity column, so that OUTPUT ... INTO can fill it. Run without
     // parameters, the table lasts on the connection until it is dropped.
     QStringList emptyTempCopy(const QString &name, const QString &table) const;
     // Every column of the school's own tables (schema dbo) as the columns

@@ -1,5 +1,6 @@
 #include "Enrolment.h"
 
+#include "changelog/RowImage.h"
 #include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
@@ -26,7 +27,7 @@ bool isComplete(const EnrolmentInput &input)
 }
 
 EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, const EnrolmentInput &input, ChangeRecord *change)
+    const StudentCode &studentCode, const EnrolmentInput &input, ChangeGate &gate, ChangeRecord *change)
 {
     if (!isComplete(input))
         return EnrolmentOutcome::NothingDone;
@@ -40,6 +41,9 @@ EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContex
     const QString type = QString::number(*input.studentType);
 
     db::Transaction transaction(connection.db());
+    RowImage image(connection.db(), connection.dialect(), QStringLiteral("dbo.Histories"), QStringLiteral("Histories"),
+        { QStringLiteral("StudentCode"), QStringLiteral("Timeyear"), QStringLiteral("TimeDore") });
+    image.before({ QVariant::fromValue<qint64>(code), year, period });
     auto exists
         = connection.prepare(QStringLiteral("SELECT DISTINCT * from dbo.Histories h where h.StudentCode = ? "
                                             "and h.Timeyear = ? and h.TimeDore = ?"));
@@ -70,23 +74,29 @@ EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContex
         "update dbo.Histories set Type = 1 where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
     close->bindAll(code, year, period);
     close->exec();
-    transaction.commit();
-    if (change)
+    close.reset();
+    image.after();
+    const std::vector<TableRows> rows = image.take();
+    gate.commit(transaction, rows);
+    if (change) {
         change->tables.push_back({ QStringLiteral("Histories"), 0, 0, written });
+        for (const TableRows &block : rows)
+            addRows(change->before, block);
+    }
     return EnrolmentOutcome::Saved;
 }
 
 void cancelEnrolment(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, ChangeRecord *change)
+    const StudentCode &studentCode, ChangeGate &gate, ChangeRecord *change)
 {
     const std::int64_t code = studentCode.value();
     const QString year = QString::number(context.timeyear);
     const QString period = QString::number(context.timedore);
-    // The rows read and deleted in one transaction, so that the journal keeps
-    // exactly the rows that went.
+    // The rows read, held to the end of the transaction, and deleted in it, so
+    // that the journal keeps exactly the rows that went.
     db::Transaction transaction(connection.db());
-    auto before = connection.prepare(QStringLiteral(
-        "select * from dbo.Histories where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
+    auto before = connection.prepare(QStringLiteral("select * from dbo.Histories") + connection.dialect().lockedRead()
+        + QStringLiteral(" where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
     before->bindAll(code, year, period);
     TableRows rows = readRowsBefore(QStringLiteral("Histories"), *before);
     before.reset();
@@ -95,7 +105,9 @@ void cancelEnrolment(SchoolConnection &connection, const WorkingContext &context
     remove->bindAll(code, year, period);
     const std::int64_t deleted = remove->exec();
     remove.reset();
-    transaction.commit();
+    if (deleted != std::int64_t(rows.rows.size()))
+        throw Error(QStringLiteral("ثبت نام دانش آموز در ميان حذف تغيير كرد؛ چيزي حذف نشد."));
+    gate.commit(transaction, { rows });
     if (change) {
         change->tables.push_back({ QStringLiteral("Histories"), deleted, 0, 0 });
         change->before.push_back(std::move(rows));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changelog/ChangeGate.h"
 #include "changelog/ChangeRecord.h"
 #include "schooldb/StudentCode.h"
 #include "schooldb/WorkingContext.h"
@@ -31,19 +32,22 @@ enum class EnrolmentOutcome { NothingDone, Saved };
 // first: a save with a box missing does nothing, not even check the codes.
 bool isComplete(const EnrolmentInput &input);
 
-// Inserts or updates the row and marks it Type 1, in one transaction.
+// Inserts or updates the row and marks it Type 1, in one transaction
+// committed through the gate (the row as it was, or the key of the row
+// added, in the journal first).
 // NothingDone, without a statement, when the input is not complete. The
 // major code is bound as text with its digits made ASCII; one that is not all
 // digits throws sabt::Error before anything is written. When change is
 // given, the row written is added to it once the save has been committed.
 EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, const EnrolmentInput &input, ChangeRecord *change = nullptr);
+    const StudentCode &studentCode, const EnrolmentInput &input, ChangeGate &gate,
+    ChangeRecord *change = nullptr);
 
-// Deletes the row, if there is one, in one transaction with reading it: when
-// change is given, the rows deleted are added to it, every column as it was,
-// for the journal.
+// Deletes the row, if there is one, in one transaction with reading it,
+// committed through the gate with the rows deleted, every column as it was;
+// when change is given, they are added to it too.
 void cancelEnrolment(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, ChangeRecord *change = nullptr);
+    const StudentCode &studentCode, ChangeGate &gate, ChangeRecord *change = nullptr);
 
 // The name of a major, empty when there is none (or the code is no number).
 QString majorName(SchoolConnection &connection, const QString &majorCode);

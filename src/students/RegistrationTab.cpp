@@ -71,9 +71,9 @@ void RegistrationTab::logged(
 {
     const LoggedChange done = runLoggedChange(
         connection, QLatin1String(name), registrationInputs(m_context, code), false,
-        [&] {
+        [&](ChangeGate &gate) {
             ChangeRecord record;
-            operation(record);
+            operation(gate, record);
             return record;
         },
         *m_changeLog);
@@ -226,8 +226,8 @@ void RegistrationTab::recordstubtnClick()
     if (!isComplete(record))
         return;
     const StudentCode code = StudentCode::fromText(m_ui->StudentCode->text());
-    logged(*connection, "student-save", code, [&](ChangeRecord &change) {
-        saveStudent(*connection, m_context, code, record, m_insertstu == 0, &change);
+    logged(*connection, "student-save", code, [&](ChangeGate &gate, ChangeRecord &change) {
+        saveStudent(*connection, m_context, code, record, m_insertstu == 0, gate, &change);
     });
     m_ui->StudentCode->setEnabled(true);
     MessageDialogs::showMessage(this, changesRecorded);
@@ -242,7 +242,7 @@ void RegistrationTab::makestubtnClick()
     Ui::RegistrationTab &ui = *m_ui;
     const StudentCode code = StudentCode::fromText(ui.StudentCode->text());
     logged(*connection, "student-create", code,
-        [&](ChangeRecord &change) { createStudentRow(*connection, code, &change); });
+        [&](ChangeGate &gate, ChangeRecord &change) { createStudentRow(*connection, code, gate, &change); });
     showWhole(ui.NationalCode, ui.StudentCode->text());
     for (QLineEdit *edit : { ui.FirstName, ui.LastName, ui.FatherName, ui.idno, ui.BirthPlace, ui.IssuePlace,
              ui.ruzt, ui.maht, ui.salt })
@@ -274,7 +274,9 @@ void RegistrationTab::historibtnClick()
         return;
     const StudentCode code = StudentCode::fromText(ui.StudentCode->text());
     logged(*connection, "enrolment-save", code,
-        [&](ChangeRecord &change) { saveEnrolment(*connection, m_context, code, input, &change); });
+        [&](ChangeGate &gate, ChangeRecord &change) {
+            saveEnrolment(*connection, m_context, code, input, gate, &change);
+        });
     MessageDialogs::showMessage(this, changesRecorded);
     m_ui->historibtn->setEnabled(false);
 }
@@ -288,7 +290,9 @@ void RegistrationTab::Button4Click()
         return;
     const StudentCode code = StudentCode::fromText(m_ui->StudentCode->text());
     logged(*connection, "enrolment-cancel", code,
-        [&](ChangeRecord &change) { cancelEnrolment(*connection, m_context, code, &change); });
+        [&](ChangeGate &gate, ChangeRecord &change) {
+            cancelEnrolment(*connection, m_context, code, gate, &change);
+        });
     MessageDialogs::showMessage(this, registrationCancelled);
 }
 

@@ -1,6 +1,7 @@
 #include "StudentSave.h"
 
 #include "BirthDate.h"
+#include "changelog/RowImage.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 #include "schooldb/InputText.h"
@@ -95,7 +96,8 @@ bool isComplete(const StudentRecord &r)
 }
 
 SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, const StudentRecord &r, bool registration, ChangeRecord *change)
+    const StudentCode &studentCode, const StudentRecord &r, bool registration, ChangeGate &gate,
+    ChangeRecord *change)
 {
     if (!isComplete(r))
         return SaveOutcome::NothingDone;
@@ -138,6 +140,11 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     sets.fixed({ QStringLiteral("HashCode = 0") });
 
     db::Transaction transaction(connection.db());
+    const std::vector<QVariant> key { QVariant::fromValue<qint64>(codeNumber) };
+    const QStringList keyColumns { QStringLiteral("StudentCode") };
+    RowImage student(connection.db(), connection.dialect(), QStringLiteral("dbo.Students"),
+        QStringLiteral("Students"), keyColumns);
+    student.before(key);
     auto students = connection.prepare(
         QStringLiteral("update dbo.Students set ") + sets.list() + QStringLiteral(" where StudentCode = ?"));
     students->bind(sets.bind(*students), codeNumber);
@@ -147,8 +154,13 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
             "دانش آموزي با كد %1 ثبت نشده است؛ ابتدا رديف جديد را ايجاد كنيد. تغييرات ثبت نشد.")
                         .arg(studentCode.text()));
     students.reset();
+    student.after();
+    std::vector<TableRows> rows = student.take();
 
     if (!niroKind) {
+        RowImage info(connection.db(), connection.dialect(), QStringLiteral("dbo.StudentInfos"),
+            QStringLiteral("StudentInfos"), keyColumns);
+        info.before(key);
         auto infos
             = connection.prepare(QStringLiteral("update dbo.StudentInfos set Address = ?, HomeTelephone = ?, "
                                                 "SeriID = ?, SerialID = ?, RadifID = ?"
@@ -156,20 +168,39 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
         infos->bindAll(r.address, toAsciiDigits(r.telephone), code(r.seriId), toAsciiDigits(r.serialId),
             toAsciiDigits(r.radifId), codeNumber);
         written.push_back({ QStringLiteral("StudentInfos"), 0, 0, infos->exec() });
+        infos.reset();
+        info.after();
+        for (TableRows &block : info.take())
+            rows.push_back(std::move(block));
     }
-    transaction.commit();
-    if (change)
+    gate.commit(transaction, rows);
+    if (change) {
         change->tables.insert(change->tables.end(), written.begin(), written.end());
+        for (TableRows &block : rows)
+            addRows(change->before, std::move(block));
+    }
     return SaveOutcome::Saved;
 }
 
-void createStudentRow(SchoolConnection &connection, const StudentCode &studentCode, ChangeRecord *change)
+void createStudentRow(
+    SchoolConnection &connection, const StudentCode &studentCode, ChangeGate &gate, ChangeRecord *change)
 {
+    db::Transaction transaction(connection.db());
+    RowImage student(connection.db(), connection.dialect(), QStringLiteral("dbo.Students"),
+        QStringLiteral("Students"), { QStringLiteral("StudentCode") });
+    student.before({ QVariant::fromValue<qint64>(studentCode.value()) });
     auto insert = connection.prepare(QStringLiteral("insert into Students (StudentCode) values (?)"));
     insert->bindAll(studentCode.value());
     const std::int64_t written = insert->exec();
-    if (change)
+    insert.reset();
+    student.after();
+    std::vector<TableRows> rows = student.take();
+    gate.commit(transaction, rows);
+    if (change) {
         change->tables.push_back({ QStringLiteral("Students"), 0, 0, written });
+        for (TableRows &block : rows)
+            addRows(change->before, std::move(block));
+    }
 }
 
 } // namespace sabt

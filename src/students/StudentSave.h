@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StudentRecord.h"
+#include "changelog/ChangeGate.h"
 #include "changelog/ChangeRecord.h"
 #include "schooldb/StudentCode.h"
 #include "schooldb/WorkingContext.h"
@@ -32,15 +33,18 @@ bool isComplete(const StudentRecord &record);
 // anything but digits is refused. Throws sabt::Error, with nothing written,
 // when a birth date part is not one or two
 // digits, a number column's value is no number, the student has no row, or a
-// statement fails. When change is given, the rows written per table are
-// added to it once the save has been committed.
+// statement fails. The rows as they were and as the save left them go
+// through the gate into the journal before the commit. When change is given,
+// the rows written per table are added to it once the save has been
+// committed.
 SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, const StudentRecord &record, bool registration,
+    const StudentCode &studentCode, const StudentRecord &record, bool registration, ChangeGate &gate,
     ChangeRecord *change = nullptr);
 
-// Inserts a dbo.Students row holding only the student code; when change is
-// given, the row written is added to it.
-void createStudentRow(
-    SchoolConnection &connection, const StudentCode &studentCode, ChangeRecord *change = nullptr);
+// Inserts a dbo.Students row holding only the student code, committed
+// through the gate with the row's key; when change is given, the row written
+// is added to it.
+void createStudentRow(SchoolConnection &connection, const StudentCode &studentCode, ChangeGate &gate,
+    ChangeRecord *change = nullptr);
 
 } // namespace sabt

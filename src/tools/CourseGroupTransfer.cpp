@@ -1,5 +1,6 @@
 #include "CourseGroupTransfer.h"
 
+#include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 #include "schooldb/WorkingContext.h"
@@ -62,55 +63,80 @@ void makeCopy(SchoolConnection &connection)
         connection.db().execute(statement);
 }
 
-// SQL Server: the steps as one batch, one round trip, in a transaction of
-// the server's own: an error under XACT_ABORT ends it on the server, and the
-// connection is left with none open. A preview wraps it in one more, rolled
-// back at the end. The count of the insert comes back as the batch's one
-// result set.
-std::int64_t addOnServer(SchoolConnection &connection, const CourseGroupPeriods &periods, bool preview)
+// The groups the insert is about to add: the copy's rows the target lacks,
+// read by the insert's own condition.
+QString addedRows(const QString &temp)
 {
-    const QString rollbackIfOpen = QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRAN");
-    const Steps s = steps(connection.dialect().tempTable(kTempName));
-    const QStringList text = { QStringLiteral("SET XACT_ABORT ON;"), QStringLiteral("BEGIN TRAN;"),
-        s.fill + QLatin1Char(';'), s.update + QLatin1Char(';'), s.insert,
-        QStringLiteral("SELECT @@ROWCOUNT AS added;"), s.drop, QStringLiteral("COMMIT TRAN;") };
-    std::int64_t added = -1;
-    try {
-        if (preview)
-            connection.db().execute(QStringLiteral("BEGIN TRAN"));
-        makeCopy(connection);
-        auto batch = connection.prepare(text.join(QLatin1Char('\n')));
-        batch->bindAll(periods.fromYear, periods.fromPeriod, periods.toYear, periods.toPeriod);
-        do {
-            while (batch->next())
-                added = batch->int64(QStringLiteral("added"));
-        } while (batch->nextResult());
-        if (preview)
-            connection.db().execute(rollbackIfOpen);
-    } catch (...) {
-        try {
-            connection.db().execute(rollbackIfOpen);
-        } catch (...) {
-            // The error that ended the transfer is the one worth reporting.
+    return QStringLiteral("SELECT * FROM %1 WHERE not exists(select 1 from dbo.CourseGroups cg2 where"
+                          " (cg2.SchoolCode = %1.SchoolCode) AND (cg2.TimeYear = %1.TimeYear)"
+                          " AND (cg2.TimeDore = %1.TimeDore) AND (cg2.CourseCode = %1.CourseCode)"
+                          " AND (cg2.GroupCode = %1.GroupCode))")
+        .arg(temp);
+}
+
+// The groups added, read before the insert, and its count after it; the
+// two must agree, or another session added a group in between.
+struct Added {
+    TableRows rows;
+    std::int64_t count = -1;
+};
+
+TableRows addedBlock()
+{
+    TableRows rows;
+    rows.table = kTable;
+    rows.kind = TableRows::Kind::Added;
+    return rows;
+}
+
+// SQL Server: the steps as one batch, one round trip, in the connection's
+// transaction; XACT_ABORT makes an error end it on the server. The batch
+// returns the groups it is about to add, then the insert's count.
+Added addOnServer(SchoolConnection &connection, const CourseGroupPeriods &periods)
+{
+    const QString temp = connection.dialect().tempTable(kTempName);
+    const Steps s = steps(temp);
+    const QStringList text = { QStringLiteral("SET XACT_ABORT ON;"), s.fill + QLatin1Char(';'),
+        s.update + QLatin1Char(';'), addedRows(temp) + QLatin1Char(';'), s.insert,
+        QStringLiteral("SELECT @@ROWCOUNT AS added;"), s.drop };
+    makeCopy(connection);
+    auto batch = connection.prepare(text.join(QLatin1Char('\n')));
+    batch->bindAll(periods.fromYear, periods.fromPeriod, periods.toYear, periods.toPeriod);
+    Added added { addedBlock(), -1 };
+    bool rowsRead = false;
+    do {
+        if (batch->columnCount() == 0)
+            continue;
+        if (!rowsRead) {
+            readRows(*batch, added.rows);
+            rowsRead = true;
+            continue;
         }
-        throw;
-    }
-    if (added < 0)
+        while (batch->next())
+            added.count = batch->int64(QStringLiteral("added"));
+    } while (batch->nextResult());
+    if (added.count < 0)
         throw Error(QStringLiteral("پاسخ سرور به انتقال درس گروه ها ناقص بود؛ چیزی تغییر نکرد."));
     return added;
 }
 
 // SQLite: the same steps one statement at a time.
-std::int64_t addOneByOne(SchoolConnection &connection, const CourseGroupPeriods &periods)
+Added addOneByOne(SchoolConnection &connection, const CourseGroupPeriods &periods)
 {
-    const Steps s = steps(connection.dialect().tempTable(kTempName));
+    const QString temp = connection.dialect().tempTable(kTempName);
+    const Steps s = steps(temp);
+    makeCopy(connection);
     auto fill = connection.prepare(s.fill);
     fill->bindAll(periods.fromYear, periods.fromPeriod);
     fill->exec();
     auto update = connection.prepare(s.update);
     update->bindAll(periods.toYear, periods.toPeriod);
     update->exec();
-    const std::int64_t added = connection.db().execute(s.insert);
+    Added added { addedBlock(), -1 };
+    auto rows = connection.prepare(addedRows(temp));
+    readRows(*rows, added.rows);
+    rows.reset();
+    added.count = connection.db().execute(s.insert);
     connection.db().execute(s.drop);
     return added;
 }
@@ -129,7 +155,7 @@ QJsonObject CourseGroupPeriods::inputs() const
 }
 
 ChangeRecord transferCourseGroups(
-    SchoolConnection &connection, int kind, const CourseGroupPeriods &periods, bool preview)
+    SchoolConnection &connection, int kind, const CourseGroupPeriods &periods, ChangeGate &gate, bool preview)
 {
     if (!isNiroKind(kind))
         throw Error(QStringLiteral("انتقال درس گروه ها برای مدرسه نوع %1 پشتیبانی "
@@ -144,18 +170,23 @@ ChangeRecord transferCourseGroups(
     ChangeRecord record;
     record.operation = QStringLiteral("course-groups");
     record.inputs = periods.inputs();
-    std::int64_t added = 0;
-    if (connection.dialect().isSqlServer()) {
-        added = addOnServer(connection, periods, preview);
-    } else {
-        db::Transaction transaction(connection.db());
-        makeCopy(connection);
-        added = addOneByOne(connection, periods);
-        // A preview ends by the transaction's rollback.
-        if (!preview)
-            transaction.commit();
+    db::Transaction transaction(connection.db());
+    Added added = connection.dialect().isSqlServer() ? addOnServer(connection, periods)
+                                                     : addOneByOne(connection, periods);
+    if (added.count != std::int64_t(added.rows.rows.size()))
+        throw Error(QStringLiteral("درس گروه‌هاي نوبت جاري در ميان انتقال تغيير كرد؛ چیزی تغییر نکرد."));
+    for (const QString &key : { QStringLiteral("SchoolCode"), QStringLiteral("TimeYear"), QStringLiteral("TimeDore"),
+             QStringLiteral("CourseCode"), QStringLiteral("GroupCode") }) {
+        for (const QString &column : added.rows.columns) {
+            if (column.compare(key, Qt::CaseInsensitive) == 0)
+                added.rows.keyColumns << column;
+        }
     }
-    record.tables.push_back({ kTable, 0, 0, added });
+    record.tables.push_back({ kTable, 0, 0, added.count });
+    record.before.push_back(std::move(added.rows));
+    // A preview ends by the transaction's rollback.
+    if (!preview)
+        gate.commit(transaction, record.before);
     return record;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changelog/ChangeGate.h"
 #include "changelog/ChangeRecord.h"
 
 #include <QJsonObject>
@@ -33,8 +34,8 @@ struct CourseGroupPeriods {
 // statements run and are rolled back. A copy left on the connection by an
 // earlier transfer is dropped first. The record's one table, CourseGroups,
 // counts the groups added as rows written.
-ChangeRecord transferCourseGroups(
-    SchoolConnection &connection, int kind, const CourseGroupPeriods &periods, bool preview = false);
+ChangeRecord transferCourseGroups(SchoolConnection &connection, int kind, const CourseGroupPeriods &periods,
+    ChangeGate &gate, bool preview = false);
 
 // The groups a transfer's record says it added.
 std::int64_t courseGroupsAdded(const ChangeRecord &record);

@@ -104,8 +104,8 @@ void CourseGroupsGroup::Button1Click()
     ChangeRecord record;
     runChange(
         QStringLiteral("course-groups"), periods.inputs(),
-        [&] {
-            record = transferCourseGroups(connection(), m_context.madrese, periods);
+        [&](ChangeGate &gate) {
+            record = transferCourseGroups(connection(), m_context.madrese, periods, gate);
             return record;
         },
         [&] { return QStringLiteral("%1 درس گروه به نوبت جاري اضافه شد.").arg(courseGroupsAdded(record)); });

@@ -6,15 +6,18 @@
 #include "PhotoResampler.h"
 #include "PhotoSummary.h"
 #include "PhotoTable.h"
+#include "changelog/RowImage.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <unordered_set>
 #include <vector>
@@ -22,6 +25,9 @@
 namespace sabt {
 
 namespace {
+
+// How long a batch of photos is written before it is committed.
+constexpr qint64 batchMilliseconds = 1000;
 
 // What a worker makes of one file: the bytes to store, or why there are none.
 struct PreparedPhoto {
@@ -121,7 +127,7 @@ QJsonObject PhotoImportResult::counts() const
         { QStringLiteral("cancelled"), cancelled } };
 }
 
-PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QString &folder,
+PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QString &folder, ChangeGate &gate,
     const std::function<bool(int done, int total)> &progress)
 {
     const QString table = photoTable(kind);
@@ -161,11 +167,36 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
         }
     };
 
+    // Photos are written in batches of about a second of work, each one
+    // transaction whose rows go into the journal before it commits, so that
+    // the disk syncs once a batch. Each photo is a savepoint in it: a photo
+    // the database refuses is undone alone, and the photos before it stay.
+    db::Connection &db = connection.db();
+    const Dialect &dialect = connection.dialect();
+    const QString savepoint = QStringLiteral("photo");
     auto ensureRow = connection.prepare(QStringLiteral("insert into dbo.%1 (StudentCode) select ? where not "
                                                        "exists (select 1 from dbo.%1 where studentCode = ?)")
                                             .arg(table));
     auto storePhoto = connection.prepare(
         QStringLiteral("update dbo.%1 set studentphoto = ? where studentCode = ?").arg(table));
+    RowImage image(db, dialect, QStringLiteral("dbo.") + table, table, { QStringLiteral("StudentCode") });
+    std::optional<db::Transaction> transaction;
+    int batchStored = 0;
+    QElapsedTimer batchTime;
+    const auto commitBatch = [&] {
+        if (!transaction)
+            return;
+        try {
+            gate.commit(*transaction, image.take());
+            result.stored += batchStored;
+        } catch (const std::exception &error) {
+            if (result.error.isEmpty())
+                result.error = errorText(error);
+        }
+        transaction.reset();
+        batchStored = 0;
+    };
+
     size_t next = 0; // the next taken file
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (progress && !progress(static_cast<int>(i), result.files)) {
@@ -195,20 +226,45 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
             continue;
         }
         try {
-            db::Transaction transaction(connection.db());
+            if (!transaction) {
+                transaction.emplace(db);
+                batchTime.start();
+            }
+            db.execute(dialect.savepoint(savepoint));
+        } catch (const std::exception &error) {
+            result.error = QStringLiteral("%1: %2").arg(names[i], errorText(error));
+            break;
+        }
+        try {
+            image.before({ QVariant::fromValue<qint64>(code) });
             ensureRow->reset();
             ensureRow->bindAll(code, code);
             ensureRow->exec();
             storePhoto->reset();
             storePhoto->bindAll(photo.jpeg, code);
             storePhoto->exec();
-            transaction.commit();
+            image.after();
+            if (const QString release = dialect.releaseSavepoint(savepoint); !release.isEmpty())
+                db.execute(release);
         } catch (const std::exception &error) {
             result.error = QStringLiteral("%1: %2").arg(names[i], errorText(error));
+            try {
+                db.execute(dialect.rollbackToSavepoint(savepoint));
+            } catch (...) {
+                // The server ended the whole transaction: the batch is gone.
+                transaction.reset();
+                batchStored = 0;
+                image.take();
+            }
             break;
         }
-        ++result.stored;
+        ++batchStored;
+        if (batchTime.elapsed() >= batchMilliseconds)
+            commitBatch();
+        if (!result.error.isEmpty())
+            break;
     }
+    commitBatch();
     stopped = true;
     pool.clear();
     pool.waitForDone();
@@ -216,6 +272,10 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
         progress(result.files, result.files);
     result.record.tables.push_back({ table, 0, 0, result.stored });
     result.record.error = result.error;
+    result.record.committed.insert(QStringLiteral("stored"), result.stored);
+    result.record.outcome = !result.error.isEmpty() ? ChangeRecord::Outcome::Failed
+        : result.cancelled                          ? ChangeRecord::Outcome::Cancelled
+                                                    : ChangeRecord::Outcome::Done;
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changelog/ChangeGate.h"
 #include "changelog/ChangeRecord.h"
 
 #include <QJsonObject>
@@ -53,15 +54,18 @@ struct PhotoImportResult {
 // x 190 by the nearest-pixel rule and encoded as JPEG of quality 80 (a JPEG
 // that already measures 160 x 190 is stored as it is, so its pixels stay
 // exactly as they were), in the photo table of the school kind. Per file one
-// transaction: the student's photo row is made when missing, then the photo
-// written. Files are decoded on every core; photos are written from this
+// savepoint, all or nothing: the student's photo row is made when missing,
+// then the photo written. The files are committed in batches of about a
+// second, each through the gate with the rows as they were (the photos
+// replaced, the rows added). Files are decoded on every core; photos are written from this
 // thread in file order. Files that give no photo are skipped and counted.
 // progress(done, total files) is called before the first file and after
 // each; returning false stops the run between two files. A database error
 // rolls back that file and stops the run, with the file named in the result's
-// error; the photos stored before stay. Throws sabt::Error before anything is
+// error; the photos stored before stay, and the record says failed with
+// how many. Throws sabt::Error before anything is
 // read when the folder cannot be read or the kind has no photo table.
 PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QString &folder,
-    const std::function<bool(int done, int total)> &progress = {});
+    ChangeGate &gate, const std::function<bool(int done, int total)> &progress = {});
 
 } // namespace sabt

@@ -40,8 +40,8 @@ void PhotoImportGroup::Button6Click()
         return;
     std::unique_ptr<ProgressDialog> progress;
     PhotoImportResult result;
-    const auto change = [&] {
-        result = importPhotos(open, m_context.madrese, folder, [&](int done, int total) {
+    const auto change = [&](ChangeGate &gate) {
+        result = importPhotos(open, m_context.madrese, folder, gate, [&](int done, int total) {
             if (!progress)
                 progress = std::make_unique<ProgressDialog>(this, QStringLiteral("وارد نمودن عكس ها"), total);
             return progress->update(done);

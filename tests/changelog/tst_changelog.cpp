@@ -1,24 +1,36 @@
 #include "support/TestRegistry.h"
 
 #include "changelog/ChangeLog.h"
+#include "changelog/LoggedChange.h"
 #include "changelog/RowsBefore.h"
+#include "corrections/CodeMerge.h"
+#include "corrections/StudentRemoval.h"
+#include "db/Error.h"
+#include "support/SchoolFixture.h"
 #include "support/SchoolProviders.h"
 #include "support/TestDatabase.h"
+#include "tools/PhotoImport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using namespace sabt;
+using sabt::test::SchoolFixture;
 
 Q_DECLARE_METATYPE(sabt::ChangeRecord::Outcome)
 
@@ -39,44 +51,70 @@ ChangeRecord sampleRecord(ChangeRecord::Outcome outcome = ChangeRecord::Outcome:
 
 TableRows sampleRows()
 {
-    return { QStringLiteral("Histories"), { QStringLiteral("StudentCode"), QStringLiteral("Name") },
+    return TableRows(QStringLiteral("Histories"), { QStringLiteral("StudentCode"), QStringLiteral("Name") },
         { { QVariant::fromValue<qint64>(1001), QStringLiteral("علی") },
-            { QVariant::fromValue<qint64>(1001), QVariant() } } };
+            { QVariant::fromValue<qint64>(1001), QVariant() } });
 }
 
-QByteArrayList logLines(const ChangeLog &log)
+QVariant number(qint64 value)
 {
-    QFile file(log.logPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArrayList lines = file.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return QVariant::fromValue<qint64>(value);
 }
 
-QJsonObject lastLine(const ChangeLog &log)
-{
-    return QJsonDocument::fromJson(logLines(log).value(logLines(log).size() - 1)).object();
-}
-
-// The values of a table's rows as "type:value" texts, so that a value read
-// back with another type (a number as text, a null as empty text) shows.
-QStringList typedValues(const TableRows &table)
+// The values of rows as "type:value" texts, so that a value read back with
+// another type (a number as text, a null as empty text) shows.
+QStringList typedValues(const std::vector<std::vector<QVariant>> &rows)
 {
     QStringList values;
-    for (const auto &row : table.rows) {
+    for (const auto &row : rows) {
         for (const QVariant &value : row) {
             if (value.isNull())
                 values << QStringLiteral("null");
             else if (value.typeId() == QMetaType::QByteArray)
                 values << QStringLiteral("bytes:") + QString::fromLatin1(value.toByteArray().toHex());
             else
-                values << QStringLiteral("%1:%2").arg(
-                    QString::fromLatin1(value.typeName()), value.toString());
+                values << QStringLiteral("%1:%2").arg(QString::fromLatin1(value.typeName()), value.toString());
         }
     }
     return values;
+}
+
+// Two students, 7 and 9, with rows in Students and Histories.
+void addTwoStudents(SchoolFixture &school)
+{
+    school.addStudent(7);
+    school.addStudent(9);
+    school.exec(QStringLiteral("INSERT INTO dbo.Histories (StudentCode, Timeyear, TimeDore, Grade) VALUES"
+                               " (7, 94, 1, 1), (7, 95, 1, 2), (9, 95, 1, 3)"));
+}
+
+const QString everyRow = QStringLiteral(
+    "SELECT h.StudentCode, h.Timeyear, h.TimeDore, h.Grade FROM dbo.Histories h ORDER BY 1, 2, 3");
+
+// One change of each kind the journal must hold before the commit, run on
+// the fixture through the log.
+LoggedChange runOperation(const QString &operation, SchoolFixture &school, ChangeLog &log, const QString &folder)
+{
+    SchoolConnection &connection = school.connection();
+    return runLoggedChange(
+        connection, operation, {}, false,
+        [&](ChangeGate &gate) -> ChangeRecord {
+            if (operation == QLatin1String("merge"))
+                return mergeStudentCodes(connection, StudentCodeTables::read(connection),
+                    StudentCode::fromText(QStringLiteral("7")), StudentCode::fromText(QStringLiteral("9")), gate);
+            if (operation == QLatin1String("remove-student"))
+                return removeStudent(
+                    connection, 1, StudentCode::fromText(QStringLiteral("7")), { true, true, true }, gate);
+            return importPhotos(connection, 1, folder, gate).record;
+        },
+        log);
+}
+
+void writePhoto(const QString &path)
+{
+    QImage image(160, 190, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(path, "JPEG"));
 }
 
 } // namespace
@@ -84,29 +122,39 @@ QStringList typedValues(const TableRows &table)
 class ChangeLogTest : public QObject {
     Q_OBJECT
 private slots:
-    void lineHoldsEveryField();
+    void entryHoldsEveryField();
     void outcomes_data();
     void outcomes();
     void journalKeepsEveryColumn_data();
     void journalKeepsEveryColumn();
+    void rowsKeptByKind();
+    void digest_data();
+    void digest();
     void filesReadableByTheUserOnly();
-    void unwritableLogReturnsAReason_data();
-    void unwritableLogReturnsAReason();
-    void concurrentAppendsKeepWholeLines();
-    void damagedLineSkippedWithANote();
+    void unwritableJournalRefusesTheChange_data();
+    void unwritableJournalRefusesTheChange();
+    void killedBeforeTheCommitIsUnknown_data();
+    void killedBeforeTheCommitIsUnknown();
+    void failedCommitDropsThePart();
+    void concurrentWritersKeepEveryEntry();
 };
 
-void ChangeLogTest::lineHoldsEveryField()
+void ChangeLogTest::entryHoldsEveryField()
 {
     QTemporaryDir dir;
     ChangeLog log(dir.filePath(QStringLiteral("new/folder")));
+    QCOMPARE(log.entries().size(), size_t(0));
     const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
-    QCOMPARE(log.append(sampleRecord()), std::nullopt);
+    {
+        auto journal = log.open();
+        const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        const std::int64_t id = journal->begin(sampleRecord(), time, QStringLiteral("مدیر"));
+        journal->finish(id, sampleRecord());
+    }
 
-    const QByteArrayList lines = logLines(log);
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].startsWith("{\"time\":\""), lines[0].constData());
-    const QJsonObject line = QJsonDocument::fromJson(lines[0]).object();
+    const std::vector<JournalEntry> entries = log.entries();
+    QCOMPARE(entries.size(), size_t(1));
+    const QJsonObject line = entries[0].toJson();
     const QString time = line.value(QStringLiteral("time")).toString();
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
                  .match(time)
@@ -114,59 +162,62 @@ void ChangeLogTest::lineHoldsEveryField()
         qPrintable(time));
     const QDateTime logged = QDateTime::fromString(time, Qt::ISODateWithMs);
     QVERIFY(logged >= before && logged <= QDateTime::currentDateTimeUtc());
-    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
-    QCOMPARE(line.value(QStringLiteral("user")).toString(), user);
+    QCOMPARE(line.value(QStringLiteral("id")).toInteger(), 1);
+    QCOMPARE(line.value(QStringLiteral("user")).toString(), QStringLiteral("مدیر"));
     QCOMPARE(line.value(QStringLiteral("server")).toString(), QStringLiteral("SCHOOL\\SQLEXPRESS,1433"));
     QCOMPARE(line.value(QStringLiteral("database")).toString(), QStringLiteral("Niro12345"));
     QCOMPARE(line.value(QStringLiteral("operation")).toString(), QStringLiteral("merge"));
     QCOMPARE(line.value(QStringLiteral("inputs")).toObject(), sampleRecord().inputs);
-    QVERIFY2(
-        lines[0].contains("\"tables\":[{\"table\":\"Histories\",\"deleted\":1,\"moved\":2,\"written\":0},"
-                          "{\"table\":\"Students\",\"deleted\":1,\"moved\":0,\"written\":3}]"),
-        lines[0].constData());
+    QCOMPARE(QJsonDocument(line.value(QStringLiteral("tables")).toArray()).toJson(QJsonDocument::Compact),
+        QByteArray("[{\"deleted\":1,\"moved\":2,\"table\":\"Histories\",\"written\":0},"
+                   "{\"deleted\":1,\"moved\":0,\"table\":\"Students\",\"written\":3}]"));
     QCOMPARE(line.value(QStringLiteral("outcome")).toString(), QStringLiteral("done"));
+    QCOMPARE(line.value(QStringLiteral("rowsKept")).toInteger(), 0);
     QVERIFY(!line.contains(QStringLiteral("error")));
-    QVERIFY2(!line.contains(QStringLiteral("journal")), "a change without rows before has no entry");
-    QVERIFY(!QFile::exists(log.journalPath()));
-
-    // A second change goes on a line of its own after the first.
-    QCOMPARE(log.append(sampleRecord()), std::nullopt);
-    QCOMPARE(logLines(log).size(), 2);
-    QCOMPARE(logLines(log)[0], lines[0]);
 }
 
 void ChangeLogTest::outcomes_data()
 {
     QTest::addColumn<ChangeRecord::Outcome>("outcome");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("keepsRows");
-    QTest::newRow("done keeps the rows before") << ChangeRecord::Outcome::Done << "done" << true;
-    QTest::newRow("previewed changed no row") << ChangeRecord::Outcome::Previewed << "previewed" << false;
-    QTest::newRow("failed with rows of a part that stayed")
-        << ChangeRecord::Outcome::Failed << "failed" << true;
+    QTest::addColumn<bool>("partLeftPending");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("done") << ChangeRecord::Outcome::Done << false << "done";
+    QTest::newRow("previewed") << ChangeRecord::Outcome::Previewed << false << "previewed";
+    QTest::newRow("failed, with what it committed") << ChangeRecord::Outcome::Failed << false << "failed";
+    QTest::newRow("cancelled") << ChangeRecord::Outcome::Cancelled << false << "cancelled";
+    QTest::newRow("a commit nobody knows the end of is never done")
+        << ChangeRecord::Outcome::Done << true << "unknown";
 }
 
 void ChangeLogTest::outcomes()
 {
     QFETCH(ChangeRecord::Outcome, outcome);
-    QFETCH(QString, name);
-    QFETCH(bool, keepsRows);
+    QFETCH(bool, partLeftPending);
+    QFETCH(QString, state);
     QTemporaryDir dir;
     ChangeLog log(dir.path());
-    ChangeRecord record = sampleRecord(outcome);
-    record.before = { sampleRows() };
-    if (outcome == ChangeRecord::Outcome::Failed)
-        record.error = QStringLiteral("خطا: boom");
-    QCOMPARE(log.append(record), std::nullopt);
-
-    const QJsonObject line = lastLine(log);
-    QCOMPARE(line.value(QStringLiteral("outcome")).toString(), name);
+    {
+        auto journal = log.open();
+        const std::int64_t id = journal->begin(sampleRecord(), QStringLiteral("2026-01-01T00:00:00.000Z"), {});
+        journal->writePart(id, 1, { sampleRows() });
+        journal->partCommitted(id, 1);
+        if (partLeftPending) {
+            journal->writePart(id, 2, { sampleRows() });
+            journal->partUnknown(id);
+        }
+        ChangeRecord record = sampleRecord(outcome);
+        if (outcome == ChangeRecord::Outcome::Failed) {
+            record.error = QStringLiteral("خطا: boom");
+            record.committed.insert(QStringLiteral("converted"), 1);
+        }
+        journal->finish(id, record);
+    }
+    const QJsonObject line = log.entries().at(0).toJson();
+    QCOMPARE(line.value(QStringLiteral("outcome")).toString(), state);
+    QCOMPARE(line.value(QStringLiteral("rowsKept")).toInteger(), partLeftPending ? 4 : 2);
     QCOMPARE(line.contains(QStringLiteral("error")), outcome == ChangeRecord::Outcome::Failed);
     if (outcome == ChangeRecord::Outcome::Failed)
-        QCOMPARE(line.value(QStringLiteral("error")).toString(), QStringLiteral("خطا: boom"));
-    QCOMPARE(line.contains(QStringLiteral("journal")), keepsRows);
-    if (keepsRows)
-        QCOMPARE(log.journalRows(line.value(QStringLiteral("journal")).toInteger()).size(), size_t(1));
+        QCOMPARE(line.value(QStringLiteral("committed")).toObject().value(QStringLiteral("converted")).toInt(), 1);
 }
 
 void ChangeLogTest::journalKeepsEveryColumn_data()
@@ -187,8 +238,7 @@ void ChangeLogTest::journalKeepsEveryColumn()
     const QByteArray bytes("\x00\xff\xd8 jpeg\x01", 9);
     auto insert = connection.prepare(
         QStringLiteral("insert into kept (Code, Name, Photo, Score, Note) values (?, ?, ?, 2.5, ?)"));
-    insert->bindAll(
-        std::numeric_limits<std::int64_t>::max(), QStringLiteral("یکی کاف پ ك ي"), bytes, nullptr);
+    insert->bindAll(std::numeric_limits<std::int64_t>::max(), QStringLiteral("یکی کاف پ ك ي"), bytes, nullptr);
     insert->exec();
     insert->reset();
     insert->bindAll(std::numeric_limits<std::int64_t>::min(), QString(), QByteArray(), QStringLiteral("x"));
@@ -200,36 +250,103 @@ void ChangeLogTest::journalKeepsEveryColumn()
     query.reset();
     QCOMPARE(rows.columns.join(QLatin1Char(',')).toLower(), QStringLiteral("code,name,photo,score,note"));
     const QStringList expected = { QStringLiteral("qlonglong:9223372036854775807"),
-        QStringLiteral("QString:یکی کاف پ ك ي"),
-        QStringLiteral("bytes:") + QString::fromLatin1(bytes.toHex()), QStringLiteral("double:2.5"),
-        QStringLiteral("null"), QStringLiteral("qlonglong:-9223372036854775808"), QStringLiteral("QString:"),
-        QStringLiteral("bytes:"), QStringLiteral("double:2.5"), QStringLiteral("QString:x") };
-    QCOMPARE(typedValues(rows), expected);
+        QStringLiteral("QString:یکی کاف پ ك ي"), QStringLiteral("bytes:") + QString::fromLatin1(bytes.toHex()),
+        QStringLiteral("double:2.5"), QStringLiteral("null"), QStringLiteral("qlonglong:-9223372036854775808"),
+        QStringLiteral("QString:"), QStringLiteral("bytes:"), QStringLiteral("double:2.5"), QStringLiteral("QString:x") };
+    QCOMPARE(typedValues(rows.rows), expected);
 
     QTemporaryDir dir;
     ChangeLog log(dir.path());
-    ChangeRecord record = sampleRecord();
-    record.before = { rows, sampleRows() };
-    QCOMPARE(log.append(record), std::nullopt);
-    ChangeRecord other = sampleRecord();
-    other.before = { sampleRows() };
-    QCOMPARE(log.append(other), std::nullopt);
+    auto journal = log.open();
+    const std::int64_t entry = journal->begin(sampleRecord(), {}, {});
+    journal->writePart(entry, 1, { rows, sampleRows() });
+    journal->partCommitted(entry, 1);
+    const std::int64_t next = journal->begin(sampleRecord(), {}, {});
+    journal->writePart(next, 1, { sampleRows() });
 
-    const QByteArrayList lines = logLines(log);
-    const qint64 entry
-        = QJsonDocument::fromJson(lines[0]).object().value(QStringLiteral("journal")).toInteger();
-    const qint64 next
-        = QJsonDocument::fromJson(lines[1]).object().value(QStringLiteral("journal")).toInteger();
-    QVERIFY(entry > 0);
-    QVERIFY(next != entry);
-    const std::vector<TableRows> kept = log.journalRows(entry);
+    const std::vector<JournalBlock> kept = log.blocks(entry);
     QCOMPARE(kept.size(), size_t(2));
     QCOMPARE(kept[0].table, QStringLiteral("kept"));
+    QCOMPARE(kept[0].kind, TableRows::Kind::Deleted);
     QCOMPARE(kept[0].columns, rows.columns);
-    QCOMPARE(typedValues(kept[0]), expected);
+    QCOMPARE(typedValues(kept[0].rows), expected);
     QCOMPARE(kept[1].columns, sampleRows().columns);
-    QCOMPARE(typedValues(kept[1]), typedValues(sampleRows()));
-    QCOMPARE(log.journalRows(next).size(), size_t(1));
+    QCOMPARE(typedValues(kept[1].rows), typedValues(sampleRows().rows));
+    QCOMPARE(log.blocks(next).size(), size_t(1));
+}
+
+// Moved rows keep only what finds them again, and a digest of the row as the
+// change left it; overwritten rows keep the old values; added rows their key.
+void ChangeLogTest::rowsKeptByKind()
+{
+    const QStringList columns = { QStringLiteral("StudentCode"), QStringLiteral("Timeyear"),
+        QStringLiteral("Photo") };
+    TableRows moved(QStringLiteral("Histories"), columns,
+        { { number(7), number(95), QByteArray(5000, 'x') }, { number(7), number(96), QVariant() } },
+        TableRows::Kind::Moved);
+    moved.codeColumn = QStringLiteral("StudentCode");
+    moved.keyColumns = { QStringLiteral("Timeyear") };
+    moved.movedTo = { 4012345678, 4012345678 };
+    TableRows overwritten(QStringLiteral("StudentPhotos"), columns, { { number(9), number(95), QByteArray("old") } },
+        TableRows::Kind::Overwritten);
+    overwritten.keyColumns = { QStringLiteral("StudentCode") };
+    overwritten.written = { { number(9), number(95), QByteArray("new") } };
+    TableRows added(QStringLiteral("CourseGroups"), columns, { { number(1), number(95), QVariant() } },
+        TableRows::Kind::Added);
+    added.keyColumns = { QStringLiteral("Timeyear"), QStringLiteral("StudentCode") };
+
+    QTemporaryDir dir;
+    ChangeLog log(dir.path());
+    auto journal = log.open();
+    const std::int64_t entry = journal->begin(sampleRecord(), {}, {});
+    journal->writePart(entry, 1, { moved, overwritten, added });
+    const std::vector<JournalBlock> blocks = log.blocks(entry);
+    QCOMPARE(blocks.size(), size_t(3));
+
+    QCOMPARE(blocks[0].kind, TableRows::Kind::Moved);
+    QCOMPARE(blocks[0].codeColumn, QStringLiteral("StudentCode"));
+    QCOMPARE(blocks[0].rows,
+        (std::vector<std::vector<QVariant>> {
+            { number(95), number(7), number(4012345678) }, { number(96), number(7), number(4012345678) } }));
+    QCOMPARE(blocks[0].digests.size(), size_t(2));
+    QCOMPARE(blocks[0].digests[0], rowDigest(columns, { number(4012345678), number(95), QByteArray(5000, 'x') }));
+
+    QCOMPARE(blocks[1].kind, TableRows::Kind::Overwritten);
+    QCOMPARE(blocks[1].rows, overwritten.rows);
+    QCOMPARE(blocks[1].digests.at(0), rowDigest(columns, overwritten.written[0]));
+
+    QCOMPARE(blocks[2].kind, TableRows::Kind::Added);
+    QCOMPARE(blocks[2].rows, (std::vector<std::vector<QVariant>> { { number(95), number(1) } }));
+    QCOMPARE(blocks[2].digests.at(0), rowDigest(columns, added.rows[0]));
+}
+
+void ChangeLogTest::digest_data()
+{
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<bool>("same");
+    const QStringList ab = { QStringLiteral("a"), QStringLiteral("B") };
+    QTest::newRow("columns in another order, names in another case")
+        << QStringList { QStringLiteral("b"), QStringLiteral("A") } << QVariantList { QStringLiteral("x"), 1 }
+        << true;
+    QTest::newRow("a number read as its text") << ab << QVariantList { QStringLiteral("1"), QStringLiteral("x") }
+                                               << true;
+    QTest::newRow("another value") << ab << QVariantList { 2, QStringLiteral("x") } << false;
+    QTest::newRow("null is not empty text") << ab << QVariantList { 1, QVariant() } << false;
+    QTest::newRow("bytes are not their text") << ab << QVariantList { 1, QByteArray("x") } << false;
+    QTest::newRow("values do not run into each other")
+        << ab << QVariantList { QStringLiteral("1x"), QString() } << false;
+}
+
+void ChangeLogTest::digest()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(QVariantList, values);
+    QFETCH(bool, same);
+    const QByteArray reference
+        = rowDigest({ QStringLiteral("a"), QStringLiteral("b") }, { number(1), QStringLiteral("x") });
+    QCOMPARE(reference.size(), 8);
+    QCOMPARE(rowDigest(columns, { values.begin(), values.end() }) == reference, same);
 }
 
 void ChangeLogTest::filesReadableByTheUserOnly()
@@ -241,115 +358,180 @@ void ChangeLogTest::filesReadableByTheUserOnly()
     const mode_t umaskBefore = umask(0);
     QTemporaryDir dir;
     ChangeLog log(dir.filePath(QStringLiteral("data")));
-    ChangeRecord record = sampleRecord();
-    record.before = { sampleRows() };
-    const auto problem = log.append(record);
+    {
+        auto journal = log.open();
+        journal->writePart(journal->begin(sampleRecord(), {}, {}), 1, { sampleRows() });
+    }
     umask(umaskBefore);
-    QCOMPARE(problem, std::nullopt);
     const auto mode = [](const QString &path) {
         struct stat info { };
         return stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
     };
-    QCOMPARE(mode(log.logPath()), 0600);
     QCOMPARE(mode(log.journalPath()), 0600);
     QCOMPARE(mode(log.folder()), 0700);
 #endif
 }
 
-void ChangeLogTest::unwritableLogReturnsAReason_data()
+void ChangeLogTest::unwritableJournalRefusesTheChange_data()
 {
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("blocked");
-    QTest::addColumn<bool>("lineWritten");
-    QTest::newRow("folder is a file") << "folder" << false;
-    QTest::newRow("log is a folder") << "changes.log" << false;
-    QTest::newRow("journal is a folder: the line says so") << "journal.sqlite" << true;
+    for (const char *operation : { "merge", "remove-student", "photos-import" }) {
+        for (const char *blocked : { "folder is a file", "journal is a folder" }) {
+            for (const QString &provider : test::schoolProviders())
+                QTest::addRow("%s, %s / %s", operation, blocked, qPrintable(provider))
+                    << provider << QString::fromLatin1(operation) << QString::fromLatin1(blocked);
+        }
+    }
 }
 
-void ChangeLogTest::unwritableLogReturnsAReason()
+// Without its journal a change does not happen: the error names the journal
+// and every row stays as it was.
+void ChangeLogTest::unwritableJournalRefusesTheChange()
 {
+    QFETCH(QString, provider);
+    QFETCH(QString, operation);
     QFETCH(QString, blocked);
-    QFETCH(bool, lineWritten);
+    SchoolFixture school(1, provider);
+    addTwoStudents(school);
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("folder"));
-    if (blocked == QLatin1String("folder")) {
+    const QString photos = dir.filePath(QStringLiteral("photos"));
+    QVERIFY(QDir().mkpath(photos));
+    writePhoto(QDir(photos).filePath(QStringLiteral("7.jpg")));
+    const QString folder = dir.filePath(QStringLiteral("log"));
+    if (blocked.startsWith(QLatin1String("folder"))) {
         QFile file(folder);
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else {
-        QVERIFY(QDir().mkpath(QDir(folder).filePath(blocked)));
+        QVERIFY(QDir().mkpath(QDir(folder).filePath(QStringLiteral("journal.sqlite"))));
     }
+    const QString histories = school.value(everyRow);
+    const QString students = school.value(QStringLiteral("SELECT StudentCode FROM dbo.Students ORDER BY 1"));
+    const QString photoRows = school.value(QStringLiteral("SELECT count(*) FROM dbo.StudentPhotos"));
+
     ChangeLog log(folder);
-    ChangeRecord record = sampleRecord();
-    record.before = { sampleRows() };
-    std::optional<QString> reason;
     try {
-        reason = log.append(record);
-    } catch (...) {
-        QFAIL("append threw");
+        runOperation(operation, school, log, photos);
+        QFAIL("the change ran without its journal");
+    } catch (const Error &error) {
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(folder)), qPrintable(error.message()));
     }
-    QVERIFY(reason);
-    QVERIFY2(reason->contains(QStringLiteral("نشد")), qPrintable(*reason));
-    QCOMPARE(QFileInfo(log.logPath()).isFile(), lineWritten);
-    if (lineWritten) {
-        const QJsonObject line = lastLine(log);
-        QVERIFY(!line.contains(QStringLiteral("journal")));
-        QCOMPARE(line.value(QStringLiteral("journalError")).toString(), *reason);
-    }
+    QCOMPARE(school.value(everyRow), histories);
+    QCOMPARE(school.value(QStringLiteral("SELECT StudentCode FROM dbo.Students ORDER BY 1")), students);
+    QCOMPARE(school.value(QStringLiteral("SELECT count(*) FROM dbo.StudentPhotos")), photoRows);
+    QVERIFY(!school.connection().db().inTransaction());
 }
 
-// Appends at once (threads here; to the file system the same as processes:
-// each append opens the files on its own) leave whole lines and an entry each.
-void ChangeLogTest::concurrentAppendsKeepWholeLines()
+void ChangeLogTest::killedBeforeTheCommitIsUnknown_data()
+{
+    test::addSchoolProviderRows();
+}
+
+// A program killed after writing the journal and before the database
+// committed leaves an entry that the next reading calls unknown, with the
+// rows it holds; the database rolls the change back.
+void ChangeLogTest::killedBeforeTheCommitIsUnknown()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("stops a forked process");
+#else
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    addTwoStudents(school);
+    const QString histories = school.value(everyRow);
+    QTemporaryDir dir;
+    ChangeLog log(dir.path());
+
+    const pid_t child = fork();
+    if (child == 0) {
+        setBeforeCommitHook([] { raise(SIGKILL); });
+        try {
+            std::unique_ptr<SchoolConnection> connection = school.database().open();
+            runLoggedChange(
+                *connection, QStringLiteral("merge"), {}, false,
+                [&](ChangeGate &gate) {
+                    return mergeStudentCodes(*connection, StudentCodeTables::read(*connection),
+                        StudentCode::fromText(QStringLiteral("7")), StudentCode::fromText(QStringLiteral("9")),
+                        gate);
+                },
+                log);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the child was stopped at the hook");
+
+    const std::vector<JournalEntry> entries = log.entries();
+    QCOMPARE(entries.size(), size_t(1));
+    QCOMPARE(entries[0].state, QStringLiteral("unknown"));
+    QCOMPARE(entries[0].operation, QStringLiteral("merge"));
+    QVERIFY(entries[0].rowsKept > 0);
+    QCOMPARE(school.value(everyRow), histories);
+#endif
+}
+
+// A commit the database refuses drops the part's rows: the entry says
+// failed, not unknown, and keeps nothing.
+void ChangeLogTest::failedCommitDropsThePart()
+{
+    SchoolFixture school(1);
+    addTwoStudents(school);
+    const QString histories = school.value(everyRow);
+    QTemporaryDir dir;
+    ChangeLog log(dir.path());
+    setBeforeCommitHook([] { throw Error(QStringLiteral("disk full")); });
+    try {
+        runOperation(QStringLiteral("merge"), school, log, QString());
+        QFAIL("the commit went through");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("disk full"));
+    }
+    setBeforeCommitHook({});
+    QCOMPARE(school.value(everyRow), histories);
+    const std::vector<JournalEntry> entries = log.entries();
+    QCOMPARE(entries.size(), size_t(1));
+    QCOMPARE(entries[0].state, QStringLiteral("failed"));
+    QCOMPARE(entries[0].rowsKept, 0);
+}
+
+// Writers at once (threads here; to the file system the same as processes:
+// each opens the journal on its own) leave an entry each.
+void ChangeLogTest::concurrentWritersKeepEveryEntry()
 {
     QTemporaryDir dir;
     constexpr int writers = 4;
-    constexpr int appends = 40;
+    constexpr int changes = 25;
     std::vector<std::thread> threads;
     std::atomic<int> problems = 0;
     for (int w = 0; w < writers; ++w) {
-        threads.emplace_back([&dir, &problems, w] {
-            ChangeLog log(dir.path());
-            ChangeRecord record = sampleRecord();
-            record.inputs.insert(QStringLiteral("writer"), w);
-            record.inputs.insert(QStringLiteral("padding"), QString(3000, QChar(0x06CC)));
-            record.before = { sampleRows() };
-            for (int i = 0; i < appends; ++i) {
-                if (log.append(record))
-                    ++problems;
+        threads.emplace_back([&dir, &problems] {
+            try {
+                ChangeLog log(dir.path());
+                auto journal = log.open();
+                for (int i = 0; i < changes; ++i) {
+                    const std::int64_t id = journal->begin(sampleRecord(), {}, {});
+                    journal->writePart(id, 1, { sampleRows() });
+                    journal->partCommitted(id, 1);
+                    journal->finish(id, sampleRecord());
+                }
+            } catch (...) {
+                ++problems;
             }
         });
     }
     for (std::thread &thread : threads)
         thread.join();
     QCOMPARE(problems.load(), 0);
-
-    const ChangeLog::Reading reading = ChangeLog(dir.path()).read();
-    QCOMPARE(reading.notes, QStringList());
-    QCOMPARE(int(reading.lines.size()), writers * appends);
-    QSet<qint64> entries;
-    for (const QJsonObject &line : reading.lines)
-        entries.insert(line.value(QStringLiteral("journal")).toInteger());
-    QCOMPARE(entries.size(), writers * appends);
-}
-
-void ChangeLogTest::damagedLineSkippedWithANote()
-{
-    QTemporaryDir dir;
-    ChangeLog log(dir.path());
-    QCOMPARE(log.read().lines.size(), size_t(0));
-    QCOMPARE(log.append(sampleRecord()), std::nullopt);
-    {
-        QFile file(log.logPath());
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("not json at all\n[1,2]\n\n{\"time\":\"2026-01-0");
+    const std::vector<JournalEntry> entries = ChangeLog(dir.path()).entries();
+    QCOMPARE(int(entries.size()), writers * changes);
+    for (const JournalEntry &entry : entries) {
+        QCOMPARE(entry.state, QStringLiteral("done"));
+        QCOMPARE(entry.rowsKept, 2);
     }
-    QCOMPARE(log.append(sampleRecord()), std::nullopt);
-
-    const ChangeLog::Reading reading = log.read();
-    QCOMPARE(reading.lines.size(), size_t(2));
-    QCOMPARE(reading.notes.size(), 3);
-    QVERIFY2(reading.notes[0].contains(QLatin1Char('2')), qPrintable(reading.notes[0]));
-    QVERIFY2(reading.notes[1].contains(QLatin1Char('3')), qPrintable(reading.notes[1]));
-    QVERIFY2(reading.notes[2].contains(QLatin1Char('5')), qPrintable(reading.notes[2]));
 }
 
 SABT_TEST(ChangeLogTest)

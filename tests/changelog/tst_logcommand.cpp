@@ -1,5 +1,8 @@
 #include "support/TestRegistry.h"
 
+#include "changelog/ChangeJournal.h"
+#include "db/SqliteConnection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -8,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace sabt;
 
 // "sabt log" run as a user would, on a log written beforehand in the data
 // folder the program is given (XDG_DATA_HOME).
@@ -36,18 +41,42 @@ private:
 
 namespace {
 
-const QByteArrayList kLines = {
-    R"({"time":"2026-03-01T08:00:00.000Z","user":"maryam","server":"S","database":"Niro12345",)"
-    R"("operation":"merge","inputs":{"incorrect":"1","correct":"2"},"tables":[{"table":"Histories",)"
-    R"("deleted":1,"moved":2,"written":0},{"table":"Students","deleted":1,"moved":0,"written":0}],)"
-    R"("outcome":"done","journal":7})",
-    "a line cut {\"time\"",
-    R"({"time":"2026-03-02T23:30:00.000Z","user":"maryam","server":"S","database":"Niro12345",)"
-    R"("operation":"student-save","inputs":{},"tables":[],"outcome":"failed","error":"خطا: boom"})",
-    R"({"time":"2026-03-03T00:00:00.000Z","user":"maryam","server":"S","database":"Tosifi123",)"
-    R"("operation":"remove-period","inputs":{},"tables":[{"table":"Students","deleted":2,"moved":0,)"
-    R"("written":0}],"outcome":"previewed"})",
+struct Entry {
+    const char *time;
+    const char *operation;
+    const char *database;
+    ChangeRecord::Outcome outcome;
+    std::vector<TableChange> tables;
+    const char *error;
 };
+
+// Written as a run leaves them: a merge with its rows, a failed save, a
+// preview, and a change whose program was killed after its journal was
+// written (its process gone).
+const std::vector<Entry> kEntries = {
+    { "2026-03-01T08:00:00.000Z", "merge", "Niro12345", ChangeRecord::Outcome::Done,
+        { { QStringLiteral("Histories"), 1, 2, 0 }, { QStringLiteral("Students"), 1, 0, 0 } }, "" },
+    { "2026-03-02T23:30:00.000Z", "student-save", "Niro12345", ChangeRecord::Outcome::Failed, {}, "خطا: boom" },
+    { "2026-03-03T00:00:00.000Z", "remove-period", "Tosifi123", ChangeRecord::Outcome::Previewed,
+        { { QStringLiteral("Students"), 2, 0, 0 } }, "" },
+};
+
+TableRows twoRows()
+{
+    return TableRows(QStringLiteral("Histories"), { QStringLiteral("StudentCode") },
+        { { QVariant::fromValue<qint64>(1) }, { QVariant::fromValue<qint64>(1) } });
+}
+
+// The id of a process that has ended.
+qint64 goneProcess()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"));
+    process.waitForStarted();
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
 
 } // namespace
 
@@ -77,9 +106,33 @@ void LogCommandTest::initTestCase()
     QVERIFY2(QFile::exists(qEnvironmentVariable("SABT_BINARY")), "SABT_BINARY names the built program");
     const QString folder = QDir(m_dataHome.path()).filePath(QStringLiteral("sabt"));
     QVERIFY(QDir().mkpath(folder));
-    QFile log(QDir(folder).filePath(QStringLiteral("changes.log")));
-    QVERIFY(log.open(QIODevice::WriteOnly));
-    log.write(kLines.join('\n') + '\n');
+    ChangeJournal journal(QDir(folder).filePath(QStringLiteral("journal.sqlite")));
+    for (const Entry &entry : kEntries) {
+        ChangeRecord record;
+        record.operation = QString::fromLatin1(entry.operation);
+        record.server = QStringLiteral("S");
+        record.database = QString::fromLatin1(entry.database);
+        record.inputs = { { QStringLiteral("code"), QStringLiteral("1") } };
+        record.tables = entry.tables;
+        record.outcome = entry.outcome;
+        record.error = QString::fromUtf8(entry.error);
+        const std::int64_t id = journal.begin(record, QString::fromLatin1(entry.time), QStringLiteral("maryam"));
+        if (record.outcome == ChangeRecord::Outcome::Done) {
+            journal.writePart(id, 1, { twoRows() });
+            journal.partCommitted(id, 1);
+        }
+        journal.finish(id, record);
+    }
+    ChangeRecord killed;
+    killed.operation = QStringLiteral("national-codes");
+    killed.server = QStringLiteral("S");
+    killed.database = QStringLiteral("Niro12345");
+    const std::int64_t id = journal.begin(killed, QStringLiteral("2026-03-04T10:00:00.000Z"), QStringLiteral("ali"));
+    journal.writePart(id, 1, { twoRows() });
+    db::SqliteConnection raw(QDir(folder).filePath(QStringLiteral("journal.sqlite")));
+    auto stop = raw.prepare(QStringLiteral("update changes set pid = ? where id = ?"));
+    stop->bindAll(std::int64_t(goneProcess()), id);
+    stop->exec();
 }
 
 void LogCommandTest::text()
@@ -88,11 +141,11 @@ void LogCommandTest::text()
     QCOMPARE(result.status, 0);
     QCOMPARE(QString::fromUtf8(result.out),
         QStringLiteral(
-            "2026-03-01T08:00:00.000Z  merge  Niro12345  done  Histories 3, Students 1  journal 7\n"
-            "2026-03-02T23:30:00.000Z  student-save  Niro12345  failed  -  خطا: boom\n"
-            "2026-03-03T00:00:00.000Z  remove-period  Tosifi123  previewed  Students 2\n"));
-    QVERIFY2(QString::fromUtf8(result.err).contains(QLatin1Char('2')), result.err.constData());
-    QCOMPARE(result.err.count('\n'), 1);
+            "1  2026-03-01T08:00:00.000Z  merge  Niro12345  done  Histories 3, Students 1  kept 2\n"
+            "2  2026-03-02T23:30:00.000Z  student-save  Niro12345  failed  -  kept 0  خطا: boom\n"
+            "3  2026-03-03T00:00:00.000Z  remove-period  Tosifi123  previewed  Students 2  kept 0\n"
+            "4  2026-03-04T10:00:00.000Z  national-codes  Niro12345  unknown  -  kept 2\n"));
+    QCOMPARE(result.err, QByteArray());
 }
 
 void LogCommandTest::json()
@@ -102,9 +155,16 @@ void LogCommandTest::json()
     QJsonParseError error;
     const QJsonArray lines = QJsonDocument::fromJson(result.out, &error).array();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(lines.size(), 3);
-    for (int i : { 0, 2, 3 })
-        QCOMPARE(lines[i == 0 ? 0 : i - 1].toObject(), QJsonDocument::fromJson(kLines[i]).object());
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0].toObject(),
+        QJsonDocument::fromJson(
+            R"({"id":1,"time":"2026-03-01T08:00:00.000Z","user":"maryam","server":"S","database":"Niro12345",)"
+            R"("operation":"merge","inputs":{"code":"1"},"tables":[{"table":"Histories","deleted":1,"moved":2,)"
+            R"("written":0},{"table":"Students","deleted":1,"moved":0,"written":0}],"outcome":"done",)"
+            R"("rowsKept":2})")
+            .object());
+    QCOMPARE(lines[1].toObject().value(QStringLiteral("error")).toString(), QStringLiteral("خطا: boom"));
+    QCOMPARE(lines[3].toObject().value(QStringLiteral("outcome")).toString(), QStringLiteral("unknown"));
 }
 
 void LogCommandTest::since_data()
@@ -112,17 +172,19 @@ void LogCommandTest::since_data()
     QTest::addColumn<QString>("since");
     QTest::addColumn<QByteArray>("timeZone");
     QTest::addColumn<QStringList>("databases");
-    const QStringList lastTwo = { QStringLiteral("Niro12345"), QStringLiteral("Tosifi123") };
-    QTest::newRow("a date: from its start") << "2026-03-02" << QByteArray("UTC") << lastTwo;
-    QTest::newRow("a date in local time") << "2026-03-03" << QByteArray("Asia/Tehran") << lastTwo;
-    QTest::newRow("the very time of a change") << "2026-03-02T23:30:00Z" << QByteArray("UTC") << lastTwo;
-    QTest::newRow("with an offset") << "2026-03-03T03:00:00+03:30" << QByteArray("UTC") << lastTwo;
+    const QStringList fromTheSecond
+        = { QStringLiteral("Niro12345"), QStringLiteral("Tosifi123"), QStringLiteral("Niro12345") };
+    QTest::newRow("a date: from its start") << "2026-03-02" << QByteArray("UTC") << fromTheSecond;
+    QTest::newRow("a date in local time") << "2026-03-03" << QByteArray("Asia/Tehran") << fromTheSecond;
+    QTest::newRow("the very time of a change") << "2026-03-02T23:30:00Z" << QByteArray("UTC") << fromTheSecond;
+    QTest::newRow("with an offset") << "2026-03-03T03:00:00+03:30" << QByteArray("UTC") << fromTheSecond;
     QTest::newRow("a millisecond later")
-        << "2026-03-02T23:30:00.001Z" << QByteArray("UTC") << QStringList { QStringLiteral("Tosifi123") };
+        << "2026-03-02T23:30:00.001Z" << QByteArray("UTC")
+        << QStringList { QStringLiteral("Tosifi123"), QStringLiteral("Niro12345") };
     QTest::newRow("a date and time in local time")
         << "2026-03-01T11:30:00" << QByteArray("Asia/Tehran")
         << QStringList { QStringLiteral("Niro12345"), QStringLiteral("Niro12345"),
-               QStringLiteral("Tosifi123") };
+               QStringLiteral("Tosifi123"), QStringLiteral("Niro12345") };
     QTest::newRow("after every change") << "2027-01-01" << QByteArray("UTC") << QStringList();
 }
 

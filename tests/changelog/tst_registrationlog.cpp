@@ -7,6 +7,7 @@
 #include "widgets/CodeComboWidget.h"
 #include "widgets/MessageDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,10 +56,10 @@ public:
 
 std::vector<QJsonObject> loggedLines(const ChangeLog &log)
 {
-    const ChangeLog::Reading reading = log.read();
-    if (!reading.notes.isEmpty())
-        qWarning() << reading.notes;
-    return reading.lines;
+    std::vector<QJsonObject> lines;
+    for (const JournalEntry &entry : log.entries())
+        lines.push_back(entry.toJson());
+    return lines;
 }
 
 QString tables(const QJsonObject &line)
@@ -85,7 +86,7 @@ private slots:
     void saveAppendsALine();
     void failedSaveLoggedAsFailed();
     void enrolmentAndNewRow();
-    void unwritableLogStillSaves();
+    void unwritableLogRefusesTheSave();
     void statusBarSaysTheLogWasNotWritten();
 };
 
@@ -134,9 +135,11 @@ void RegistrationLogTest::saveAppendsALine()
     QCOMPARE(line.value(QStringLiteral("server")).toString(), school.connection().serverName());
     if (school.onServer()) {
         const QString password = test::testServerSettings().password;
-        QFile file(log.logPath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY2(!QString::fromUtf8(file.readAll()).contains(password), "the password is never logged");
+        for (const QString &suffix : { QString(), QStringLiteral("-wal") }) {
+            QFile file(log.journalPath() + suffix);
+            if (file.open(QIODevice::ReadOnly))
+                QVERIFY2(!file.readAll().contains(password.toUtf8()), "the password is never logged");
+        }
     }
 }
 
@@ -189,11 +192,17 @@ void RegistrationLogTest::enrolmentAndNewRow()
         QJsonValue(QStringLiteral("77")));
     QCOMPARE(tables(lines[2]), QStringLiteral("Students -0 ~0 +1"));
 
-    // The cancelled enrolment's row is kept whole in the journal.
-    QVERIFY(!lines[0].contains(QStringLiteral("journal")));
-    const std::vector<TableRows> kept
-        = log.journalRows(lines[1].value(QStringLiteral("journal")).toInteger());
+    // The enrolment added keeps the key of its row; the cancelled
+    // enrolment's row is kept whole; the new student keeps its key.
+    QCOMPARE(lines[0].value(QStringLiteral("rowsKept")).toInteger(), 1);
+    const std::vector<JournalBlock> added = log.blocks(lines[0].value(QStringLiteral("id")).toInteger());
+    QCOMPARE(added.size(), size_t(1));
+    QCOMPARE(added[0].kind, TableRows::Kind::Added);
+    QCOMPARE(added[0].rows, (std::vector<std::vector<QVariant>> { { QVariant::fromValue<qint64>(5),
+                                QVariant::fromValue<qint64>(95), QVariant::fromValue<qint64>(1) } }));
+    const std::vector<JournalBlock> kept = log.blocks(lines[1].value(QStringLiteral("id")).toInteger());
     QCOMPARE(kept.size(), size_t(1));
+    QCOMPARE(kept[0].kind, TableRows::Kind::Deleted);
     QCOMPARE(kept[0].table, QStringLiteral("Histories"));
     QCOMPARE(kept[0].rows.size(), size_t(1));
     const auto column = [&kept](const char *name) {
@@ -208,7 +217,9 @@ void RegistrationLogTest::enrolmentAndNewRow()
     QCOMPARE(column("Type").toInt(), 1);
 }
 
-void RegistrationLogTest::unwritableLogStillSaves()
+// The journal is written before the database commits: without it nothing
+// is saved, and the message names the journal.
+void RegistrationLogTest::unwritableLogRefusesTheSave()
 {
     SchoolFixture school(1);
     school.addStudent(5);
@@ -217,14 +228,15 @@ void RegistrationLogTest::unwritableLogStillSaves()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     ChangeLog log(blocker.fileName());
     LoggedTab t(school, log);
-    QSignalSpy failed(&t.tab, &RegistrationTab::changeLogFailed);
+    const QString before = school.value(QStringLiteral("select FirstName from dbo.Students"));
     t.setText("StudentCode", QStringLiteral("5"));
     t.setText("FirstName", QStringLiteral("نو"));
     t.click("recordstubtn");
-    QCOMPARE(MessageDialogs::messages(), QStringList { changesRecorded });
-    QCOMPARE(school.value(QStringLiteral("select FirstName from dbo.Students")), QStringLiteral("نو"));
-    QCOMPARE(failed.size(), 1);
-    QVERIFY(failed[0][0].toString().contains(QStringLiteral("نوشته نشد")));
+    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QVERIFY2(MessageDialogs::lastMessage().contains(QStringLiteral("نشد")), qPrintable(MessageDialogs::lastMessage()));
+    QVERIFY2(MessageDialogs::lastMessage().contains(QDir::toNativeSeparators(blocker.fileName())),
+        qPrintable(MessageDialogs::lastMessage()));
+    QCOMPARE(school.value(QStringLiteral("select FirstName from dbo.Students")), before);
 }
 
 void RegistrationLogTest::statusBarSaysTheLogWasNotWritten()

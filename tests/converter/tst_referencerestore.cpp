@@ -29,11 +29,8 @@ struct TestLog {
 
     QJsonObject lastLine() const
     {
-        QFile file(log.logPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
-        return QJsonDocument::fromJson(lines.last()).object();
+        const std::vector<JournalEntry> entries = log.entries();
+        return entries.empty() ? QJsonObject() : entries.back().toJson();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "corrections/CodeMerge.h"
 #include "db/Error.h"
 #include "schooldb/StudentCode.h"
+#include "support/RecordingGate.h"
 #include "support/SchoolFixture.h"
 
 #include <QTest>
@@ -44,19 +45,25 @@ const TableChange *changeOf(const ChangeRecord &record, const QString &table)
     return nullptr;
 }
 
-const TableRows *rowsOf(const ChangeRecord &record, const QString &table)
+// The rows a table had before, deleted and moved together.
+std::optional<TableRows> rowsOf(const ChangeRecord &record, const QString &table)
 {
+    std::optional<TableRows> found;
     for (const TableRows &rows : record.before) {
-        if (rows.table.compare(table, Qt::CaseInsensitive) == 0)
-            return &rows;
+        if (rows.table.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found)
+            found = TableRows(rows.table, rows.columns);
+        found->rows.insert(found->rows.end(), rows.rows.begin(), rows.rows.end());
     }
-    return nullptr;
+    return found;
 }
 
 ChangeRecord merge(SchoolFixture &school, StudentCode incorrect, StudentCode correct, bool preview = false)
 {
+    test::RecordingGate gate;
     return mergeStudentCodes(
-        school.connection(), StudentCodeTables::read(school.connection()), incorrect, correct, preview);
+        school.connection(), StudentCodeTables::read(school.connection()), incorrect, correct, gate, preview);
 }
 
 // Rows of code 7 and 9 in tables early and late in name order.
@@ -193,7 +200,7 @@ void CodeMergeTest::keyShapes()
     QVERIFY(change);
     QCOMPARE(change->deleted, std::int64_t(deleted));
     QCOMPARE(change->moved, std::int64_t(moved));
-    const TableRows *before = rowsOf(record, table);
+    const std::optional<TableRows> before = rowsOf(record, table);
     QVERIFY(before);
     QCOMPARE(before->rows.size(), size_t(deleted + moved));
     for (const auto &row : before->rows) {
@@ -266,7 +273,7 @@ void CodeMergeTest::schoolTables()
         QStringList({ QStringLiteral("histories 1 1"), QStringLiteral("students 1 0"),
             QStringLiteral("zmergelate 1 1") }));
 
-    const TableRows *students = rowsOf(record, QStringLiteral("Students"));
+    const std::optional<TableRows> students = rowsOf(record, QStringLiteral("Students"));
     QVERIFY(students);
     QCOMPARE(students->rows.size(), size_t(1));
     QStringList columns;
@@ -398,7 +405,11 @@ void CodeMergeTest::previewChangesNothing()
         QCOMPARE(preview.tables[t].table, done.tables[t].table);
         QCOMPARE(preview.tables[t].deleted, done.tables[t].deleted);
         QCOMPARE(preview.tables[t].moved, done.tables[t].moved);
-        QCOMPARE(preview.before[t].rows, done.before[t].rows);
+    }
+    QCOMPARE(preview.before.size(), done.before.size());
+    for (size_t b = 0; b < done.before.size(); ++b) {
+        QCOMPARE(preview.before[b].kind, done.before[b].kind);
+        QCOMPARE(preview.before[b].rows, done.before[b].rows);
     }
     QVERIFY(school.value(historiesQuery) != histories);
 }

@@ -1,6 +1,7 @@
 #include "support/TestRegistry.h"
 
 #include "corrections/NationalCodeConversion.h"
+#include "support/RecordingGate.h"
 #include "support/SchoolFixture.h"
 
 #include <QTest>
@@ -208,9 +209,10 @@ void NationalCodesTest::conversion()
     QFETCH(QString, students);
     QFETCH(QString, histories);
     SchoolFixture school(1, provider);
+    test::RecordingGate gate;
     build(school, setup);
 
-    const ConversionResult result = convertToNationalCodes(school.connection(), school.context());
+    const ConversionResult result = convertToNationalCodes(school.connection(), school.context(), gate);
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
     QCOMPARE(result.total, total);
     QCOMPARE(result.converted, total);
@@ -248,17 +250,22 @@ void NationalCodesTest::codeThatIsNoNumberStops()
     QFETCH(QString, provider);
     QFETCH(Case, setup);
     SchoolFixture school(1, provider);
+    test::RecordingGate gate;
     build(school, setup);
     addStudent(school, 9, QStringLiteral("4012345678"));
     enrol(school, 9, 95, 1);
 
-    const ConversionResult result = convertToNationalCodes(school.connection(), school.context());
+    const ConversionResult result = convertToNationalCodes(school.connection(), school.context(), gate);
     QCOMPARE(result.total, 2);
     QVERIFY(result.error.contains(QStringLiteral("7")));
     QVERIFY2(result.error.contains(QStringLiteral("مریم  کیانی")), qPrintable(result.error));
     QCOMPARE(result.record.outcome, ChangeRecord::Outcome::Failed);
     QCOMPARE(result.record.error, result.error);
     QVERIFY(result.converted <= 1);
+    // What was committed before the failure is what the log reports, and
+    // every committed student's rows went through the gate.
+    QCOMPARE(result.record.committed.value(QStringLiteral("converted")).toInt(), result.converted);
+    QCOMPARE(gate.parts.empty(), result.converted == 0);
     QCOMPARE(school.value(studentsQuery),
         result.converted == 1 ? QStringLiteral("7;4012345678") : QStringLiteral("7;9"));
     QVERIFY(!school.connection().db().inTransaction());
@@ -273,6 +280,7 @@ void NationalCodesTest::failureHalfWayKeepsStudentsBefore()
 {
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
+    test::RecordingGate gate;
     build(school, Case::Differs);
     addStudent(school, 9, QStringLiteral("4099999990"), QStringLiteral("مریم"));
     enrol(school, 9, 95, 1);
@@ -280,7 +288,7 @@ void NationalCodesTest::failureHalfWayKeepsStudentsBefore()
     school.exec(QStringLiteral("INSERT INTO dbo.ZLate VALUES (9)"));
     school.failOnUpdate(QStringLiteral("ZLate"));
 
-    const ConversionResult result = convertToNationalCodes(school.connection(), school.context());
+    const ConversionResult result = convertToNationalCodes(school.connection(), school.context(), gate);
     QCOMPARE(result.total, 2);
     QVERIFY2(result.error.contains(QStringLiteral("boom")), qPrintable(result.error));
     QVERIFY2(result.error.contains(QStringLiteral("9 (مریم  کیانی)")), qPrintable(result.error));
@@ -311,6 +319,7 @@ void NationalCodesTest::progressAndCancel()
     QFETCH(int, stopAt);
     QFETCH(QString, calls);
     SchoolFixture school(1, provider);
+    test::RecordingGate gate;
     addStudent(school, 7, QStringLiteral("4012345678"));
     enrol(school, 7, 95, 1);
     addStudent(school, 8, QStringLiteral("4099999999"));
@@ -318,7 +327,7 @@ void NationalCodesTest::progressAndCancel()
 
     QStringList seen;
     const ConversionResult result
-        = convertToNationalCodes(school.connection(), school.context(), [&](int done, int total) {
+        = convertToNationalCodes(school.connection(), school.context(), gate, [&](int done, int total) {
               seen << QStringLiteral("%1/%2").arg(done).arg(total);
               return done != stopAt;
           });
@@ -342,11 +351,12 @@ void NationalCodesTest::previewChangesNothing()
 {
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
+    test::RecordingGate gate;
     build(school, Case::SharedNationalCode);
     const QString students = school.value(studentsQuery);
     const QString histories = school.value(historiesQuery);
 
-    const ConversionResult preview = convertToNationalCodes(school.connection(), school.context(), {}, true);
+    const ConversionResult preview = convertToNationalCodes(school.connection(), school.context(), gate, {}, true);
     QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
     QCOMPARE(preview.converted, 2);
     QCOMPARE(preview.record.outcome, ChangeRecord::Outcome::Previewed);
@@ -354,7 +364,7 @@ void NationalCodesTest::previewChangesNothing()
     QCOMPARE(school.value(historiesQuery), histories);
     QVERIFY(!school.connection().db().inTransaction());
 
-    const ConversionResult done = convertToNationalCodes(school.connection(), school.context());
+    const ConversionResult done = convertToNationalCodes(school.connection(), school.context(), gate);
     QCOMPARE(done.record.tables.size(), preview.record.tables.size());
     for (size_t t = 0; t < done.record.tables.size(); ++t) {
         QCOMPARE(preview.record.tables[t].table, done.record.tables[t].table);

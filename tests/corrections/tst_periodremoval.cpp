@@ -3,6 +3,7 @@
 #include "corrections/StudentRemoval.h"
 #include "db/Error.h"
 #include "support/SchoolFixture.h"
+#include "support/RecordingGate.h"
 
 #include <QTest>
 
@@ -11,6 +12,9 @@ using sabt::test::addRowsPerProvider;
 using sabt::test::SchoolFixture;
 
 namespace {
+
+// Commits at once: these tests look at the statements, not the journal.
+test::RecordingGate gate;
 
 // The tables of a Niro database with the three columns, and two of the
 // school's own: one with the three in other cases, one without timedore.
@@ -129,7 +133,7 @@ void PeriodRemovalTest::removesOnePeriod()
     SchoolFixture f(1, provider);
     addStudents(f);
 
-    const ChangeRecord record = removePeriod(f.connection(), StudentCode::fromText(code), year, period);
+    const ChangeRecord record = removePeriod(f.connection(), StudentCode::fromText(code), year, period, gate);
 
     QStringList expected;
     for (const QString &table : threeColumnTables)
@@ -159,7 +163,7 @@ void PeriodRemovalTest::rowsBeforeAreKept()
         "update dbo.Attendance set Days = 12 where STUDENTCODE = 7 and TimeYear = 95 and TIMEDORE = 2"));
 
     const ChangeRecord record
-        = removePeriod(f.connection(), StudentCode::fromText(QStringLiteral("7")), 95, 2);
+        = removePeriod(f.connection(), StudentCode::fromText(QStringLiteral("7")), 95, 2, gate);
 
     QCOMPARE(record.before.size(), std::size_t(threeColumnTables.size()));
     for (const TableRows &rows : record.before) {
@@ -196,7 +200,7 @@ void PeriodRemovalTest::outOfRangeRefused()
     const QString before = periodsLeft(f);
 
     try {
-        removePeriod(f.connection(), StudentCode::fromText(QStringLiteral("7")), year, period);
+        removePeriod(f.connection(), StudentCode::fromText(QStringLiteral("7")), year, period, gate);
         QFAIL("refused nothing");
     } catch (const Error &error) {
         QVERIFY2(error.message().startsWith(names), qPrintable(error.message()));
@@ -222,7 +226,7 @@ void PeriodRemovalTest::failureHalfWayChangesNothing()
     const QString before = periodsLeft(f);
 
     try {
-        removePeriod(f.connection(), StudentCode::fromText(QStringLiteral("7")), 95, 1);
+        removePeriod(f.connection(), StudentCode::fromText(QStringLiteral("7")), 95, 1, gate);
         QFAIL("the removal went through");
     } catch (const Error &error) {
         QVERIFY2(error.message().contains(QStringLiteral("boom")), qPrintable(error.message()));
@@ -243,9 +247,9 @@ void PeriodRemovalTest::previewChangesNothing()
     const QString before = periodsLeft(f);
     const StudentCode seven = StudentCode::fromText(QStringLiteral("7"));
 
-    const ChangeRecord preview = removePeriod(f.connection(), seven, 95, 1, true);
+    const ChangeRecord preview = removePeriod(f.connection(), seven, 95, 1, gate, true);
     QCOMPARE(periodsLeft(f), before);
-    const ChangeRecord done = removePeriod(f.connection(), seven, 95, 1);
+    const ChangeRecord done = removePeriod(f.connection(), seven, 95, 1, gate);
 
     QCOMPARE(deletedPerTable(preview), deletedPerTable(done));
     QVERIFY(periodsLeft(f) != before);

@@ -3,6 +3,7 @@
 #include "corrections/StudentRemoval.h"
 #include "db/Error.h"
 #include "support/SchoolFixture.h"
+#include "support/RecordingGate.h"
 
 #include <QTest>
 
@@ -11,6 +12,9 @@ using sabt::test::addRowsPerProvider;
 using sabt::test::SchoolFixture;
 
 namespace {
+
+// Commits at once: these tests look at the statements, not the journal.
+test::RecordingGate gate;
 
 const StudentCode seven = StudentCode::fromText(QStringLiteral("7"));
 
@@ -235,7 +239,7 @@ void StudentRemovalTest::niroChoice()
     const QString otherBefore = otherStudent();
 
     const ChangeRecord record
-        = removeStudent(f.connection(), kind, seven, RemovalChoice { secondary, preUniversity, personal });
+        = removeStudent(f.connection(), kind, seven, RemovalChoice { secondary, preUniversity, personal }, gate);
 
     QCOMPARE(periodsLeft(f), periods);
     QCOMPARE(
@@ -265,7 +269,7 @@ void StudentRemovalTest::rowsBeforeAreKept()
     SchoolFixture f(1, provider);
     addNiroStudent(f, 7);
 
-    const ChangeRecord record = removeStudent(f.connection(), 1, seven, RemovalChoice { true, false, true });
+    const ChangeRecord record = removeStudent(f.connection(), 1, seven, RemovalChoice { true, false, true }, gate);
 
     const TableRows *histories = rowsOf(record, QStringLiteral("Histories"));
     QVERIFY(histories);
@@ -301,7 +305,7 @@ void StudentRemovalTest::emptyKeyListGoesOn()
     addCourse(f, 7, 1500);
     addPersonal(f, 7);
 
-    const ChangeRecord record = removeStudent(f.connection(), 1, seven, RemovalChoice { true, false, true });
+    const ChangeRecord record = removeStudent(f.connection(), 1, seven, RemovalChoice { true, false, true }, gate);
 
     QCOMPARE(periodsLeft(f), QStringLiteral("95-2;96-1"));
     QCOMPARE(f.value(QStringLiteral("select count(*) from dbo.TatbighCourse")), QStringLiteral("0"));
@@ -350,7 +354,7 @@ void StudentRemovalTest::otherKindsRemoveFromEveryTable()
 
     // The check boxes play no part.
     const ChangeRecord record
-        = removeStudent(f.connection(), kind, seven, RemovalChoice { false, true, false });
+        = removeStudent(f.connection(), kind, seven, RemovalChoice { false, true, false }, gate);
 
     QCOMPARE(f.value(countOfSeven), QStringLiteral("0|0|0|0|1"));
     QCOMPARE(f.value(countOfEight), QStringLiteral("1|1|1|1|1"));
@@ -395,7 +399,7 @@ void StudentRemovalTest::failureHalfWayChangesNothing()
     const QString before = snapshot(f, tables);
 
     try {
-        removeStudent(f.connection(), kind, seven, RemovalChoice { true, true, true });
+        removeStudent(f.connection(), kind, seven, RemovalChoice { true, true, true }, gate);
         QFAIL("the removal went through");
     } catch (const Error &error) {
         QVERIFY2(error.message().contains(QStringLiteral("boom")), qPrintable(error.message()));
@@ -427,9 +431,9 @@ void StudentRemovalTest::previewChangesNothing()
     const QString before = snapshot(f, tables);
     const RemovalChoice everything { true, true, true };
 
-    const ChangeRecord preview = removeStudent(f.connection(), kind, seven, everything, true);
+    const ChangeRecord preview = removeStudent(f.connection(), kind, seven, everything, gate, true);
     QCOMPARE(snapshot(f, tables), before);
-    const ChangeRecord done = removeStudent(f.connection(), kind, seven, everything);
+    const ChangeRecord done = removeStudent(f.connection(), kind, seven, everything, gate);
 
     QVERIFY(!deletedPerTable(done).isEmpty());
     QCOMPARE(deletedPerTable(preview), deletedPerTable(done));
@@ -464,7 +468,7 @@ void StudentRemovalTest::missingTable()
     const QString before = snapshot(f, tables);
 
     try {
-        removeStudent(f.connection(), 1, seven, RemovalChoice { periods, false, true });
+        removeStudent(f.connection(), 1, seven, RemovalChoice { periods, false, true }, gate);
         QVERIFY2(!refused, "the removal went through");
     } catch (const Error &error) {
         QVERIFY2(refused, qPrintable(error.message()));
@@ -500,7 +504,7 @@ void StudentRemovalTest::oneBatchOnSqlServer()
     const std::int64_t compiled = f.connection().db().statementsCompiled();
 
     const ChangeRecord record
-        = removeStudent(f.connection(), kind, seven, RemovalChoice { true, true, true });
+        = removeStudent(f.connection(), kind, seven, RemovalChoice { true, true, true }, gate);
 
     QCOMPARE(f.connection().db().statementsCompiled() - compiled, std::int64_t(2));
     QCOMPARE(f.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("0"));

@@ -5,6 +5,7 @@
 #include "schooldb/StudentCode.h"
 #include "students/Enrolment.h"
 #include "support/SchoolProviders.h"
+#include "support/RecordingGate.h"
 
 #include <QTest>
 
@@ -13,6 +14,9 @@ using sabt::test::addRowsPerProvider;
 using sabt::test::SchoolFixture;
 
 namespace {
+
+// Commits at once: these tests look at the statements, not the journal.
+test::RecordingGate gate;
 
 EnrolmentInput filledInput()
 {
@@ -71,7 +75,7 @@ void EnrolmentTest::saveInsertsOrUpdatesCurrentRowOnly()
     SchoolFixture school(1, provider);
     school.exec(existing);
     QCOMPARE(
-        saveEnrolment(school.connection(), school.context(), seven, filledInput()), EnrolmentOutcome::Saved);
+        saveEnrolment(school.connection(), school.context(), seven, filledInput(), gate), EnrolmentOutcome::Saved);
     QCOMPARE(school.value(allRows, comma),
         QStringLiteral("7,94,1,5,1,1,12345,3,0,1;7,95,1,1102,11,1,12345,0,1,3;"
                        "7,95,2,5,1,1,12345,3,0,1;8,95,1,5,1,1,12345,3,0,1"));
@@ -112,11 +116,11 @@ void EnrolmentTest::emptyRequiredBoxDoesNothing()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     QVERIFY(!isComplete(in));
-    QCOMPARE(saveEnrolment(school.connection(), school.context(), seven, in), EnrolmentOutcome::NothingDone);
+    QCOMPARE(saveEnrolment(school.connection(), school.context(), seven, in, gate), EnrolmentOutcome::NothingDone);
     // The checks come first: a major code that is no number raises no error then.
     if (field != 2)
         in.majorCode = QStringLiteral("11a");
-    QCOMPARE(saveEnrolment(school.connection(), school.context(), seven, in), EnrolmentOutcome::NothingDone);
+    QCOMPARE(saveEnrolment(school.connection(), school.context(), seven, in, gate), EnrolmentOutcome::NothingDone);
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
 }
 
@@ -131,7 +135,7 @@ void EnrolmentTest::invalidMajorCodeWritesNothing()
     in.majorCode = QStringLiteral("11a");
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
-    QVERIFY_THROWS_EXCEPTION(Error, saveEnrolment(school.connection(), school.context(), seven, in));
+    QVERIFY_THROWS_EXCEPTION(Error, saveEnrolment(school.connection(), school.context(), seven, in, gate));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
 }
 
@@ -146,7 +150,7 @@ void EnrolmentTest::failingClosingStatementRollsBack()
     SchoolFixture school(1, provider);
     school.failOnUpdate(QStringLiteral("Histories"));
     QVERIFY_THROWS_EXCEPTION(
-        Error, saveEnrolment(school.connection(), school.context(), seven, filledInput()));
+        Error, saveEnrolment(school.connection(), school.context(), seven, filledInput(), gate));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
     QVERIFY(!school.connection().db().inTransaction());
 }
@@ -162,12 +166,12 @@ void EnrolmentTest::cancelDeletesCurrentRowOnly()
     SchoolFixture school(1, provider);
     school.exec(QStringLiteral("insert into dbo.Histories (StudentCode, Timeyear, TimeDore) values"
                                " (7, 95, 1), (7, 95, 2), (7, 94, 1), (8, 95, 1)"));
-    cancelEnrolment(school.connection(), school.context(), seven);
+    cancelEnrolment(school.connection(), school.context(), seven, gate);
     QCOMPARE(school.value(QStringLiteral("select StudentCode, Timeyear, TimeDore from dbo.Histories"
                                          " order by StudentCode, Timeyear, TimeDore"),
                  comma),
         QStringLiteral("7,94,1;7,95,2;8,95,1"));
-    cancelEnrolment(school.connection(), school.context(), seven);
+    cancelEnrolment(school.connection(), school.context(), seven, gate);
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("3"));
 }
 

@@ -6,6 +6,7 @@
 #include "students/StudentLookup.h"
 #include "students/StudentSave.h"
 #include "support/SchoolProviders.h"
+#include "support/RecordingGate.h"
 
 #include <QTest>
 
@@ -14,6 +15,9 @@ using sabt::test::addRowsPerProvider;
 using sabt::test::SchoolFixture;
 
 namespace {
+
+// Commits at once: these tests look at the statements, not the journal.
+test::RecordingGate gate;
 
 StudentRecord filledRecord()
 {
@@ -168,7 +172,7 @@ void StudentSaveTest::emptyRequiredBoxDoesNothing()
     school.addStudent(7);
     const QString before = school.value(studentColumns);
     QVERIFY(!isComplete(r));
-    QCOMPARE(saveStudent(school.connection(), school.context(), seven, r, false), SaveOutcome::NothingDone);
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, r, false, gate), SaveOutcome::NothingDone);
     QCOMPARE(school.value(studentColumns), before);
 }
 
@@ -188,7 +192,7 @@ void StudentSaveTest::editWritesShownDataOnly()
     SchoolFixture school(kind, provider);
     school.addStudent(7);
     QCOMPARE(
-        saveStudent(school.connection(), school.context(), seven, filledRecord(), false), SaveOutcome::Saved);
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), false, gate), SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select FamilyState from dbo.Students")), QStringLiteral("3"));
     const QString addressQuery = isNiroKind(kind)
@@ -227,11 +231,11 @@ void StudentSaveTest::registrationWritesInitialValues()
     QFETCH(QString, provider);
     QFETCH(QString, columns);
     SchoolFixture school(kind, provider);
-    createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("۷")));
+    createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("۷")), gate);
     if (!isNiroKind(kind))
         school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (7)"));
     QCOMPARE(
-        saveStudent(school.connection(), school.context(), seven, filledRecord(), true), SaveOutcome::Saved);
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), true, gate), SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QStringList parts;
     for (const QString &column : columns.split(QLatin1Char(',')))
@@ -258,7 +262,7 @@ void StudentSaveTest::valuesStoredAsTyped()
     r.ruz = QStringLiteral("15");
     r.nationalCode = QStringLiteral("۰۰۹۸٧٦٥٤٣٢");
     QCOMPARE(saveStudent(
-                 school.connection(), school.context(), StudentCode::fromText(QStringLiteral("٧")), r, false),
+                 school.connection(), school.context(), StudentCode::fromText(QStringLiteral("٧")), r, false, gate),
         SaveOutcome::Saved);
     QCOMPARE(school.value(QStringLiteral("select FirstName, BirthDate, NationalCode"
                                          " from dbo.Students")),
@@ -302,7 +306,7 @@ void StudentSaveTest::birthDateRoundTrip()
     r.sal = sal;
     r.mah = mah;
     r.ruz = ruz;
-    QCOMPARE(saveStudent(school.connection(), school.context(), seven, r, false), SaveOutcome::Saved);
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, r, false, gate), SaveOutcome::Saved);
     QTEST(school.value(QStringLiteral("select BirthDate from dbo.Students")), "stored");
     const auto back = StudentLookup(school.connection(), school.context()).find(seven);
     QVERIFY(back);
@@ -321,7 +325,7 @@ void StudentSaveTest::saveWithoutRowIsAnError()
     QFETCH(QString, provider);
     SchoolFixture school(3, provider);
     QVERIFY_THROWS_EXCEPTION(
-        Error, saveStudent(school.connection(), school.context(), seven, filledRecord(), true));
+        Error, saveStudent(school.connection(), school.context(), seven, filledRecord(), true, gate));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("0"));
 }
 
@@ -336,10 +340,10 @@ void StudentSaveTest::tenDigitCode()
     QFETCH(QString, provider);
     SchoolFixture school(3, provider);
     const StudentCode code = StudentCode::fromText(QStringLiteral(" ۴۹۸۱۲۳۴۵۶۷ "));
-    createStudentRow(school.connection(), code);
+    createStudentRow(school.connection(), code, gate);
     school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (4981234567)"));
     QCOMPARE(
-        saveStudent(school.connection(), school.context(), code, filledRecord(), true), SaveOutcome::Saved);
+        saveStudent(school.connection(), school.context(), code, filledRecord(), true, gate), SaveOutcome::Saved);
     QCOMPARE(school.value(QStringLiteral("select StudentCode from dbo.Students where FirstName is not null")),
         QStringLiteral("4981234567"));
     QCOMPARE(
@@ -358,7 +362,7 @@ void StudentSaveTest::missingStudentInfosRowKeepsAddressUnsaved()
     school.addStudent(7);
     school.exec(QStringLiteral("delete from dbo.StudentInfos"));
     QCOMPARE(
-        saveStudent(school.connection(), school.context(), seven, filledRecord(), false), SaveOutcome::Saved);
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), false, gate), SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.StudentInfos")), QStringLiteral("0"));
 }
@@ -377,7 +381,7 @@ void StudentSaveTest::failingSecondStatementLeavesBothTables()
     const QString students = school.value(studentColumns);
     const QString infos = school.value(QStringLiteral("select Address, HomeTelephone from dbo.StudentInfos"));
     try {
-        saveStudent(school.connection(), school.context(), seven, filledRecord(), false);
+        saveStudent(school.connection(), school.context(), seven, filledRecord(), false, gate);
         QFAIL("no error");
     } catch (const Error &e) {
         QVERIFY(e.message().contains(QStringLiteral("boom")));
@@ -396,11 +400,11 @@ void StudentSaveTest::createRowTwiceFailsSecondTime()
 {
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
-    createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("88")));
+    createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("88")), gate);
     QCOMPARE(school.value(QStringLiteral("select StudentCode, FirstName from dbo.Students")),
         QStringLiteral("88|-"));
     QVERIFY_THROWS_EXCEPTION(
-        Error, createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("88"))));
+        Error, createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("88")), gate));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
 }
 
@@ -445,11 +449,11 @@ void StudentSaveTest::numberColumns()
     const QString query = QStringLiteral("select BirthDate, SchoolCode, NiroStudentCode from dbo.Students");
     const QString before = school.value(query);
     if (stored.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(Error, saveStudent(school.connection(), school.context(), seven, r, false));
+        QVERIFY_THROWS_EXCEPTION(Error, saveStudent(school.connection(), school.context(), seven, r, false, gate));
         QCOMPARE(school.value(query), before);
         return;
     }
-    saveStudent(school.connection(), school.context(), seven, r, false);
+    saveStudent(school.connection(), school.context(), seven, r, false, gate);
     QCOMPARE(school.value(query), stored);
     // SQLite stores what it is given; SQL Server's columns take numbers only.
     if (!school.onServer()) {

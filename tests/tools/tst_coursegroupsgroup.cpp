@@ -75,7 +75,7 @@ public:
 
 std::size_t loggedLines()
 {
-    return ChangeLog::instance().read().lines.size();
+    return ChangeLog::instance().entries().size();
 }
 
 } // namespace
@@ -215,9 +215,9 @@ void CourseGroupsGroupTest::clickTransfersAndLogs()
     QCOMPARE(groupsOf95(school), QStringLiteral("777|11|2;12345|10|1"));
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.first().first().toString(), QStringLiteral("2 درس گروه به نوبت جاري اضافه شد."));
-    const std::vector<QJsonObject> lines = ChangeLog::instance().read().lines;
-    QCOMPARE(lines.size(), logged + 1);
-    const QJsonObject line = lines.back();
+    const std::vector<JournalEntry> entries = ChangeLog::instance().entries();
+    QCOMPARE(entries.size(), logged + 1);
+    const QJsonObject line = entries.back().toJson();
     QCOMPARE(line.value(QStringLiteral("operation")).toString(), QStringLiteral("course-groups"));
     const QJsonObject inputs = line.value(QStringLiteral("inputs")).toObject();
     QCOMPARE(inputs.value(QStringLiteral("fromYear")).toInt(), 94);

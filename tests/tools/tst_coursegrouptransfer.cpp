@@ -3,6 +3,7 @@
 #include "db/Error.h"
 #include "support/SchoolFixture.h"
 #include "tools/CourseGroupTransfer.h"
+#include "support/RecordingGate.h"
 
 #include <QTest>
 #include <optional>
@@ -12,6 +13,9 @@ using sabt::test::addRowsPerProvider;
 using sabt::test::SchoolFixture;
 
 namespace {
+
+// Commits at once: these tests look at the statements, not the journal.
+test::RecordingGate gate;
 
 void addGroup(SchoolFixture &school, int schoolCode, int year, int period, int course, int group,
     const QString &teacher, std::optional<int> capacity)
@@ -119,7 +123,7 @@ void CourseGroupTransferTest::transfer()
     const QString source = groupsOf(school, fromYear, fromPeriod);
     const QString otherPeriod = groupsOf(school, 94, 2);
 
-    const ChangeRecord record = transferCourseGroups(school.connection(), 1, from(fromYear, fromPeriod));
+    const ChangeRecord record = transferCourseGroups(school.connection(), 1, from(fromYear, fromPeriod), gate);
 
     QCOMPARE(courseGroupsAdded(record), std::int64_t(added));
     QCOMPARE(record.tables.size(), std::size_t(1));
@@ -145,11 +149,11 @@ void CourseGroupTransferTest::previewChangesNothing()
     addGroups(school);
     const QString before = allGroups(school);
 
-    const ChangeRecord preview = transferCourseGroups(school.connection(), 2, from(94, 1), true);
+    const ChangeRecord preview = transferCourseGroups(school.connection(), 2, from(94, 1), gate, true);
     QCOMPARE(courseGroupsAdded(preview), std::int64_t(2));
     QCOMPARE(allGroups(school), before);
 
-    const ChangeRecord done = transferCourseGroups(school.connection(), 2, from(94, 1));
+    const ChangeRecord done = transferCourseGroups(school.connection(), 2, from(94, 1), gate);
     QCOMPARE(courseGroupsAdded(done), std::int64_t(2));
     QCOMPARE(groupsOf(school, 95, 1), kTargetAfter94Period1);
 }
@@ -180,7 +184,7 @@ void CourseGroupTransferTest::refused()
     addGroups(school);
     const QString before = allGroups(school);
     try {
-        transferCourseGroups(school.connection(), kind, periods);
+        transferCourseGroups(school.connection(), kind, periods, gate);
         QFAIL("the transfer ran");
     } catch (const Error &refusal) {
         QVERIFY2(refusal.message().contains(error), qPrintable(refusal.message()));
@@ -208,7 +212,7 @@ void CourseGroupTransferTest::leftoverCopyIsDropped()
     school.exec(QStringLiteral("INSERT INTO %1 VALUES (999, 95, 1, 1, 1, 'stale', 1, 1)")
                     .arg(school.connection().dialect().tempTable(QStringLiteral("cg"))));
 
-    const ChangeRecord record = transferCourseGroups(school.connection(), 1, from(94, 1));
+    const ChangeRecord record = transferCourseGroups(school.connection(), 1, from(94, 1), gate);
 
     QCOMPARE(courseGroupsAdded(record), std::int64_t(2));
     QCOMPARE(groupsOf(school, 95, 1), kTargetAfter94Period1);
@@ -230,7 +234,7 @@ void CourseGroupTransferTest::failureHalfWayChangesNothing()
     const QString before = allGroups(school);
     school.failOnInsert(QStringLiteral("CourseGroups"));
     try {
-        transferCourseGroups(school.connection(), 1, from(94, 1));
+        transferCourseGroups(school.connection(), 1, from(94, 1), gate);
         QFAIL("the transfer ran");
     } catch (const Error &failure) {
         QVERIFY2(failure.message().contains(QStringLiteral("boom")), qPrintable(failure.message()));
@@ -240,7 +244,7 @@ void CourseGroupTransferTest::failureHalfWayChangesNothing()
 
     school.exec(school.onServer() ? QStringLiteral("DROP TRIGGER fail_insert")
                                   : QStringLiteral("DROP TRIGGER dbo.fail_insert"));
-    const ChangeRecord record = transferCourseGroups(school.connection(), 1, from(94, 1));
+    const ChangeRecord record = transferCourseGroups(school.connection(), 1, from(94, 1), gate);
     QCOMPARE(courseGroupsAdded(record), std::int64_t(2));
     QCOMPARE(groupsOf(school, 95, 1), kTargetAfter94Period1);
 }

@@ -5,6 +5,7 @@
 #include "db/Error.h"
 #include "tools/PhotoExport.h"
 #include "tools/PhotoImport.h"
+#include "support/RecordingGate.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@ using namespace sabt;
 using namespace sabt::test;
 
 namespace {
+
+// Commits at once: these tests look at the statements, not the journal.
+test::RecordingGate gate;
 
 const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(60, 'p');
 
@@ -126,13 +130,13 @@ void PhotoExportTest::exportThenImportKeepsEveryByte()
         writeFile(photos.filePath(QStringLiteral("%1.jpg").arg(code)),
             noiseJpeg(300 + int(code), 500, unsigned(code)));
     }
-    QCOMPARE(importPhotos(school.connection(), kind, photos.path()).stored, 3);
+    QCOMPARE(importPhotos(school.connection(), kind, photos.path(), gate).stored, 3);
 
     QTemporaryDir exported;
     QCOMPARE(exportPhotos(school.connection(), kind, exported.path()).written, 3);
     const QString same = QStringLiteral("11:=11.jpg;12:=12.jpg;13:=13.jpg");
     QCOMPARE(photoRows(school, exported.path()), same);
-    QCOMPARE(importPhotos(school.connection(), kind, exported.path()).stored, 3);
+    QCOMPARE(importPhotos(school.connection(), kind, exported.path(), gate).stored, 3);
     QCOMPARE(photoRows(school, exported.path()), same);
 }
 

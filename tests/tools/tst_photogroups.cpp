@@ -142,16 +142,17 @@ void PhotoGroupsTest::importThroughTheTab()
     writeFile(folder.filePath(QStringLiteral("22.jpg")), noiseJpeg(300, 200));
     writeFile(folder.filePath(QStringLiteral("abc.jpg")), noiseJpeg(300, 200));
     TabDriver driver(school);
-    const qsizetype logged = ChangeLog::instance().read().lines.size();
+    const std::size_t logged = ChangeLog::instance().entries().size();
     MessageDialogs::setNextFolder(folder.path());
     driver.click("Button6");
     QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
     QCOMPARE(photoRows(school), QStringLiteral("21:160x190;22:160x190"));
     QCOMPARE(driver.lastStatus(),
         QStringLiteral("2 عكس از 3 فايل ذخيره شد؛ 1 فايل كنار گذاشته شد: 1 (نام فايل كد دانش آموزي نيست)."));
-    const auto lines = ChangeLog::instance().read().lines;
-    QCOMPARE(lines.size(), logged + 1);
-    QCOMPARE(lines.back().value(QStringLiteral("operation")).toString(), QStringLiteral("photos-import"));
+    const auto entries = ChangeLog::instance().entries();
+    QCOMPARE(entries.size(), logged + 1);
+    QCOMPARE(entries.back().operation, QStringLiteral("photos-import"));
+    QCOMPARE(entries.back().state, QStringLiteral("done"));
 }
 
 void PhotoGroupsTest::cancelledChooserChangesNothing()

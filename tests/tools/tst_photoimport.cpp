@@ -4,6 +4,7 @@
 #include "PhotoSchool.h"
 #include "db/Error.h"
 #include "tools/PhotoImport.h"
+#include "support/RecordingGate.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@ using namespace sabt;
 using namespace sabt::test;
 
 namespace {
+
+// Commits at once: these tests look at the statements, not the journal.
+test::RecordingGate gate;
 
 // The folders and schools of the import cases; each names what it shows.
 enum class Case {
@@ -198,7 +202,7 @@ void PhotoImportTest::import()
     SchoolFixture school(1, provider);
     QTemporaryDir folder;
     build(school, folder.path(), setup);
-    const PhotoImportResult result = importPhotos(school.connection(), 1, folder.path());
+    const PhotoImportResult result = importPhotos(school.connection(), 1, folder.path(), gate);
     QCOMPARE(result.error, QString());
     QCOMPARE(countsOf(result), counts);
     QCOMPARE(photoRows(school, folder.path()), photos);
@@ -223,7 +227,7 @@ void PhotoImportTest::photosOfOtherKindsGoToStudentInfos()
     QTemporaryDir folder;
     writeFile(folder.filePath(QStringLiteral("7.jpg")), noiseJpeg(600, 800));
     writeFile(folder.filePath(QStringLiteral("8.jpg")), noiseJpeg(160, 190));
-    const PhotoImportResult result = importPhotos(school.connection(), 3, folder.path());
+    const PhotoImportResult result = importPhotos(school.connection(), 3, folder.path(), gate);
     QCOMPARE(result.stored, 2);
     QCOMPARE(photoRows(school, folder.path()), QStringLiteral("7:160x190;8:=8.jpg"));
     QCOMPARE(school.value(QStringLiteral("select Address from dbo.StudentInfos where StudentCode = 7")),
@@ -246,7 +250,7 @@ void PhotoImportTest::failureRollsBackThatFileAndStops()
         writeFile(folder.filePath(QStringLiteral("%1.jpg").arg(code)), noiseJpeg(300, 400));
     }
     failPhotoOf(school, 200);
-    const PhotoImportResult result = importPhotos(school.connection(), 1, folder.path());
+    const PhotoImportResult result = importPhotos(school.connection(), 1, folder.path(), gate);
     QVERIFY2(result.error.startsWith(QStringLiteral("200.jpg: ")), qPrintable(result.error));
     QVERIFY2(result.error.contains(QStringLiteral("boom")), qPrintable(result.error));
     QCOMPARE(result.stored, 1);
@@ -282,7 +286,7 @@ void PhotoImportTest::progressAndCancelBetweenFiles()
     writeFile(folder.filePath(QStringLiteral("3.jpg")), noiseJpeg(300, 400));
     QStringList seen;
     const PhotoImportResult result
-        = importPhotos(school.connection(), 1, folder.path(), [&](int done, int total) {
+        = importPhotos(school.connection(), 1, folder.path(), gate, [&](int done, int total) {
               seen << QStringLiteral("%1/%2").arg(done).arg(total);
               return done != cancelAt;
           });
@@ -297,7 +301,7 @@ void PhotoImportTest::refusesAFolderItCannotRead()
     QTemporaryDir temporary;
     const QString missing = temporary.filePath(QStringLiteral("missing"));
     try {
-        importPhotos(school.connection(), 1, missing);
+        importPhotos(school.connection(), 1, missing, gate);
         QFAIL("no error");
     } catch (const Error &error) {
         QCOMPARE(
