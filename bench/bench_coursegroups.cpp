@@ -99,7 +99,10 @@ int main(int argc, char **argv)
             ChangeLog log(QFileInfo(mine).absoluteDir().filePath(QStringLiteral("log")));
             const ChangeRecord record = runLoggedChange(
                 *connection, QStringLiteral("course-groups"), {}, false,
-                [&](ChangeGate &gate) { return transferCourseGroups(*connection, 1, { 94, 1, 95, 1 }, gate); }, log)
+                [&](ChangeGate &gate) {
+                    return transferCourseGroups(*connection, 1, { 94, 1, 95, 1 }, gate);
+                },
+                log)
                                             .record;
             ours.push_back(seconds(t));
             if (courseGroupsAdded(record) != kToAdd)

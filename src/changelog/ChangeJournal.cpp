@@ -82,7 +82,8 @@ QJsonArray tablesJson(const std::vector<TableChange> &tables)
     QJsonArray array;
     for (const TableChange &change : tables) {
         QJsonObject object { { QStringLiteral("table"), change.table },
-            { QStringLiteral("deleted"), qint64(change.deleted) }, { QStringLiteral("moved"), qint64(change.moved) },
+            { QStringLiteral("deleted"), qint64(change.deleted) },
+            { QStringLiteral("moved"), qint64(change.moved) },
             { QStringLiteral("written"), qint64(change.written) } };
         if (change.refused)
             object.insert(QStringLiteral("refused"), qint64(*change.refused));
@@ -97,7 +98,8 @@ std::vector<TableChange> tablesOf(const QString &json)
     for (const QJsonValue &value : parsed(json).array()) {
         const QJsonObject object = value.toObject();
         TableChange change { object.value(QStringLiteral("table")).toString(),
-            object.value(QStringLiteral("deleted")).toInteger(), object.value(QStringLiteral("moved")).toInteger(),
+            object.value(QStringLiteral("deleted")).toInteger(),
+            object.value(QStringLiteral("moved")).toInteger(),
             object.value(QStringLiteral("written")).toInteger() };
         if (object.contains(QStringLiteral("refused")))
             change.refused = object.value(QStringLiteral("refused")).toInteger();
@@ -318,18 +320,20 @@ ChangeJournal::~ChangeJournal() = default;
 
 void ChangeJournal::setSynchronous(bool full)
 {
-    m_connection->execute(full ? QStringLiteral("pragma synchronous = full") : QStringLiteral("pragma synchronous = normal"));
+    m_connection->execute(
+        full ? QStringLiteral("pragma synchronous = full") : QStringLiteral("pragma synchronous = normal"));
 }
 
 std::int64_t ChangeJournal::begin(const ChangeRecord &stamp, const QString &time, const QString &user)
 {
     try {
         setSynchronous(false);
-        auto insert = m_connection->prepare(
-            QStringLiteral("insert into changes (time, user, host, pid, server, database, operation, inputs, state)"
-                           " values (?, ?, ?, ?, ?, ?, ?, ?, 'running')"));
-        insert->bindAll(time, user, QSysInfo::machineHostName(), std::int64_t(QCoreApplication::applicationPid()),
-            stamp.server, stamp.database, stamp.operation, compact(stamp.inputs));
+        auto insert = m_connection->prepare(QStringLiteral(
+            "insert into changes (time, user, host, pid, server, database, operation, inputs, state)"
+            " values (?, ?, ?, ?, ?, ?, ?, ?, 'running')"));
+        insert->bindAll(time, user, QSysInfo::machineHostName(),
+            std::int64_t(QCoreApplication::applicationPid()), stamp.server, stamp.database, stamp.operation,
+            compact(stamp.inputs));
         insert->exec();
         insert.reset();
         auto id = m_connection->prepare(QStringLiteral("select last_insert_rowid()"));
@@ -356,12 +360,14 @@ void ChangeJournal::writePart(std::int64_t entry, std::int64_t part, const std::
             const Encoded encoded = encode(block);
             insert->reset();
             insert->bindAll(entry, part, ++position, block.table, kindName(block.kind),
-                compact(QJsonArray::fromStringList(encoded.columns)), compact(QJsonArray::fromStringList(block.keyColumns)),
-                block.codeColumn, std::int64_t(block.rows.size()), encoded.cells.toCborValue().toCbor(), encoded.digests);
+                compact(QJsonArray::fromStringList(encoded.columns)),
+                compact(QJsonArray::fromStringList(block.keyColumns)), block.codeColumn,
+                std::int64_t(block.rows.size()), encoded.cells.toCborValue().toCbor(), encoded.digests);
             insert->exec();
         }
         insert.reset();
-        auto pending = m_connection->prepare(QStringLiteral("update changes set pending = ?, state = 'pending' where id = ?"));
+        auto pending = m_connection->prepare(
+            QStringLiteral("update changes set pending = ?, state = 'pending' where id = ?"));
         pending->bindAll(part, entry);
         pending->exec();
         pending.reset();
@@ -384,11 +390,13 @@ void ChangeJournal::partRolledBack(std::int64_t entry, std::int64_t part)
 {
     setSynchronous(false);
     db::Transaction transaction(*m_connection);
-    auto drop = m_connection->prepare(QStringLiteral("delete from change_blocks where change = ? and part = ?"));
+    auto drop
+        = m_connection->prepare(QStringLiteral("delete from change_blocks where change = ? and part = ?"));
     drop->bindAll(entry, part);
     drop->exec();
     drop.reset();
-    auto update = m_connection->prepare(QStringLiteral("update changes set pending = null, state = 'running' where id = ?"));
+    auto update = m_connection->prepare(
+        QStringLiteral("update changes set pending = null, state = 'running' where id = ?"));
     update->bindAll(entry);
     update->exec();
     update.reset();
@@ -421,8 +429,8 @@ void ChangeJournal::settle()
     std::vector<std::int64_t> unknown;
     std::vector<std::int64_t> stopped;
     {
-        auto open = m_connection->prepare(
-            QStringLiteral("select id, host, pid, pending from changes where state in ('pending', 'running')"));
+        auto open = m_connection->prepare(QStringLiteral(
+            "select id, host, pid, pending from changes where state in ('pending', 'running')"));
         while (open->next()) {
             if (open->text(1) != QSysInfo::machineHostName() || processAlive(open->int64(2)))
                 continue;
@@ -433,15 +441,16 @@ void ChangeJournal::settle()
         return;
     setSynchronous(false);
     db::Transaction transaction(*m_connection);
-    auto markUnknown = m_connection->prepare(QStringLiteral("update changes set state = 'unknown' where id = ?"));
+    auto markUnknown
+        = m_connection->prepare(QStringLiteral("update changes set state = 'unknown' where id = ?"));
     for (std::int64_t id : unknown) {
         markUnknown->reset();
         markUnknown->bindAll(id);
         markUnknown->exec();
     }
     markUnknown.reset();
-    auto markStopped = m_connection->prepare(QStringLiteral(
-        "update changes set state = 'failed', error = ? where id = ?"));
+    auto markStopped = m_connection->prepare(
+        QStringLiteral("update changes set state = 'failed', error = ? where id = ?"));
     for (std::int64_t id : stopped) {
         markStopped->reset();
         markStopped->bindAll(QStringLiteral("برنامه پيش از پايان كار بسته شد."), id);
@@ -455,10 +464,12 @@ std::vector<JournalEntry> ChangeJournal::entries()
 {
     settle();
     std::vector<JournalEntry> list;
-    auto query = m_connection->prepare(QStringLiteral(
-        "select c.id, c.time, c.user, c.server, c.database, c.operation, c.inputs, c.state, c.error, c.tables,"
-        " c.committed, c.parts, (select coalesce(sum(row_count), 0) from change_blocks b where b.change = c.id)"
-        " from changes c order by c.id"));
+    auto query
+        = m_connection->prepare(QStringLiteral("select c.id, c.time, c.user, c.server, c.database, "
+                                               "c.operation, c.inputs, c.state, c.error, c.tables,"
+                                               " c.committed, c.parts, (select coalesce(sum(row_count), 0) "
+                                               "from change_blocks b where b.change = c.id)"
+                                               " from changes c order by c.id"));
     while (query->next()) {
         JournalEntry entry;
         entry.id = query->int64(0);

@@ -27,7 +27,9 @@ QString ChangeLog::journalPath() const
 std::unique_ptr<ChangeJournal> ChangeLog::open() const
 {
     if (m_folder.isEmpty())
-        throw Error(QStringLiteral("دفتر تغييرات نوشته نشد: پوشه داده‌هاي كاربر معلوم نيست."));
+        throw Error(QStringLiteral(
+            "دفتر تغييرات نوشته نشد: پوشه داده‌هاي كاربر معلوم "
+            "نيست."));
     if (!QFileInfo(m_folder).isDir()) {
         if (!QDir().mkpath(m_folder))
             throw Error(QStringLiteral("دفتر تغييرات نوشته نشد: پوشه «%1» ساخته نشد.")

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QJsonObject>
-#include <utility>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace sabt {

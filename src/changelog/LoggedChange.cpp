@@ -46,7 +46,8 @@ public:
 
     void commit(db::Transaction &transaction, const std::vector<TableRows> &rows) override
     {
-        const bool keeps = std::any_of(rows.begin(), rows.end(), [](const TableRows &r) { return !r.rows.empty(); });
+        const bool keeps
+            = std::any_of(rows.begin(), rows.end(), [](const TableRows &r) { return !r.rows.empty(); });
         if (!keeps) {
             transaction.commit();
             return;

@@ -14,6 +14,7 @@ class Statement;
 std::int64_t readRows(db::Statement &query, TableRows &rows);
 
 // The rows of a query as one block of that table and kind.
-TableRows readRowsBefore(const QString &table, db::Statement &query, TableRows::Kind kind = TableRows::Kind::Deleted);
+TableRows readRowsBefore(
+    const QString &table, db::Statement &query, TableRows::Kind kind = TableRows::Kind::Deleted);
 
 } // namespace sabt

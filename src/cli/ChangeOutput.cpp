@@ -81,8 +81,8 @@ ChangeRecord runChange(SchoolConnection &connection, const QString &operation, c
     bool yes, bool json, const std::function<ChangeRecord(ChangeGate &gate, bool preview)> &change,
     const std::function<QJsonObject()> &extra, TableCounts counts)
 {
-    const LoggedChange done
-        = runLoggedChange(connection, operation, inputs, !yes, [&](ChangeGate &gate) { return change(gate, !yes); });
+    const LoggedChange done = runLoggedChange(
+        connection, operation, inputs, !yes, [&](ChangeGate &gate) { return change(gate, !yes); });
     if (done.logProblem)
         printError(QStringLiteral("گزارش تغییرات نوشته نشد: %1").arg(*done.logProblem));
     print(done.record, !yes, json, extra ? extra() : QJsonObject(), counts);

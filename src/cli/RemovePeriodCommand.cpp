@@ -21,10 +21,9 @@ int removePeriodCommand(const QStringList &args)
 
     auto connection = openSchoolDatabase(*database.settings);
     const ChangeRecord start = periodRemovalRecord(code, year, period);
-    runChange(*connection, start.operation, start.inputs, yes, json,
-        [&](ChangeGate &gate, bool preview) {
-            return removePeriod(*connection, code, year, period, gate, preview);
-        });
+    runChange(*connection, start.operation, start.inputs, yes, json, [&](ChangeGate &gate, bool preview) {
+        return removePeriod(*connection, code, year, period, gate, preview);
+    });
     return 0;
 }
 

@@ -26,10 +26,9 @@ int removeStudentCommand(const QStringList &args)
     WorkingContext context;
     detectContext(*connection, context);
     const ChangeRecord start = studentRemovalRecord(context.madrese, code, choice);
-    runChange(*connection, start.operation, start.inputs, yes, json,
-        [&](ChangeGate &gate, bool preview) {
-            return removeStudent(*connection, context.madrese, code, choice, gate, preview);
-        });
+    runChange(*connection, start.operation, start.inputs, yes, json, [&](ChangeGate &gate, bool preview) {
+        return removeStudent(*connection, context.madrese, code, choice, gate, preview);
+    });
     return 0;
 }
 

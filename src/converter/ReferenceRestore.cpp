@@ -107,9 +107,11 @@ public:
     // Returns false when progress asked to stop (nothing of the table kept).
     bool run(RestoredTable &counts, const ReferenceProgress &progress)
     {
-        OpenTable source = openTable(m_local, QStringLiteral("SELECT * FROM ") + localDialect.quote(m_pair.localTable),
-            QStringLiteral("جدول «%1» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين نوع تبديل كنيد.")
-                .arg(m_pair.localTable));
+        OpenTable source
+            = openTable(m_local, QStringLiteral("SELECT * FROM ") + localDialect.quote(m_pair.localTable),
+                QStringLiteral(
+                    "جدول «%1» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين نوع تبديل كنيد.")
+                    .arg(m_pair.localTable));
         const Dialect &dialect = m_school.dialect();
         OpenTable destination = openTable(m_school.db(),
             QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(dialect.quote(m_pair.destination)),
@@ -127,9 +129,10 @@ public:
             marks << QStringLiteral("?");
         }
         db::Transaction transaction(m_school.db());
-        auto insert = m_school.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                           .arg(dialect.quote(m_pair.destination), names.join(QStringLiteral(", ")),
-                                               marks.join(QLatin1Char(','))));
+        auto insert
+            = m_school.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(dialect.quote(m_pair.destination), names.join(QStringLiteral(", ")),
+                                       marks.join(QLatin1Char(','))));
         // The rows written, every value as bound: the journal keeps them so
         // that the restore can be taken back.
         TableRows added;
@@ -145,10 +148,11 @@ public:
             insert->reset();
             for (size_t i = 0; i < pairs.size(); ++i) {
                 QString problem;
-                const std::optional<QVariant> value = valueFor(source.rows->value(pairs[i].local), pairs[i].kind, problem);
+                const std::optional<QVariant> value
+                    = valueFor(source.rows->value(pairs[i].local), pairs[i].kind, problem);
                 if (!value) {
-                    m_log << QStringLiteral(
-                        "Error copying table \"%1\". Record #%2, field '%3' was copied with Null value due to error: %4")
+                    m_log << QStringLiteral("Error copying table \"%1\". Record #%2, field '%3' was copied "
+                                            "with Null value due to error: %4")
                                  .arg(m_pair.localTable)
                                  .arg(record)
                                  .arg(pairs[i].localName, problem);
@@ -162,7 +166,8 @@ public:
                 added.rows.push_back(values);
             } catch (const std::exception &error) {
                 ++counts.refused;
-                m_log << QStringLiteral("Error copying table \"%1\". Record #%2 was not imported due to error: %3")
+                m_log << QStringLiteral(
+                    "Error copying table \"%1\". Record #%2 was not imported due to error: %3")
                              .arg(m_pair.localTable)
                              .arg(record)
                              .arg(oneLine(errorText(error)));
@@ -182,7 +187,8 @@ private:
         for (int i = 0; i < source.columnCount(); ++i) {
             const int j = destination.columnIndex(source.columnName(i));
             if (j >= 0)
-                pairs.push_back({ i, source.columnName(i), destination.columnName(j), destination.columnType(j).kind });
+                pairs.push_back(
+                    { i, source.columnName(i), destination.columnName(j), destination.columnType(j).kind });
         }
         return pairs;
     }
@@ -197,7 +203,8 @@ private:
         auto state = m_school.prepare(QStringLiteral("SELECT XACT_STATE() AS state"));
         if (state->next() && state->int64(0) == 1)
             return;
-        throw Error(QStringLiteral("سرور تراكنش بازيابي جدول «%1» را در رديف %2 برگرداند؛ از اين جدول چيزي نوشته نشد.")
+        throw Error(QStringLiteral(
+                        "سرور تراكنش بازيابي جدول «%1» را در رديف %2 برگرداند؛ از اين جدول چيزي نوشته نشد.")
                         .arg(m_pair.destination)
                         .arg(record)
             + QLatin1Char('\n') + errorText(error));

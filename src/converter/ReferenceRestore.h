@@ -51,6 +51,7 @@ struct RestoreResult {
 // (operation "reference-restore", inputs the file), each table with its rows
 // written and refused.
 RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Connection &local,
-    const QString &localPath, const ReferenceProgress &progress = {}, ChangeLog &changeLog = ChangeLog::instance());
+    const QString &localPath, const ReferenceProgress &progress = {},
+    ChangeLog &changeLog = ChangeLog::instance());
 
 } // namespace sabt

@@ -164,7 +164,8 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
         QStringList copies;
         for (size_t t = 0; t < m_tables.tables.size(); ++t) {
             const StudentCodeTables::Table &table = m_tables.tables[t];
-            const TableStatements s = tableStatements(dialect, table, QStringLiteral("@i"), QStringLiteral("@c"));
+            const TableStatements s
+                = tableStatements(dialect, table, QStringLiteral("@i"), QStringLiteral("@c"));
             const QString deletedName = QStringLiteral("sabt_deleted%1").arg(t);
             const QString movedName = QStringLiteral("sabt_moved%1").arg(t);
             const QString deleted = dialect.tempTable(deletedName);
@@ -191,7 +192,8 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
             { connection.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(s.name, s.code)),
                 connection.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(s.name, s.collides)),
                 connection.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(s.name, s.collides)),
-                connection.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(s.name, s.code)) });
+                connection.prepare(
+                    QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(s.name, s.code)) });
     }
 }
 
@@ -263,7 +265,9 @@ ChangeRecord CodeMerge::runStatements(StudentCode incorrect, StudentCode correct
         const std::int64_t movedCount = s.move->exec();
         TableRows moved { table.name, all.columns, without(std::move(all.rows), deleted.rows) };
         if (removed != std::int64_t(deleted.rows.size()) || movedCount != std::int64_t(moved.rows.size()))
-            throw Error(QStringLiteral("رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي تغيير نكرد.").arg(table.name));
+            throw Error(QStringLiteral("رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي تغيير "
+                                       "نكرد.")
+                            .arg(table.name));
         addTable(record, table, std::move(deleted), std::move(moved), correct);
     }
     return record;

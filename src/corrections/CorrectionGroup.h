@@ -52,7 +52,8 @@ protected:
     // in the status bar: what summary() says once the change has run, or the
     // rows deleted and moved.
     ChangeRecord runChange(const QString &operation, const QJsonObject &inputs,
-        const std::function<ChangeRecord(ChangeGate &)> &change, const std::function<QString()> &summary = {});
+        const std::function<ChangeRecord(ChangeGate &)> &change,
+        const std::function<QString()> &summary = {});
 
     // Every handler runs inside the program's error guard.
     template <typename Handler> void handle(Handler &&handler)

@@ -25,9 +25,10 @@ QString nameOf(const db::Statement &q)
 // The tables in ascending name order, as one merge lists them.
 void sortByTable(ChangeRecord &record)
 {
-    std::stable_sort(record.tables.begin(), record.tables.end(), [](const TableChange &a, const TableChange &b) {
-        return a.table.compare(b.table, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(
+        record.tables.begin(), record.tables.end(), [](const TableChange &a, const TableChange &b) {
+            return a.table.compare(b.table, Qt::CaseInsensitive) < 0;
+        });
 }
 
 bool changedRows(const ChangeRecord &merge)

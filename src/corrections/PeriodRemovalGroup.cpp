@@ -114,9 +114,8 @@ void PeriodRemovalGroup::Button3Click()
     const int year = m_sals.toInt();
     const int period = m_dores.toInt();
     const ChangeRecord start = periodRemovalRecord(code, year, period);
-    runChange(start.operation, start.inputs, [&](ChangeGate &gate) {
-        return removePeriod(connection(), code, year, period, gate);
-    });
+    runChange(start.operation, start.inputs,
+        [&](ChangeGate &gate) { return removePeriod(connection(), code, year, period, gate); });
     MessageDialogs::showMessage(this, QStringLiteral("اطلاعات دوره مورد نظر حذف گردید"));
 }
 

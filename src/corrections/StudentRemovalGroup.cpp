@@ -84,9 +84,8 @@ void StudentRemovalGroup::Button2Click()
     choice.personal = m_eachstu->isChecked();
     const int kind = m_context.madrese;
     const ChangeRecord start = studentRemovalRecord(kind, code, choice);
-    runChange(start.operation, start.inputs, [&](ChangeGate &gate) {
-        return removeStudent(connection(), kind, code, choice, gate);
-    });
+    runChange(start.operation, start.inputs,
+        [&](ChangeGate &gate) { return removeStudent(connection(), kind, code, choice, gate); });
     MessageDialogs::showMessage(this, QStringLiteral("اطلاعات دانش آموز حذف شد"));
 }
 

@@ -42,7 +42,11 @@ public:
 // Begins a transaction; rolls it back when destroyed before commit().
 class Transaction {
 public:
-    explicit Transaction(Connection &connection) : m_connection(connection) { m_connection.begin(); }
+    explicit Transaction(Connection &connection)
+        : m_connection(connection)
+    {
+        m_connection.begin();
+    }
     ~Transaction()
     {
         if (!m_done) {

@@ -74,8 +74,9 @@ QString stateOf(SQLINTEGER nativeError, const SQLWCHAR *state)
 // states without an explanation of their own come last.
 int rank(const QString &sqlState)
 {
-    static const QStringList order = { QStringLiteral("3D000"), QStringLiteral("28000"), QStringLiteral("08001"),
-        QStringLiteral("40001"), QStringLiteral("HYT00"), QStringLiteral("HYT01"), QStringLiteral("08S01") };
+    static const QStringList order = { QStringLiteral("3D000"), QStringLiteral("28000"),
+        QStringLiteral("08001"), QStringLiteral("40001"), QStringLiteral("HYT00"), QStringLiteral("HYT01"),
+        QStringLiteral("08S01") };
     const qsizetype index = order.indexOf(sqlState);
     return index < 0 ? int(order.size()) : int(index);
 }
@@ -179,8 +180,8 @@ ColumnType typeOf(ColumnKind kind, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLIN
     case ColumnKind::Text:
         break;
     }
-    const bool sized = sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_WCHAR
-        || sqlType == SQL_WVARCHAR;
+    const bool sized
+        = sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR;
     return { ColumnType::Kind::Text, sized && size <= longestSizedText ? int(size) : 0 };
 }
 
@@ -241,8 +242,9 @@ struct OdbcLink {
     // The error, after noting whether it leaves the session in doubt.
     DatabaseError noted(DatabaseError error)
     {
-        static const QStringList doubtful = { QStringLiteral("HYT00"), QStringLiteral("HYT01"),
-            QStringLiteral("HY008"), QStringLiteral("08S01"), QStringLiteral("08003"), QStringLiteral("08007") };
+        static const QStringList doubtful
+            = { QStringLiteral("HYT00"), QStringLiteral("HYT01"), QStringLiteral("HY008"),
+                  QStringLiteral("08S01"), QStringLiteral("08003"), QStringLiteral("08007") };
         if (doubtful.contains(error.sqlState()))
             inDoubt = true;
         return error;
@@ -560,8 +562,8 @@ private:
                     &p.integer, 0, &p.indicator);
             } else if (v.typeId() == QMetaType::Double) {
                 p.real = v.toDouble();
-                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.real,
-                    0, &p.indicator);
+                rc = SQLBindParameter(m_stmt, i + 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
+                    &p.real, 0, &p.indicator);
             } else if (v.typeId() == QMetaType::QByteArray) {
                 p.bytes = v.toByteArray();
                 p.indicator = p.bytes.size();
@@ -906,7 +908,8 @@ namespace {
 
 Error closedError()
 {
-    return Error(QStringLiteral("ارتباط با سرور پس از خطاي پيشين بسته شد و كار نيمه‌تمام برگشت خورد؛ "
+    return Error(QStringLiteral("ارتباط با سرور پس از خطاي پيشين بسته شد و كار نيمه‌تمام برگشت "
+                                "خورد؛ "
                                 "دوباره وصل شويد."));
 }
 
@@ -963,7 +966,8 @@ void OdbcConnection::commit()
     if (m_handles->link.sqlServer) {
         // Nothing to commit means the server ended the transaction: what it
         // held is gone, and saying "committed" would be a lie.
-        auto commit = prepare(QStringLiteral("IF @@TRANCOUNT = 0 SELECT 0 AS held ELSE BEGIN COMMIT TRANSACTION; SELECT 1 AS held END"));
+        auto commit = prepare(QStringLiteral(
+            "IF @@TRANCOUNT = 0 SELECT 0 AS held ELSE BEGIN COMMIT TRANSACTION; SELECT 1 AS held END"));
         const bool open = commit->next() && commit->int64(0) == 1;
         commit.reset();
         m_inTransaction = false;

@@ -41,7 +41,8 @@ EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContex
     const QString type = QString::number(*input.studentType);
 
     db::Transaction transaction(connection.db());
-    RowImage image(connection.db(), connection.dialect(), QStringLiteral("dbo.Histories"), QStringLiteral("Histories"),
+    RowImage image(connection.db(), connection.dialect(), QStringLiteral("dbo.Histories"),
+        QStringLiteral("Histories"),
         { QStringLiteral("StudentCode"), QStringLiteral("Timeyear"), QStringLiteral("TimeDore") });
     image.before({ QVariant::fromValue<qint64>(code), year, period });
     auto exists
@@ -95,8 +96,9 @@ void cancelEnrolment(SchoolConnection &connection, const WorkingContext &context
     // The rows read, held to the end of the transaction, and deleted in it, so
     // that the journal keeps exactly the rows that went.
     db::Transaction transaction(connection.db());
-    auto before = connection.prepare(QStringLiteral("select * from dbo.Histories") + connection.dialect().lockedRead()
-        + QStringLiteral(" where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
+    auto before
+        = connection.prepare(QStringLiteral("select * from dbo.Histories") + connection.dialect().lockedRead()
+            + QStringLiteral(" where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
     before->bindAll(code, year, period);
     TableRows rows = readRowsBefore(QStringLiteral("Histories"), *before);
     before.reset();

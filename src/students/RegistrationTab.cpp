@@ -273,10 +273,9 @@ void RegistrationTab::historibtnClick()
     if (!isFilled(ui.StudentCode->text()) || !isComplete(input))
         return;
     const StudentCode code = StudentCode::fromText(ui.StudentCode->text());
-    logged(*connection, "enrolment-save", code,
-        [&](ChangeGate &gate, ChangeRecord &change) {
-            saveEnrolment(*connection, m_context, code, input, gate, &change);
-        });
+    logged(*connection, "enrolment-save", code, [&](ChangeGate &gate, ChangeRecord &change) {
+        saveEnrolment(*connection, m_context, code, input, gate, &change);
+    });
     MessageDialogs::showMessage(this, changesRecorded);
     m_ui->historibtn->setEnabled(false);
 }
@@ -289,10 +288,9 @@ void RegistrationTab::Button4Click()
     if (!isFilled(m_ui->StudentCode->text()))
         return;
     const StudentCode code = StudentCode::fromText(m_ui->StudentCode->text());
-    logged(*connection, "enrolment-cancel", code,
-        [&](ChangeGate &gate, ChangeRecord &change) {
-            cancelEnrolment(*connection, m_context, code, gate, &change);
-        });
+    logged(*connection, "enrolment-cancel", code, [&](ChangeGate &gate, ChangeRecord &change) {
+        cancelEnrolment(*connection, m_context, code, gate, &change);
+    });
     MessageDialogs::showMessage(this, registrationCancelled);
 }
 

@@ -105,11 +105,15 @@ Added addOnServer(SchoolConnection &connection, const CourseGroupPeriods &period
     Added added { addedBlock(), -1 };
     bool rowsRead = false;
     do {
-        if (batch->columnCount() == 0)
-            continue;
         if (!rowsRead) {
-            readRows(*batch, added.rows);
-            rowsRead = true;
+            // The first result set with columns is the groups; row counts
+            // of the fill and the update may come before it.
+            TableRows rows = addedBlock();
+            readRows(*batch, rows);
+            if (batch->columnCount() > 0) {
+                added.rows = std::move(rows);
+                rowsRead = true;
+            }
             continue;
         }
         while (batch->next())
@@ -174,9 +178,11 @@ ChangeRecord transferCourseGroups(
     Added added = connection.dialect().isSqlServer() ? addOnServer(connection, periods)
                                                      : addOneByOne(connection, periods);
     if (added.count != std::int64_t(added.rows.rows.size()))
-        throw Error(QStringLiteral("درس گروه‌هاي نوبت جاري در ميان انتقال تغيير كرد؛ چیزی تغییر نکرد."));
-    for (const QString &key : { QStringLiteral("SchoolCode"), QStringLiteral("TimeYear"), QStringLiteral("TimeDore"),
-             QStringLiteral("CourseCode"), QStringLiteral("GroupCode") }) {
+        throw Error(QStringLiteral("درس گروه‌هاي نوبت جاري در ميان انتقال تغيير كرد؛ چیزی "
+                                   "تغییر "
+                                   "نکرد."));
+    for (const QString &key : { QStringLiteral("SchoolCode"), QStringLiteral("TimeYear"),
+             QStringLiteral("TimeDore"), QStringLiteral("CourseCode"), QStringLiteral("GroupCode") }) {
         for (const QString &column : added.rows.columns) {
             if (column.compare(key, Qt::CaseInsensitive) == 0)
                 added.rows.keyColumns << column;

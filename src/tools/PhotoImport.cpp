@@ -17,9 +17,10 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <optional>
 #include <atomic>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace sabt {
@@ -127,8 +128,8 @@ QJsonObject PhotoImportResult::counts() const
         { QStringLiteral("cancelled"), cancelled } };
 }
 
-PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QString &folder, ChangeGate &gate,
-    const std::function<bool(int done, int total)> &progress)
+PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QString &folder,
+    ChangeGate &gate, const std::function<bool(int done, int total)> &progress)
 {
     const QString table = photoTable(kind);
     requireReadableFolder(folder);
@@ -181,20 +182,52 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
         QStringLiteral("update dbo.%1 set studentphoto = ? where studentCode = ?").arg(table));
     RowImage image(db, dialect, QStringLiteral("dbo.") + table, table, { QStringLiteral("StudentCode") });
     std::optional<db::Transaction> transaction;
-    int batchStored = 0;
+    // The batch's photos written so far, to write again should the server
+    // end the batch's transaction with a failing photo.
+    std::vector<std::pair<std::int64_t, QByteArray>> batch;
     QElapsedTimer batchTime;
+    const auto write = [&](std::int64_t code, const QByteArray &jpeg) {
+        image.before({ QVariant::fromValue<qint64>(code) });
+        ensureRow->reset();
+        ensureRow->bindAll(code, code);
+        ensureRow->exec();
+        storePhoto->reset();
+        storePhoto->bindAll(jpeg, code);
+        storePhoto->exec();
+        image.after();
+    };
     const auto commitBatch = [&] {
         if (!transaction)
             return;
         try {
             gate.commit(*transaction, image.take());
-            result.stored += batchStored;
+            result.stored += int(batch.size());
         } catch (const std::exception &error) {
             if (result.error.isEmpty())
                 result.error = errorText(error);
         }
         transaction.reset();
-        batchStored = 0;
+        batch.clear();
+    };
+    // The photo that failed is undone alone; when the server ended the whole
+    // transaction with it, the batch's photos before it are written again.
+    const auto undoFailedPhoto = [&] {
+        try {
+            db.execute(dialect.rollbackToSavepoint(savepoint));
+            return;
+        } catch (...) {
+            transaction.reset();
+            image.take();
+        }
+        try {
+            transaction.emplace(db);
+            for (const auto &[code, jpeg] : batch)
+                write(code, jpeg);
+        } catch (...) {
+            transaction.reset();
+            image.take();
+            batch.clear();
+        }
     };
 
     size_t next = 0; // the next taken file
@@ -236,29 +269,15 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
             break;
         }
         try {
-            image.before({ QVariant::fromValue<qint64>(code) });
-            ensureRow->reset();
-            ensureRow->bindAll(code, code);
-            ensureRow->exec();
-            storePhoto->reset();
-            storePhoto->bindAll(photo.jpeg, code);
-            storePhoto->exec();
-            image.after();
+            write(code, photo.jpeg);
             if (const QString release = dialect.releaseSavepoint(savepoint); !release.isEmpty())
                 db.execute(release);
         } catch (const std::exception &error) {
             result.error = QStringLiteral("%1: %2").arg(names[i], errorText(error));
-            try {
-                db.execute(dialect.rollbackToSavepoint(savepoint));
-            } catch (...) {
-                // The server ended the whole transaction: the batch is gone.
-                transaction.reset();
-                batchStored = 0;
-                image.take();
-            }
+            undoFailedPhoto();
             break;
         }
-        ++batchStored;
+        batch.emplace_back(code, photo.jpeg);
         if (batchTime.elapsed() >= batchMilliseconds)
             commitBatch();
         if (!result.error.isEmpty())

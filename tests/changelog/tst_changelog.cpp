@@ -73,7 +73,8 @@ QStringList typedValues(const std::vector<std::vector<QVariant>> &rows)
             else if (value.typeId() == QMetaType::QByteArray)
                 values << QStringLiteral("bytes:") + QString::fromLatin1(value.toByteArray().toHex());
             else
-                values << QStringLiteral("%1:%2").arg(QString::fromLatin1(value.typeName()), value.toString());
+                values << QStringLiteral("%1:%2").arg(
+                    QString::fromLatin1(value.typeName()), value.toString());
         }
     }
     return values;
@@ -93,7 +94,8 @@ const QString everyRow = QStringLiteral(
 
 // One change of each kind the journal must hold before the commit, run on
 // the fixture through the log.
-LoggedChange runOperation(const QString &operation, SchoolFixture &school, ChangeLog &log, const QString &folder)
+LoggedChange runOperation(
+    const QString &operation, SchoolFixture &school, ChangeLog &log, const QString &folder)
 {
     SchoolConnection &connection = school.connection();
     return runLoggedChange(
@@ -101,7 +103,8 @@ LoggedChange runOperation(const QString &operation, SchoolFixture &school, Chang
         [&](ChangeGate &gate) -> ChangeRecord {
             if (operation == QLatin1String("merge"))
                 return mergeStudentCodes(connection, StudentCodeTables::read(connection),
-                    StudentCode::fromText(QStringLiteral("7")), StudentCode::fromText(QStringLiteral("9")), gate);
+                    StudentCode::fromText(QStringLiteral("7")), StudentCode::fromText(QStringLiteral("9")),
+                    gate);
             if (operation == QLatin1String("remove-student"))
                 return removeStudent(
                     connection, 1, StudentCode::fromText(QStringLiteral("7")), { true, true, true }, gate);
@@ -198,7 +201,8 @@ void ChangeLogTest::outcomes()
     ChangeLog log(dir.path());
     {
         auto journal = log.open();
-        const std::int64_t id = journal->begin(sampleRecord(), QStringLiteral("2026-01-01T00:00:00.000Z"), {});
+        const std::int64_t id
+            = journal->begin(sampleRecord(), QStringLiteral("2026-01-01T00:00:00.000Z"), {});
         journal->writePart(id, 1, { sampleRows() });
         journal->partCommitted(id, 1);
         if (partLeftPending) {
@@ -217,7 +221,8 @@ void ChangeLogTest::outcomes()
     QCOMPARE(line.value(QStringLiteral("rowsKept")).toInteger(), partLeftPending ? 4 : 2);
     QCOMPARE(line.contains(QStringLiteral("error")), outcome == ChangeRecord::Outcome::Failed);
     if (outcome == ChangeRecord::Outcome::Failed)
-        QCOMPARE(line.value(QStringLiteral("committed")).toObject().value(QStringLiteral("converted")).toInt(), 1);
+        QCOMPARE(
+            line.value(QStringLiteral("committed")).toObject().value(QStringLiteral("converted")).toInt(), 1);
 }
 
 void ChangeLogTest::journalKeepsEveryColumn_data()
@@ -238,7 +243,8 @@ void ChangeLogTest::journalKeepsEveryColumn()
     const QByteArray bytes("\x00\xff\xd8 jpeg\x01", 9);
     auto insert = connection.prepare(
         QStringLiteral("insert into kept (Code, Name, Photo, Score, Note) values (?, ?, ?, 2.5, ?)"));
-    insert->bindAll(std::numeric_limits<std::int64_t>::max(), QStringLiteral("یکی کاف پ ك ي"), bytes, nullptr);
+    insert->bindAll(
+        std::numeric_limits<std::int64_t>::max(), QStringLiteral("یکی کاف پ ك ي"), bytes, nullptr);
     insert->exec();
     insert->reset();
     insert->bindAll(std::numeric_limits<std::int64_t>::min(), QString(), QByteArray(), QStringLiteral("x"));
@@ -250,9 +256,10 @@ void ChangeLogTest::journalKeepsEveryColumn()
     query.reset();
     QCOMPARE(rows.columns.join(QLatin1Char(',')).toLower(), QStringLiteral("code,name,photo,score,note"));
     const QStringList expected = { QStringLiteral("qlonglong:9223372036854775807"),
-        QStringLiteral("QString:یکی کاف پ ك ي"), QStringLiteral("bytes:") + QString::fromLatin1(bytes.toHex()),
-        QStringLiteral("double:2.5"), QStringLiteral("null"), QStringLiteral("qlonglong:-9223372036854775808"),
-        QStringLiteral("QString:"), QStringLiteral("bytes:"), QStringLiteral("double:2.5"), QStringLiteral("QString:x") };
+        QStringLiteral("QString:یکی کاف پ ك ي"),
+        QStringLiteral("bytes:") + QString::fromLatin1(bytes.toHex()), QStringLiteral("double:2.5"),
+        QStringLiteral("null"), QStringLiteral("qlonglong:-9223372036854775808"), QStringLiteral("QString:"),
+        QStringLiteral("bytes:"), QStringLiteral("double:2.5"), QStringLiteral("QString:x") };
     QCOMPARE(typedValues(rows.rows), expected);
 
     QTemporaryDir dir;
@@ -279,16 +286,16 @@ void ChangeLogTest::journalKeepsEveryColumn()
 // change left it; overwritten rows keep the old values; added rows their key.
 void ChangeLogTest::rowsKeptByKind()
 {
-    const QStringList columns = { QStringLiteral("StudentCode"), QStringLiteral("Timeyear"),
-        QStringLiteral("Photo") };
+    const QStringList columns
+        = { QStringLiteral("StudentCode"), QStringLiteral("Timeyear"), QStringLiteral("Photo") };
     TableRows moved(QStringLiteral("Histories"), columns,
         { { number(7), number(95), QByteArray(5000, 'x') }, { number(7), number(96), QVariant() } },
         TableRows::Kind::Moved);
     moved.codeColumn = QStringLiteral("StudentCode");
     moved.keyColumns = { QStringLiteral("Timeyear") };
     moved.movedTo = { 4012345678, 4012345678 };
-    TableRows overwritten(QStringLiteral("StudentPhotos"), columns, { { number(9), number(95), QByteArray("old") } },
-        TableRows::Kind::Overwritten);
+    TableRows overwritten(QStringLiteral("StudentPhotos"), columns,
+        { { number(9), number(95), QByteArray("old") } }, TableRows::Kind::Overwritten);
     overwritten.keyColumns = { QStringLiteral("StudentCode") };
     overwritten.written = { { number(9), number(95), QByteArray("new") } };
     TableRows added(QStringLiteral("CourseGroups"), columns, { { number(1), number(95), QVariant() } },
@@ -309,7 +316,8 @@ void ChangeLogTest::rowsKeptByKind()
         (std::vector<std::vector<QVariant>> {
             { number(95), number(7), number(4012345678) }, { number(96), number(7), number(4012345678) } }));
     QCOMPARE(blocks[0].digests.size(), size_t(2));
-    QCOMPARE(blocks[0].digests[0], rowDigest(columns, { number(4012345678), number(95), QByteArray(5000, 'x') }));
+    QCOMPARE(
+        blocks[0].digests[0], rowDigest(columns, { number(4012345678), number(95), QByteArray(5000, 'x') }));
 
     QCOMPARE(blocks[1].kind, TableRows::Kind::Overwritten);
     QCOMPARE(blocks[1].rows, overwritten.rows);
@@ -329,8 +337,8 @@ void ChangeLogTest::digest_data()
     QTest::newRow("columns in another order, names in another case")
         << QStringList { QStringLiteral("b"), QStringLiteral("A") } << QVariantList { QStringLiteral("x"), 1 }
         << true;
-    QTest::newRow("a number read as its text") << ab << QVariantList { QStringLiteral("1"), QStringLiteral("x") }
-                                               << true;
+    QTest::newRow("a number read as its text")
+        << ab << QVariantList { QStringLiteral("1"), QStringLiteral("x") } << true;
     QTest::newRow("another value") << ab << QVariantList { 2, QStringLiteral("x") } << false;
     QTest::newRow("null is not empty text") << ab << QVariantList { 1, QVariant() } << false;
     QTest::newRow("bytes are not their text") << ab << QVariantList { 1, QByteArray("x") } << false;
@@ -452,8 +460,8 @@ void ChangeLogTest::killedBeforeTheCommitIsUnknown()
                 *connection, QStringLiteral("merge"), {}, false,
                 [&](ChangeGate &gate) {
                     return mergeStudentCodes(*connection, StudentCodeTables::read(*connection),
-                        StudentCode::fromText(QStringLiteral("7")), StudentCode::fromText(QStringLiteral("9")),
-                        gate);
+                        StudentCode::fromText(QStringLiteral("7")),
+                        StudentCode::fromText(QStringLiteral("9")), gate);
                 },
                 log);
         } catch (...) {

@@ -56,7 +56,8 @@ struct Entry {
 const std::vector<Entry> kEntries = {
     { "2026-03-01T08:00:00.000Z", "merge", "Niro12345", ChangeRecord::Outcome::Done,
         { { QStringLiteral("Histories"), 1, 2, 0 }, { QStringLiteral("Students"), 1, 0, 0 } }, "" },
-    { "2026-03-02T23:30:00.000Z", "student-save", "Niro12345", ChangeRecord::Outcome::Failed, {}, "خطا: boom" },
+    { "2026-03-02T23:30:00.000Z", "student-save", "Niro12345", ChangeRecord::Outcome::Failed, {},
+        "خطا: boom" },
     { "2026-03-03T00:00:00.000Z", "remove-period", "Tosifi123", ChangeRecord::Outcome::Previewed,
         { { QStringLiteral("Students"), 2, 0, 0 } }, "" },
 };
@@ -116,7 +117,8 @@ void LogCommandTest::initTestCase()
         record.tables = entry.tables;
         record.outcome = entry.outcome;
         record.error = QString::fromUtf8(entry.error);
-        const std::int64_t id = journal.begin(record, QString::fromLatin1(entry.time), QStringLiteral("maryam"));
+        const std::int64_t id
+            = journal.begin(record, QString::fromLatin1(entry.time), QStringLiteral("maryam"));
         if (record.outcome == ChangeRecord::Outcome::Done) {
             journal.writePart(id, 1, { twoRows() });
             journal.partCommitted(id, 1);
@@ -127,7 +129,8 @@ void LogCommandTest::initTestCase()
     killed.operation = QStringLiteral("national-codes");
     killed.server = QStringLiteral("S");
     killed.database = QStringLiteral("Niro12345");
-    const std::int64_t id = journal.begin(killed, QStringLiteral("2026-03-04T10:00:00.000Z"), QStringLiteral("ali"));
+    const std::int64_t id
+        = journal.begin(killed, QStringLiteral("2026-03-04T10:00:00.000Z"), QStringLiteral("ali"));
     journal.writePart(id, 1, { twoRows() });
     db::SqliteConnection raw(QDir(folder).filePath(QStringLiteral("journal.sqlite")));
     auto stop = raw.prepare(QStringLiteral("update changes set pid = ? where id = ?"));
@@ -176,7 +179,8 @@ void LogCommandTest::since_data()
         = { QStringLiteral("Niro12345"), QStringLiteral("Tosifi123"), QStringLiteral("Niro12345") };
     QTest::newRow("a date: from its start") << "2026-03-02" << QByteArray("UTC") << fromTheSecond;
     QTest::newRow("a date in local time") << "2026-03-03" << QByteArray("Asia/Tehran") << fromTheSecond;
-    QTest::newRow("the very time of a change") << "2026-03-02T23:30:00Z" << QByteArray("UTC") << fromTheSecond;
+    QTest::newRow("the very time of a change")
+        << "2026-03-02T23:30:00Z" << QByteArray("UTC") << fromTheSecond;
     QTest::newRow("with an offset") << "2026-03-03T03:00:00+03:30" << QByteArray("UTC") << fromTheSecond;
     QTest::newRow("a millisecond later")
         << "2026-03-02T23:30:00.001Z" << QByteArray("UTC")

@@ -198,8 +198,9 @@ void RegistrationLogTest::enrolmentAndNewRow()
     const std::vector<JournalBlock> added = log.blocks(lines[0].value(QStringLiteral("id")).toInteger());
     QCOMPARE(added.size(), size_t(1));
     QCOMPARE(added[0].kind, TableRows::Kind::Added);
-    QCOMPARE(added[0].rows, (std::vector<std::vector<QVariant>> { { QVariant::fromValue<qint64>(5),
-                                QVariant::fromValue<qint64>(95), QVariant::fromValue<qint64>(1) } }));
+    QCOMPARE(added[0].rows,
+        (std::vector<std::vector<QVariant>> { { QVariant::fromValue<qint64>(5),
+            QVariant::fromValue<qint64>(95), QVariant::fromValue<qint64>(1) } }));
     const std::vector<JournalBlock> kept = log.blocks(lines[1].value(QStringLiteral("id")).toInteger());
     QCOMPARE(kept.size(), size_t(1));
     QCOMPARE(kept[0].kind, TableRows::Kind::Deleted);
@@ -233,7 +234,8 @@ void RegistrationLogTest::unwritableLogRefusesTheSave()
     t.setText("FirstName", QStringLiteral("نو"));
     t.click("recordstubtn");
     QCOMPARE(MessageDialogs::messages().size(), 1);
-    QVERIFY2(MessageDialogs::lastMessage().contains(QStringLiteral("نشد")), qPrintable(MessageDialogs::lastMessage()));
+    QVERIFY2(MessageDialogs::lastMessage().contains(QStringLiteral("نشد")),
+        qPrintable(MessageDialogs::lastMessage()));
     QVERIFY2(MessageDialogs::lastMessage().contains(QDir::toNativeSeparators(blocker.fileName())),
         qPrintable(MessageDialogs::lastMessage()));
     QCOMPARE(school.value(QStringLiteral("select FirstName from dbo.Students")), before);

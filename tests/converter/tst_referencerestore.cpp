@@ -63,10 +63,10 @@ void fillReference(SchoolFixture &school, int schoolCode)
     school.exec(QStringLiteral("INSERT INTO dbo.Regions (RegionCode, Name, OstanCode) VALUES (2, 'b', 1)"));
     school.exec(QStringLiteral("INSERT INTO dbo.Regions (RegionCode, Name, OstanCode) VALUES (3, 'c', 2)"));
     school.exec(QStringLiteral("INSERT INTO dbo.Ostans (OstanCode, Name) VALUES (1, 'o')"));
-    auto q = school.connection().prepare(
-        isNiroKind(school.context().madrese)
+    auto q = school.connection().prepare(isNiroKind(school.context().madrese)
             ? QStringLiteral("INSERT INTO dbo.schools (SchoolCode, Name, RegionCode) VALUES (?, ?, 1)")
-            : QStringLiteral("INSERT INTO dbo.schools (SchoolCode, SchoolName, RegionCode) VALUES (?, ?, 1)"));
+            : QStringLiteral(
+                "INSERT INTO dbo.schools (SchoolCode, SchoolName, RegionCode) VALUES (?, ?, 1)"));
     q->bindAll(schoolCode, QStringLiteral("دبیرستان %1").arg(schoolCode));
     q->exec();
 }
@@ -112,7 +112,8 @@ void ReferenceRestoreTest::restoringTwice()
     SchoolFixture destination(1, provider);
     if (!uniqueKey) {
         destination.exec(QStringLiteral("DROP TABLE dbo.Regions"));
-        destination.exec(QStringLiteral("CREATE TABLE dbo.Regions (RegionCode int, Name nvarchar(30), OstanCode int)"));
+        destination.exec(
+            QStringLiteral("CREATE TABLE dbo.Regions (RegionCode int, Name nvarchar(30), OstanCode int)"));
     }
     TestLog log;
     const RestoreResult first = restore(destination.connection(), 1, file, log.log);
@@ -127,7 +128,8 @@ void ReferenceRestoreTest::restoringTwice()
                        "MajorCoursesNir>MajorCourses 0/0, CoursesNir>Courses 0/0")
             .arg(uniqueKey ? QStringLiteral("0/3") : QStringLiteral("3/0")));
     QCOMPARE(second.log.size(), uniqueKey ? 5 : 2);
-    const QString regionLine = QStringLiteral("Error copying table \"Regions\". Record #%1 was not imported due to error: ");
+    const QString regionLine
+        = QStringLiteral("Error copying table \"Regions\". Record #%1 was not imported due to error: ");
     for (int record = 1; record <= 3; ++record) {
         const bool logged = std::any_of(second.log.cbegin(), second.log.cend(),
             [&](const QString &line) { return line.startsWith(regionLine.arg(record)); });
@@ -156,8 +158,8 @@ void ReferenceRestoreTest::kindTakesItsOwnTables()
     copyAll(niro.connection(), 1, file);
     SchoolFixture rahnamaee(3, provider);
     fillReference(rahnamaee, 333);
-    rahnamaee.exec(QStringLiteral(
-        "INSERT INTO dbo.MajorCourses (MajorCode, CourseCode, Grade, StartDate, EndDate) VALUES (3, 10, 1, 1380, 0)"));
+    rahnamaee.exec(QStringLiteral("INSERT INTO dbo.MajorCourses (MajorCode, CourseCode, Grade, StartDate, "
+                                  "EndDate) VALUES (3, 10, 1, 1380, 0)"));
     copyAll(rahnamaee.connection(), 3, file);
 
     SchoolFixture destination(3, provider);
@@ -168,7 +170,8 @@ void ReferenceRestoreTest::kindTakesItsOwnTables()
                        "MajorCoursesRah>MajorCourses 1/0, CoursesRah>Courses 0/0"));
     QCOMPARE(destination.value(QStringLiteral("SELECT SchoolCode, SchoolName FROM dbo.schools")),
         QStringLiteral("333|دبیرستان 333"));
-    QCOMPARE(destination.value(QStringLiteral("SELECT MajorCode, CourseCode, StartDate FROM dbo.MajorCourses")),
+    QCOMPARE(
+        destination.value(QStringLiteral("SELECT MajorCode, CourseCode, StartDate FROM dbo.MajorCourses")),
         QStringLiteral("3|10|1380"));
 }
 
@@ -178,18 +181,24 @@ void ReferenceRestoreTest::companionFilledColumnForColumn()
 {
     QFETCH(QString, provider);
     CompanionFixture source(provider);
-    source.exec(QStringLiteral(
-        "INSERT INTO dbo.MajorCourses (MajorCode, MajorName, MinFinal, CourseType, StartDate, EndDate, GradeID,"
-        " StartDateFinal, EndDateFinal, Branchcode, Branch, mStartDate, mEndDate, Field, CodeKar, OptionalUnits,"
-        " PublicUnits, GraduateUnits, FirstYearMajorCode, CourseCode, codenoedars, noedars, Priority, Equivalent,"
-        " AlternativeCourseCode) VALUES (10, 'm', 10.5, 3, 1380, 0, 1, 1390, 0, 1, 'b', 1381, 1399, 2, 'K', 4, 60,"
-        " 96, 10, 5406, 1, 'n', 1, 1, 5413)"));
+    source.exec(QStringLiteral("INSERT INTO dbo.MajorCourses (MajorCode, MajorName, MinFinal, CourseType, "
+                               "StartDate, EndDate, GradeID,"
+                               " StartDateFinal, EndDateFinal, Branchcode, Branch, mStartDate, mEndDate, "
+                               "Field, CodeKar, OptionalUnits,"
+                               " PublicUnits, GraduateUnits, FirstYearMajorCode, CourseCode, codenoedars, "
+                               "noedars, Priority, Equivalent,"
+                               " AlternativeCourseCode) VALUES (10, 'm', 10.5, 3, 1380, 0, 1, 1390, 0, 1, "
+                               "'b', 1381, 1399, 2, 'K', 4, 60,"
+                               " 96, 10, 5406, 1, 'n', 1, 1, 5413)"));
     source.exec(QStringLiteral("INSERT INTO dbo.MajorCourses (MajorCode, CourseCode) VALUES (11, 100)"));
     source.exec(QStringLiteral(
-        "INSERT INTO dbo.Courses (CourseCode, TheoryWeekTime, PracticalWeekTime, SumWeekTime, CourseName, Units,"
-        " MinScore, StartValidate, EndValidate, CourseFlag, ScoreType, GroupOne, GroupTwo, TermA, TermB, HardDegree,"
+        "INSERT INTO dbo.Courses (CourseCode, TheoryWeekTime, PracticalWeekTime, SumWeekTime, CourseName, "
+        "Units,"
+        " MinScore, StartValidate, EndValidate, CourseFlag, ScoreType, GroupOne, GroupTwo, TermA, TermB, "
+        "HardDegree,"
         " EstandardCode, Degree, Motavalli, NumberOfKardaneshTerm, TeoricTermHoure, PracticalTermHoure,"
-        " SumTermHoure, MajorOfTeaching, PreviousCourseCode) VALUES (100, 2, 1, 3, 'c', 3, 9.75, 1380, 0, 0, 1, 1, 2,"
+        " SumTermHoure, MajorOfTeaching, PreviousCourseCode) VALUES (100, 2, 1, 3, 'c', 3, 9.75, 1380, 0, 0, "
+        "1, 1, 2,"
         " 3, 4, 5, 'E', 6, 7, 8, 9, 10, 11, 'T', 90)"));
     LocalFile file;
     copyAll(source.connection(), 1, file);
@@ -198,7 +207,8 @@ void ReferenceRestoreTest::companionFilledColumnForColumn()
     TestLog log;
     restore(destination.connection(), 1, file, log.log);
     for (const char *table : { "MajorCourses", "Courses" }) {
-        const QString all = QStringLiteral("SELECT * FROM dbo.%1 ORDER BY CourseCode").arg(QLatin1String(table));
+        const QString all
+            = QStringLiteral("SELECT * FROM dbo.%1 ORDER BY CourseCode").arg(QLatin1String(table));
         QCOMPARE(destination.value(all), source.value(all));
     }
 }
@@ -211,9 +221,11 @@ void ReferenceRestoreTest::valuesAndRowsRefusedOneByOne()
     LocalFile file;
     {
         auto local = file.open();
-        local->execute(QStringLiteral("CREATE TABLE Regions (RegionCode INTEGER, regionname TEXT, OstanCode TEXT)"));
-        local->execute(QStringLiteral("INSERT INTO Regions VALUES (1, 'a', 'abc'), (2, 'b', '7'), (2, 'dup', '1'),"
-                                      " (3, 'c', ' 8 ')"));
+        local->execute(
+            QStringLiteral("CREATE TABLE Regions (RegionCode INTEGER, regionname TEXT, OstanCode TEXT)"));
+        local->execute(
+            QStringLiteral("INSERT INTO Regions VALUES (1, 'a', 'abc'), (2, 'b', '7'), (2, 'dup', '1'),"
+                           " (3, 'c', ' 8 ')"));
         local->execute(QStringLiteral("CREATE TABLE Ostans (OstanCode INTEGER, ostanname TEXT)"));
     }
     SchoolFixture destination(1, provider);
@@ -227,11 +239,13 @@ void ReferenceRestoreTest::valuesAndRowsRefusedOneByOne()
     QCOMPARE(restoredTables(result), QStringLiteral("Regions>Regions 3/1, Ostans>Ostans 0/0"));
     QCOMPARE(result.log.size(), 2);
     QCOMPARE(result.log[0],
-        QStringLiteral("Error copying table \"Regions\". Record #1, field 'OstanCode' was copied with Null value due "
-                       "to error: 'abc' is not a valid integer value"));
+        QStringLiteral(
+            "Error copying table \"Regions\". Record #1, field 'OstanCode' was copied with Null value due "
+            "to error: 'abc' is not a valid integer value"));
     QVERIFY(result.log[1].startsWith(
         QStringLiteral("Error copying table \"Regions\". Record #3 was not imported due to error: ")));
-    QCOMPARE(destination.value(QStringLiteral("SELECT RegionCode, OstanCode FROM dbo.Regions ORDER BY RegionCode")),
+    QCOMPARE(destination.value(
+                 QStringLiteral("SELECT RegionCode, OstanCode FROM dbo.Regions ORDER BY RegionCode")),
         QStringLiteral("1|-;2|7;3|8"));
 }
 
@@ -244,7 +258,8 @@ void ReferenceRestoreTest::destinationMissingAColumn()
     copyAll(source.connection(), 1, file);
     SchoolFixture destination(1, provider);
     destination.exec(QStringLiteral("DROP TABLE dbo.Regions"));
-    destination.exec(QStringLiteral("CREATE TABLE dbo.Regions (RegionCode int PRIMARY KEY, Name nvarchar(30))"));
+    destination.exec(
+        QStringLiteral("CREATE TABLE dbo.Regions (RegionCode int PRIMARY KEY, Name nvarchar(30))"));
     TestLog log;
     const RestoreResult result = restore(destination.connection(), 1, file, log.log);
     QVERIFY(result.log.isEmpty());
@@ -282,9 +297,11 @@ void ReferenceRestoreTest::missingTablesStopTheRun()
         QVERIFY2(lines.size() >= 2, qPrintable(error.message()));
         QCOMPARE(lines[0],
             copied ? QStringLiteral("جدول «Ostans» در پايگاه داده باز نشد.")
-                   : QStringLiteral("جدول «schoolsNir» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين "
-                                    "نوع تبديل كنيد."));
-        QVERIFY2(lines[1].contains(copied ? QStringLiteral("Ostans") : QStringLiteral("schoolsNir"), Qt::CaseInsensitive),
+                   : QStringLiteral(
+                       "جدول «schoolsNir» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين "
+                       "نوع تبديل كنيد."));
+        QVERIFY2(lines[1].contains(
+                     copied ? QStringLiteral("Ostans") : QStringLiteral("schoolsNir"), Qt::CaseInsensitive),
             qPrintable(error.message()));
     }
     QCOMPARE(destination.value(QStringLiteral("SELECT count(*) FROM dbo.Regions")),

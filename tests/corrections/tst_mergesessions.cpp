@@ -24,13 +24,14 @@ void addTwoStudents(SchoolFixture &school)
                                " (7, 94, 1, 1), (7, 95, 1, 2), (9, 95, 1, 3)"));
 }
 
-LoggedChange merge7Into9(SchoolConnection &connection, ChangeLog &log)
+// The catalog is read beforehand, so that what waits is the merge itself.
+LoggedChange merge7Into9(SchoolConnection &connection, const StudentCodeTables &tables, ChangeLog &log)
 {
     return runLoggedChange(
         connection, QStringLiteral("merge"), {}, false,
         [&](ChangeGate &gate) {
-            return mergeStudentCodes(connection, StudentCodeTables::read(connection),
-                StudentCode::fromText(QStringLiteral("7")), StudentCode::fromText(QStringLiteral("9")), gate);
+            return mergeStudentCodes(connection, tables, StudentCode::fromText(QStringLiteral("7")),
+                StudentCode::fromText(QStringLiteral("9")), gate);
         },
         log);
 }
@@ -58,8 +59,9 @@ QSet<qint64> journaledYears(const ChangeLog &log, std::int64_t entry)
     for (const JournalBlock &block : log.blocks(entry)) {
         if (block.table.compare(QStringLiteral("Histories"), Qt::CaseInsensitive) != 0)
             continue;
-        const qsizetype year = indexOf(
-            block.kind == TableRows::Kind::Moved ? block.keyColumns : block.columns, QStringLiteral("Timeyear"));
+        const qsizetype year
+            = indexOf(block.kind == TableRows::Kind::Moved ? block.keyColumns : block.columns,
+                QStringLiteral("Timeyear"));
         for (const auto &row : block.rows)
             years.insert(row.at(size_t(year)).toLongLong());
     }
@@ -96,14 +98,16 @@ void MergeSessionsTest::blockedPastTheTimeoutChangesNothing()
 
     QTemporaryDir dir;
     ChangeLog log(dir.path());
+    const StudentCodeTables tables = StudentCodeTables::read(school.connection());
     std::unique_ptr<SchoolConnection> merger = openWithTimeout(school, 2);
     try {
-        merge7Into9(*merger, log);
+        merge7Into9(*merger, tables, log);
         QFAIL("the merge went past the lock");
     } catch (const Error &error) {
         QVERIFY2(error.message().contains(db::DatabaseError::explanation(QStringLiteral("HYT00"))),
             qPrintable(error.message()));
-        QVERIFY2(!error.message().contains(QStringLiteral("Invalid cursor state")), qPrintable(error.message()));
+        QVERIFY2(
+            !error.message().contains(QStringLiteral("Invalid cursor state")), qPrintable(error.message()));
     }
     QVERIFY(!merger->db().isOpen());
     locker->db().rollback();
@@ -119,7 +123,7 @@ void MergeSessionsTest::blockedPastTheTimeoutChangesNothing()
     // The next action opens the session again.
     merger->reopenIfClosed();
     QVERIFY(merger->db().isOpen());
-    QCOMPARE(merge7Into9(*merger, log).record.outcome, ChangeRecord::Outcome::Done);
+    QCOMPARE(merge7Into9(*merger, tables, log).record.outcome, ChangeRecord::Outcome::Done);
 }
 
 // Another session adds a row for the incorrect code while the merge waits on
@@ -131,18 +135,20 @@ void MergeSessionsTest::rowAddedDuringTheMergeIsJournaledOrLeft()
     addTwoStudents(school);
     std::unique_ptr<SchoolConnection> other = school.database().open();
     other->db().begin();
-    other->db().execute(QStringLiteral("UPDATE dbo.Histories SET Grade = Grade WHERE StudentCode = 7 AND Timeyear = 94"));
     other->db().execute(
-        QStringLiteral("INSERT INTO dbo.Histories (StudentCode, Timeyear, TimeDore, Grade) VALUES (7, 96, 1, 4)"));
+        QStringLiteral("UPDATE dbo.Histories SET Grade = Grade WHERE StudentCode = 7 AND Timeyear = 94"));
+    other->db().execute(QStringLiteral(
+        "INSERT INTO dbo.Histories (StudentCode, Timeyear, TimeDore, Grade) VALUES (7, 96, 1, 4)"));
 
     QTemporaryDir dir;
     ChangeLog log(dir.path());
+    const StudentCodeTables tables = StudentCodeTables::read(school.connection());
     std::unique_ptr<SchoolConnection> merger = school.database().open();
     LoggedChange done;
     QString failure;
     std::thread merging([&] {
         try {
-            done = merge7Into9(*merger, log);
+            done = merge7Into9(*merger, tables, log);
         } catch (const std::exception &error) {
             failure = errorText(error);
         }
@@ -154,21 +160,26 @@ void MergeSessionsTest::rowAddedDuringTheMergeIsJournaledOrLeft()
 
     QSet<qint64> movedYears;
     for (const QString &year :
-        school.value(QStringLiteral("SELECT Timeyear FROM dbo.Histories WHERE StudentCode = 9 AND Timeyear <> 95"))
+        school
+            .value(
+                QStringLiteral("SELECT Timeyear FROM dbo.Histories WHERE StudentCode = 9 AND Timeyear <> 95"))
             .split(QLatin1Char(';')))
         movedYears.insert(year.toLongLong());
     QSet<qint64> left;
     for (const QString &year :
-        school.value(QStringLiteral("SELECT Timeyear FROM dbo.Histories WHERE StudentCode = 7")).split(QLatin1Char(';')))
+        school.value(QStringLiteral("SELECT Timeyear FROM dbo.Histories WHERE StudentCode = 7"))
+            .split(QLatin1Char(';')))
         if (year != QLatin1String("<no row>"))
             left.insert(year.toLongLong());
     const QSet<qint64> journaled = journaledYears(log, done.entry);
     // 94 moved, 95 collided with 9's and was deleted, 96 moved or left.
     QVERIFY(journaled.contains(95));
     for (qint64 year : movedYears)
-        QVERIFY2(journaled.contains(year), qPrintable(QStringLiteral("year %1 moved without its row kept").arg(year)));
+        QVERIFY2(journaled.contains(year),
+            qPrintable(QStringLiteral("year %1 moved without its row kept").arg(year)));
     for (qint64 year : left)
-        QVERIFY2(!journaled.contains(year), qPrintable(QStringLiteral("year %1 kept but not moved").arg(year)));
+        QVERIFY2(
+            !journaled.contains(year), qPrintable(QStringLiteral("year %1 kept but not moved").arg(year)));
     QCOMPARE(movedYears.size() + left.size(), 2);
 }
 

@@ -184,20 +184,22 @@ void NationalCodesTest::conversion_data()
     QTest::addColumn<QString>("provider");
     QTest::addColumn<Case>("setup");
     QTest::addColumn<int>("total");
+    // Students whose rows moved: one listed twice is converted once.
+    QTest::addColumn<int>("converted");
     QTest::addColumn<QString>("students");
     QTest::addColumn<QString>("histories");
-    addRowsPerProvider("every table of the student, every period", Case::Differs, 1,
+    addRowsPerProvider("every table of the student, every period", Case::Differs, 1, 1,
         QStringLiteral("8;4012345678"), QStringLiteral("8|95|2|1;4012345678|94|1|1;4012345678|95|1|1"));
-    addRowsPerProvider("leading zeros dropped", Case::LeadingZeros, 1, QStringLiteral("12345678;12345679"),
+    addRowsPerProvider("leading zeros dropped", Case::LeadingZeros, 1, 1, QStringLiteral("12345678;12345679"),
         QStringLiteral("12345678|95|1|1;12345679|95|1|1"));
-    addRowsPerProvider("two Histories rows: the second merge finds nothing", Case::TwoHistoriesRows, 2,
+    addRowsPerProvider("two Histories rows: the second merge finds nothing", Case::TwoHistoriesRows, 2, 1,
         QStringLiteral("4012345678"), QStringLiteral("4012345678|95|1|1;4012345678|95|1|2"));
     // The list has no order: which of the two keeps its row depends on it.
-    addRowsPerProvider(
-        "two students with one national code", Case::SharedNationalCode, 2, QStringLiteral("555"), QString());
-    addRowsPerProvider("the national code of another student", Case::NationalCodeOfAnother, 1,
+    addRowsPerProvider("two students with one national code", Case::SharedNationalCode, 2, 2,
+        QStringLiteral("555"), QString());
+    addRowsPerProvider("the national code of another student", Case::NationalCodeOfAnother, 1, 1,
         QStringLiteral("8"), QStringLiteral("8|94|1|1;8|95|1|2"));
-    addRowsPerProvider("nothing to convert", Case::OtherPeriodOnly, 0, QStringLiteral("7"),
+    addRowsPerProvider("nothing to convert", Case::OtherPeriodOnly, 0, 0, QStringLiteral("7"),
         QStringLiteral("7|94|1|1;7|95|2|1"));
 }
 
@@ -206,6 +208,7 @@ void NationalCodesTest::conversion()
     QFETCH(QString, provider);
     QFETCH(Case, setup);
     QFETCH(int, total);
+    QFETCH(int, converted);
     QFETCH(QString, students);
     QFETCH(QString, histories);
     SchoolFixture school(1, provider);
@@ -215,7 +218,7 @@ void NationalCodesTest::conversion()
     const ConversionResult result = convertToNationalCodes(school.connection(), school.context(), gate);
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
     QCOMPARE(result.total, total);
-    QCOMPARE(result.converted, total);
+    QCOMPARE(result.converted, converted);
     QVERIFY(!result.cancelled);
     QCOMPARE(result.record.operation, QStringLiteral("national-codes"));
     QCOMPARE(result.record.inputs.value(QStringLiteral("year")).toInt(), 95);
@@ -356,7 +359,8 @@ void NationalCodesTest::previewChangesNothing()
     const QString students = school.value(studentsQuery);
     const QString histories = school.value(historiesQuery);
 
-    const ConversionResult preview = convertToNationalCodes(school.connection(), school.context(), gate, {}, true);
+    const ConversionResult preview
+        = convertToNationalCodes(school.connection(), school.context(), gate, {}, true);
     QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
     QCOMPARE(preview.converted, 2);
     QCOMPARE(preview.record.outcome, ChangeRecord::Outcome::Previewed);

@@ -2,8 +2,8 @@
 
 #include "corrections/StudentRemoval.h"
 #include "db/Error.h"
-#include "support/SchoolFixture.h"
 #include "support/RecordingGate.h"
+#include "support/SchoolFixture.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 
 #include "corrections/StudentRemoval.h"
 #include "db/Error.h"
-#include "support/SchoolFixture.h"
 #include "support/RecordingGate.h"
+#include "support/SchoolFixture.h"
 
 #include <QTest>
 
@@ -238,8 +238,8 @@ void StudentRemovalTest::niroChoice()
     };
     const QString otherBefore = otherStudent();
 
-    const ChangeRecord record
-        = removeStudent(f.connection(), kind, seven, RemovalChoice { secondary, preUniversity, personal }, gate);
+    const ChangeRecord record = removeStudent(
+        f.connection(), kind, seven, RemovalChoice { secondary, preUniversity, personal }, gate);
 
     QCOMPARE(periodsLeft(f), periods);
     QCOMPARE(
@@ -269,7 +269,8 @@ void StudentRemovalTest::rowsBeforeAreKept()
     SchoolFixture f(1, provider);
     addNiroStudent(f, 7);
 
-    const ChangeRecord record = removeStudent(f.connection(), 1, seven, RemovalChoice { true, false, true }, gate);
+    const ChangeRecord record
+        = removeStudent(f.connection(), 1, seven, RemovalChoice { true, false, true }, gate);
 
     const TableRows *histories = rowsOf(record, QStringLiteral("Histories"));
     QVERIFY(histories);
@@ -305,7 +306,8 @@ void StudentRemovalTest::emptyKeyListGoesOn()
     addCourse(f, 7, 1500);
     addPersonal(f, 7);
 
-    const ChangeRecord record = removeStudent(f.connection(), 1, seven, RemovalChoice { true, false, true }, gate);
+    const ChangeRecord record
+        = removeStudent(f.connection(), 1, seven, RemovalChoice { true, false, true }, gate);
 
     QCOMPARE(periodsLeft(f), QStringLiteral("95-2;96-1"));
     QCOMPARE(f.value(QStringLiteral("select count(*) from dbo.TatbighCourse")), QStringLiteral("0"));

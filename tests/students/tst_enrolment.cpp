@@ -1,11 +1,11 @@
 #include "support/TestRegistry.h"
 
-#include "support/SchoolFixture.h"
 #include "db/Error.h"
 #include "schooldb/StudentCode.h"
 #include "students/Enrolment.h"
-#include "support/SchoolProviders.h"
 #include "support/RecordingGate.h"
+#include "support/SchoolFixture.h"
+#include "support/SchoolProviders.h"
 
 #include <QTest>
 
@@ -74,8 +74,8 @@ void EnrolmentTest::saveInsertsOrUpdatesCurrentRowOnly()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     school.exec(existing);
-    QCOMPARE(
-        saveEnrolment(school.connection(), school.context(), seven, filledInput(), gate), EnrolmentOutcome::Saved);
+    QCOMPARE(saveEnrolment(school.connection(), school.context(), seven, filledInput(), gate),
+        EnrolmentOutcome::Saved);
     QCOMPARE(school.value(allRows, comma),
         QStringLiteral("7,94,1,5,1,1,12345,3,0,1;7,95,1,1102,11,1,12345,0,1,3;"
                        "7,95,2,5,1,1,12345,3,0,1;8,95,1,5,1,1,12345,3,0,1"));
@@ -116,11 +116,13 @@ void EnrolmentTest::emptyRequiredBoxDoesNothing()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     QVERIFY(!isComplete(in));
-    QCOMPARE(saveEnrolment(school.connection(), school.context(), seven, in, gate), EnrolmentOutcome::NothingDone);
+    QCOMPARE(
+        saveEnrolment(school.connection(), school.context(), seven, in, gate), EnrolmentOutcome::NothingDone);
     // The checks come first: a major code that is no number raises no error then.
     if (field != 2)
         in.majorCode = QStringLiteral("11a");
-    QCOMPARE(saveEnrolment(school.connection(), school.context(), seven, in, gate), EnrolmentOutcome::NothingDone);
+    QCOMPARE(
+        saveEnrolment(school.connection(), school.context(), seven, in, gate), EnrolmentOutcome::NothingDone);
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Histories")), QStringLiteral("0"));
 }
 

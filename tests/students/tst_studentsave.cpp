@@ -1,12 +1,12 @@
 #include "support/TestRegistry.h"
 
-#include "support/SchoolFixture.h"
 #include "db/Error.h"
 #include "schooldb/StudentCode.h"
 #include "students/StudentLookup.h"
 #include "students/StudentSave.h"
-#include "support/SchoolProviders.h"
 #include "support/RecordingGate.h"
+#include "support/SchoolFixture.h"
+#include "support/SchoolProviders.h"
 
 #include <QTest>
 
@@ -172,7 +172,8 @@ void StudentSaveTest::emptyRequiredBoxDoesNothing()
     school.addStudent(7);
     const QString before = school.value(studentColumns);
     QVERIFY(!isComplete(r));
-    QCOMPARE(saveStudent(school.connection(), school.context(), seven, r, false, gate), SaveOutcome::NothingDone);
+    QCOMPARE(
+        saveStudent(school.connection(), school.context(), seven, r, false, gate), SaveOutcome::NothingDone);
     QCOMPARE(school.value(studentColumns), before);
 }
 
@@ -191,8 +192,8 @@ void StudentSaveTest::editWritesShownDataOnly()
     QFETCH(QString, provider);
     SchoolFixture school(kind, provider);
     school.addStudent(7);
-    QCOMPARE(
-        saveStudent(school.connection(), school.context(), seven, filledRecord(), false, gate), SaveOutcome::Saved);
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, filledRecord(), false, gate),
+        SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select FamilyState from dbo.Students")), QStringLiteral("3"));
     const QString addressQuery = isNiroKind(kind)
@@ -234,8 +235,8 @@ void StudentSaveTest::registrationWritesInitialValues()
     createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("۷")), gate);
     if (!isNiroKind(kind))
         school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (7)"));
-    QCOMPARE(
-        saveStudent(school.connection(), school.context(), seven, filledRecord(), true, gate), SaveOutcome::Saved);
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, filledRecord(), true, gate),
+        SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QStringList parts;
     for (const QString &column : columns.split(QLatin1Char(',')))
@@ -261,8 +262,8 @@ void StudentSaveTest::valuesStoredAsTyped()
     r.mah = QStringLiteral("5");
     r.ruz = QStringLiteral("15");
     r.nationalCode = QStringLiteral("۰۰۹۸٧٦٥٤٣٢");
-    QCOMPARE(saveStudent(
-                 school.connection(), school.context(), StudentCode::fromText(QStringLiteral("٧")), r, false, gate),
+    QCOMPARE(saveStudent(school.connection(), school.context(), StudentCode::fromText(QStringLiteral("٧")), r,
+                 false, gate),
         SaveOutcome::Saved);
     QCOMPARE(school.value(QStringLiteral("select FirstName, BirthDate, NationalCode"
                                          " from dbo.Students")),
@@ -342,8 +343,8 @@ void StudentSaveTest::tenDigitCode()
     const StudentCode code = StudentCode::fromText(QStringLiteral(" ۴۹۸۱۲۳۴۵۶۷ "));
     createStudentRow(school.connection(), code, gate);
     school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (4981234567)"));
-    QCOMPARE(
-        saveStudent(school.connection(), school.context(), code, filledRecord(), true, gate), SaveOutcome::Saved);
+    QCOMPARE(saveStudent(school.connection(), school.context(), code, filledRecord(), true, gate),
+        SaveOutcome::Saved);
     QCOMPARE(school.value(QStringLiteral("select StudentCode from dbo.Students where FirstName is not null")),
         QStringLiteral("4981234567"));
     QCOMPARE(
@@ -361,8 +362,8 @@ void StudentSaveTest::missingStudentInfosRowKeepsAddressUnsaved()
     SchoolFixture school(5, provider);
     school.addStudent(7);
     school.exec(QStringLiteral("delete from dbo.StudentInfos"));
-    QCOMPARE(
-        saveStudent(school.connection(), school.context(), seven, filledRecord(), false, gate), SaveOutcome::Saved);
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, filledRecord(), false, gate),
+        SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.StudentInfos")), QStringLiteral("0"));
 }
@@ -449,7 +450,8 @@ void StudentSaveTest::numberColumns()
     const QString query = QStringLiteral("select BirthDate, SchoolCode, NiroStudentCode from dbo.Students");
     const QString before = school.value(query);
     if (stored.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(Error, saveStudent(school.connection(), school.context(), seven, r, false, gate));
+        QVERIFY_THROWS_EXCEPTION(
+            Error, saveStudent(school.connection(), school.context(), seven, r, false, gate));
         QCOMPARE(school.value(query), before);
         return;
     }

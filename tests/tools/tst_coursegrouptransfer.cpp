@@ -1,9 +1,9 @@
 #include "support/TestRegistry.h"
 
 #include "db/Error.h"
+#include "support/RecordingGate.h"
 #include "support/SchoolFixture.h"
 #include "tools/CourseGroupTransfer.h"
-#include "support/RecordingGate.h"
 
 #include <QTest>
 #include <optional>
@@ -123,7 +123,8 @@ void CourseGroupTransferTest::transfer()
     const QString source = groupsOf(school, fromYear, fromPeriod);
     const QString otherPeriod = groupsOf(school, 94, 2);
 
-    const ChangeRecord record = transferCourseGroups(school.connection(), 1, from(fromYear, fromPeriod), gate);
+    const ChangeRecord record
+        = transferCourseGroups(school.connection(), 1, from(fromYear, fromPeriod), gate);
 
     QCOMPARE(courseGroupsAdded(record), std::int64_t(added));
     QCOMPARE(record.tables.size(), std::size_t(1));

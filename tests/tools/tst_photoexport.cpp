@@ -3,9 +3,9 @@
 #include "PhotoSamples.h"
 #include "PhotoSchool.h"
 #include "db/Error.h"
+#include "support/RecordingGate.h"
 #include "tools/PhotoExport.h"
 #include "tools/PhotoImport.h"
-#include "support/RecordingGate.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "PhotoSamples.h"
 #include "PhotoSchool.h"
 #include "db/Error.h"
-#include "tools/PhotoImport.h"
 #include "support/RecordingGate.h"
+#include "tools/PhotoImport.h"
 
 #include <QDir>
 #include <QFile>
