@@ -4,7 +4,7 @@ DEMO ?= demo-data
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test demo package bench format clean
+.PHONY: all deps build test demo package bench format clean windows windows-test windows-installer
 
 all: build
 
@@ -33,8 +33,20 @@ bench: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target sabt bench_all
 	scripts/bench $(BUILD)
 
+# sabt for Windows, built with MinGW-w64 and the kit in ../shared/qt-mingw,
+# run under Wine; in build-windows (see scripts/windows).
+windows:
+	JOBS=$(JOBS) scripts/windows build
+
+windows-test: windows
+	JOBS=$(JOBS) scripts/windows test
+
+# build-windows/sabt-setup-VERSION.exe, and its install and uninstall under Wine.
+windows-installer: windows
+	JOBS=$(JOBS) scripts/windows installer
+
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-windows

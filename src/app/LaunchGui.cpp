@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QFile>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
@@ -68,6 +70,13 @@ int saveScreenshots(MainWindow &window, const LaunchOptions &options)
 
 void setUpApplication()
 {
+    // The Windows installer puts the Titr font beside the program, which
+    // loads it for itself: nothing goes into the system's fonts. It is read
+    // here, as the font engine cannot open a path that is not in the ANSI
+    // code page (a folder with a Persian name).
+    QFile titr(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts/titr.ttf")));
+    if (titr.open(QIODevice::ReadOnly))
+        QFontDatabase::addApplicationFontFromData(titr.readAll());
     const QLocale persian(QLocale::Persian, QLocale::Iran);
     QLocale::setDefault(persian);
     // Qt's own texts (the folder choosers, the message boxes' buttons) in

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -25,6 +27,20 @@ bool errorIsTerminal()
 
 void write(std::FILE *stream, const QString &text, bool newline)
 {
+#ifdef Q_OS_WIN
+    // A console takes the text as UTF-16, whatever its code page; a pipe or a
+    // file gets UTF-8 with bare line feeds, as on other systems.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        std::fflush(stream);
+        const QString line = newline ? text + QLatin1Char('\n') : text;
+        DWORD written = 0;
+        WriteConsoleW(handle, line.utf16(), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+    _setmode(_fileno(stream), _O_BINARY);
+#endif
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     if (newline)

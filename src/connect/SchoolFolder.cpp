@@ -66,17 +66,22 @@ QString SchoolFolder::findFile(const QString &database) const
     for (const QString &extension : extensions())
         candidates << database + QLatin1Char('.') + extension;
 
+    // The folder's own spelling of the name, the exact one first: on Windows
+    // a name typed in another case opens the file as well, and the name it
+    // is known by must still be the file's.
     const QDir dir(m_folder);
+    const QStringList files = databaseFiles();
+    for (const Qt::CaseSensitivity sensitivity : { Qt::CaseSensitive, Qt::CaseInsensitive }) {
+        for (const QString &candidate : candidates) {
+            for (const QString &file : files) {
+                if (file.compare(candidate, sensitivity) == 0)
+                    return dir.filePath(file);
+            }
+        }
+    }
     for (const QString &candidate : candidates) {
         if (QFileInfo(dir.filePath(candidate)).isFile())
             return dir.filePath(candidate);
-    }
-    const QStringList files = databaseFiles();
-    for (const QString &candidate : candidates) {
-        for (const QString &file : files) {
-            if (file.compare(candidate, Qt::CaseInsensitive) == 0)
-                return dir.filePath(file);
-        }
     }
     throw Error(QStringLiteral("پایگاه «%1» در پوشه «%2» پیدا نشد (فایلی با پسوند .sqlite، .sqlite3 یا .db).")
                     .arg(database, m_folder));

@@ -3,7 +3,7 @@
 #include "db/Error.h"
 #include "db/OdbcConnection.h"
 
-#include <QStringList>
+#include <QRegularExpression>
 
 namespace sabt {
 
@@ -15,7 +15,7 @@ constexpr int defaultPort = 1433;
 QString defaultDriver()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("ODBC Driver 17 for SQL Server");
+    return preferredWindowsDriver(db::OdbcConnection::installedDrivers());
 #else
     return QStringLiteral("FreeTDS");
 #endif
@@ -25,6 +25,15 @@ bool isFreeTds(const QString &driver)
 {
     return driver.contains(QLatin1String("freetds"), Qt::CaseInsensitive)
         || driver.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+}
+
+// Microsoft's "ODBC Driver N for SQL Server" from version 18 on.
+bool encryptsByDefault(const QString &driver)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^ODBC Driver (\\d+) for SQL Server$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(driver);
+    return match.hasMatch() && match.captured(1).toInt() >= 18;
 }
 
 // "." and "(local)" name this machine.
@@ -87,6 +96,9 @@ QString sqlServerConnectionString(const ConnectionSettings &settings)
     if (!settings.database.isEmpty())
         add(QStringLiteral("Database"), settings.database);
 
+    if (encryptsByDefault(driver) && isThisMachine(host))
+        add(QStringLiteral("TrustServerCertificate"), QStringLiteral("Yes"));
+
     if (settings.integratedAuth) {
         add(QStringLiteral("Trusted_Connection"), QStringLiteral("Yes"));
     } else {
@@ -101,6 +113,16 @@ QString sqlServerConnectionString(const ConnectionSettings &settings)
 
     // The closing ";" matters: FreeTDS reads a braced value only up to "};".
     return parts.join(QLatin1Char(';')) + QLatin1Char(';');
+}
+
+QString preferredWindowsDriver(const QStringList &installed)
+{
+    for (const QString &driver : { QStringLiteral("ODBC Driver 18 for SQL Server"),
+             QStringLiteral("ODBC Driver 17 for SQL Server") }) {
+        if (installed.contains(driver, Qt::CaseInsensitive))
+            return driver;
+    }
+    return QStringLiteral("SQL Server");
 }
 
 } // namespace sabt

@@ -8,9 +8,30 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+// Qt's switch for reading a file's access rights from its NTFS permissions.
+extern Q_CORE_EXPORT int qt_ntfs_permission_lookup;
+#endif
+
 namespace sabt {
 
 namespace {
+
+// Whether this account may write into the folder. On Windows Qt looks only at
+// the read-only attribute unless told to read the folder's permissions; a
+// program folder under Program Files has no such attribute, and yet only an
+// administrator may write there.
+bool folderIsWritable(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    ++qt_ntfs_permission_lookup;
+    const bool writable = QFileInfo(folder).isWritable();
+    --qt_ntfs_permission_lookup;
+    return writable;
+#else
+    return QFileInfo(folder).isWritable();
+#endif
+}
 
 QString shown(const QString &path)
 {
@@ -46,7 +67,7 @@ QString LocalReferenceFile::defaultPathFor(const QString &programFolder)
 {
     const QString folder = QDir::cleanPath(programFolder);
     const bool installed = folder.startsWith(QLatin1String("/usr/"));
-    if (!folder.isEmpty() && !installed && QFileInfo(folder).isWritable())
+    if (!folder.isEmpty() && !installed && folderIsWritable(folder))
         return QDir(folder).filePath(fileName());
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(fileName());
 }

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+// The Windows ODBC headers take their basic types from windows.h.
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 
@@ -1040,6 +1044,30 @@ void OdbcConnection::endTransaction(short completionType)
 bool OdbcConnection::inTransaction() const
 {
     return m_inTransaction;
+}
+
+QStringList OdbcConnection::installedDrivers()
+{
+    SQLHENV env = SQL_NULL_HENV;
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return {};
+    QStringList names;
+    if (succeeded(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+        std::vector<SQLWCHAR> name(256);
+        SQLUSMALLINT direction = SQL_FETCH_FIRST;
+        for (;;) {
+            SQLSMALLINT length = 0;
+            SQLSMALLINT attributesLength = 0;
+            const SQLRETURN rc = SQLDriversW(env, direction, name.data(),
+                static_cast<SQLSMALLINT>(name.size()), &length, nullptr, 0, &attributesLength);
+            if (!succeeded(rc))
+                break;
+            names.append(fromWide(name.data(), std::min<qsizetype>(length, name.size() - 1)));
+            direction = SQL_FETCH_NEXT;
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return names;
 }
 
 QString OdbcConnection::escapeValue(const QString &value)

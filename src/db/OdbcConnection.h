@@ -2,6 +2,8 @@
 
 #include "Connection.h"
 
+#include <QStringList>
+
 namespace sabt::db {
 
 // A connection through ODBC's wide-character API. Text is bound and read as
@@ -43,6 +45,10 @@ public:
     // One value of a connection string, braced when it needs to be:
     // "a;b" -> "{a;b}", "x}y" -> "{x}}y}".
     static QString escapeValue(const QString &value);
+
+    // The names of the ODBC drivers the driver manager knows, in its order;
+    // empty when it cannot be asked.
+    static QStringList installedDrivers();
 
 private:
     void endTransaction(short completionType);

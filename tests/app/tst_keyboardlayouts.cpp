@@ -1,8 +1,10 @@
 #include "support/TestRegistry.h"
+#include "support/Wine.h"
 
 #include "app/KeyboardLayouts.h"
 #include "app/KeyboardSwitcherGui.h"
 #include "app/MainWindow.h"
+#include "app/SystemKeyboard.h"
 #include "connect/AppSettings.h"
 #include "connect/ConnectDialog.h"
 
@@ -10,6 +12,10 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace sabt;
 
@@ -24,6 +30,9 @@ private slots:
     void xkbGroup();
     void controlsGetTheLayoutOfTheirDirection();
     void focusSwitchesTheLayout();
+#ifdef Q_OS_WIN
+    void windowsActivatesTheLoadedLayouts();
+#endif
 };
 
 void KeyboardLayoutsTest::layoutsFromRulesNames_data()
@@ -102,6 +111,22 @@ void KeyboardLayoutsTest::focusSwitchesTheLayout()
     QTRY_COMPARE(activated.size(), 2);
     QCOMPARE(activated, (QList<KeyboardLayout> { KeyboardLayout::UsEnglish, KeyboardLayout::Persian }));
 }
+
+#ifdef Q_OS_WIN
+// The thread's input language after each switch: Persian (0x0429), then US
+// English (0x0409).
+void KeyboardLayoutsTest::windowsActivatesTheLoadedLayouts()
+{
+    if (test::underWine())
+        QSKIP("Wine loads the layouts but does not switch the thread's input language");
+    SystemKeyboard keyboard;
+    QVERIFY(keyboard.canSwitch());
+    keyboard.activate(KeyboardLayout::Persian);
+    QCOMPARE(LOWORD(reinterpret_cast<quintptr>(GetKeyboardLayout(0))), 0x0429);
+    keyboard.activate(KeyboardLayout::UsEnglish);
+    QCOMPARE(LOWORD(reinterpret_cast<quintptr>(GetKeyboardLayout(0))), 0x0409);
+}
+#endif
 
 SABT_TEST(KeyboardLayoutsTest)
 #include "tst_keyboardlayouts.moc"

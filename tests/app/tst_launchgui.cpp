@@ -54,6 +54,8 @@ int LaunchGuiTest::run(const QStringList &arguments, QByteArray *errors)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TMPDIR"), m_temp.path());
+    environment.insert(QStringLiteral("TMP"), QDir::toNativeSeparators(m_temp.path()));
+    environment.insert(QStringLiteral("TEMP"), QDir::toNativeSeparators(m_temp.path()));
     environment.insert(QStringLiteral("HOME"), m_temp.path());
     process.setProcessEnvironment(environment);
     process.start(m_binary, arguments);
@@ -87,6 +89,8 @@ void LaunchGuiTest::screenshot()
         QFile file(shots.path());
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+    for (const QString &left : QDir(m_temp.path()).entryList({ QStringLiteral("regopts*") }, QDir::Files))
+        QFile::remove(m_temp.filePath(left));
 
     QByteArray errors;
     QCOMPARE(run({ QStringLiteral("gui"), QStringLiteral("--db"), m_demo.filePath(database),
@@ -101,9 +105,15 @@ void LaunchGuiTest::screenshot()
             QVERIFY2(!QFile::exists(shots.filePath(name)), qPrintable(name));
         return;
     }
+#ifdef Q_OS_WIN
+    // The start-up wrote the regional options file, under a name of its own,
+    // into the user's temporary folder.
+    QCOMPARE(QDir(m_temp.path()).entryList({ QStringLiteral("regopts-*.txt") }, QDir::Files).size(), 1);
+#else
     // Outside Windows the start-up writes nothing into the shared temporary
     // folder.
     QCOMPARE(QDir(m_temp.path()).entryList({ QStringLiteral("regopts*") }, QDir::Files), QStringList());
+#endif
     // One picture of the window per tab, each with its own tab in front.
     QList<QImage> images;
     for (const QString &name : names) {

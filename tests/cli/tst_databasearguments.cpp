@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <cstdlib>
 
 using namespace sabt;
 using namespace sabt::cli;
@@ -165,7 +166,12 @@ void DatabaseArgumentsTest::passwordFromEnvironment()
         = *parseDatabaseArguments({ QStringLiteral("-S"), QStringLiteral("x"), QStringLiteral("-d"),
                                       QStringLiteral("y"), QStringLiteral("-U"), QStringLiteral("sa") })
                .settings;
+#ifdef Q_OS_WIN
+    // The environment's own UTF-16; qputenv() would pass the ANSI code page.
+    _wputenv_s(L"SABT_PASSWORD", L"گذرواژه; x=1");
+#else
     qputenv("SABT_PASSWORD", "گذرواژه; x=1");
+#endif
     askPassword(settings);
     qunsetenv("SABT_PASSWORD");
     QCOMPARE(settings.password, QStringLiteral("گذرواژه; x=1"));

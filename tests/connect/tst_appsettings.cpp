@@ -4,9 +4,14 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace sabt;
 
@@ -22,6 +27,9 @@ private slots:
     void neverStoresThePassword();
     void savesServerAndDatabase();
     void unwritableSystemStoreIsSilentlySkipped();
+#ifdef Q_OS_WIN
+    void windowsKeepsThemUnderHklmSoftwareNiro();
+#endif
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -135,6 +143,46 @@ void AppSettingsTest::unwritableSystemStoreIsSilentlySkipped()
     settings.rememberConnection(connection);
     QCOMPARE(settings.lastConnection().server, QStringLiteral("SCHOOL1"));
 }
+
+#ifdef Q_OS_WIN
+namespace {
+// A string value of HKEY_LOCAL_MACHINE\SOFTWARE\Niro as Windows itself reads
+// it; empty when it is not there or is not a string.
+QString niroValue(const wchar_t *name)
+{
+    wchar_t text[512];
+    DWORD size = sizeof text;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Niro", name, RRF_RT_REG_SZ, nullptr, text, &size)
+        != ERROR_SUCCESS)
+        return {};
+    return QString::fromWCharArray(text);
+}
+} // namespace
+
+// The real stores: the registry, where other programs read the two values.
+void AppSettingsTest::windowsKeepsThemUnderHklmSoftwareNiro()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(
+            HKEY_LOCAL_MACHINE, L"SOFTWARE\\Niro", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        QSKIP("this account may not write under HKEY_LOCAL_MACHINE");
+    RegCloseKey(key);
+    const QString server = niroValue(L"server");
+    const QString dbase = niroValue(L"dbase");
+    AppSettings::useTestStore(QString());
+    AppSettings &settings = AppSettings::instance();
+    const auto restore = qScopeGuard([&] {
+        settings.saveServerAndDatabase(server, dbase);
+        AppSettings::useTestStore(m_dir->path());
+    });
+
+    settings.saveServerAndDatabase(QStringLiteral(".\\sqlexpress"), QStringLiteral("Niro12345"));
+    QCOMPARE(niroValue(L"server"), QStringLiteral(".\\sqlexpress"));
+    QCOMPARE(niroValue(L"dbase"), QStringLiteral("Niro12345"));
+    QCOMPARE(settings.savedServer(), QStringLiteral(".\\sqlexpress"));
+}
+#endif
 
 SABT_TEST(AppSettingsTest)
 #include "tst_appsettings.moc"

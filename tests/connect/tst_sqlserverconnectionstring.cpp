@@ -70,6 +70,9 @@ private slots:
     void build_data();
     void build();
     void freeTdsRefusesWhatItCannotRead();
+    void preferredWindowsDriver_data();
+    void preferredWindowsDriver();
+    void installedDriversListTheTestDrivers();
     void escapeValue_data();
     void escapeValue();
     void closedPortFailsWithTheDriverMessage();
@@ -167,6 +170,15 @@ void SqlServerConnectionStringTest::build_data()
         << sqlLogin(microsoft, QStringLiteral("sa"), QStringLiteral("a};b"))
         << QStringLiteral(
                "DRIVER={ODBC Driver 17 for SQL Server};Server=db1;Database=Niro;UID=sa;PWD={a}};b};");
+    const QString microsoft18 = QStringLiteral("ODBC Driver 18 for SQL Server");
+    QTest::newRow("microsoft 18: this machine's express edition, its own certificate trusted")
+        << integrated(microsoft18, QStringLiteral(".\\sqlexpress"), QStringLiteral("master"))
+        << QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};Server=.\\sqlexpress;Database=master;"
+                          "TrustServerCertificate=Yes;Trusted_Connection=Yes;");
+    QTest::newRow("microsoft 18: another host's certificate is checked")
+        << integrated(microsoft18, QStringLiteral("db1\\sqlexpress"), QStringLiteral("Niro"))
+        << QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};Server=db1\\sqlexpress;Database=Niro;"
+                          "Trusted_Connection=Yes;");
     QTest::newRow("microsoft: user with a leading blank")
         << sqlLogin(microsoft, QStringLiteral(" sa"), QStringLiteral("x"))
         << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server};Server=db1;Database=Niro;UID={ sa};PWD=x;");
@@ -191,6 +203,39 @@ void SqlServerConnectionStringTest::freeTdsRefusesWhatItCannotRead()
         QVERIFY(error.message().contains(QLatin1String("PWD")));
         QVERIFY(!error.message().contains(password));
     }
+}
+
+void SqlServerConnectionStringTest::preferredWindowsDriver_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("expected");
+    const QString v18 = QStringLiteral("ODBC Driver 18 for SQL Server");
+    const QString v17 = QStringLiteral("ODBC Driver 17 for SQL Server");
+    const QString legacy = QStringLiteral("SQL Server");
+    QTest::newRow("18 before 17, whatever the order") << QStringList { legacy, v17, v18 } << v18;
+    QTest::newRow("17 before the legacy driver") << QStringList { legacy, v17 } << v17;
+    QTest::newRow("names without regard to case")
+        << QStringList { QStringLiteral("odbc driver 17 for sql server") } << v17;
+    QTest::newRow("only the legacy driver") << QStringList { legacy } << legacy;
+    QTest::newRow("none of Microsoft's: the legacy driver every Windows has") << QStringList {
+        QStringLiteral("FreeTDS"), QStringLiteral("SQLite3"), QStringLiteral("ODBC Driver 13 for SQL Server")
+    } << legacy;
+    QTest::newRow("an empty list") << QStringList() << legacy;
+}
+
+void SqlServerConnectionStringTest::preferredWindowsDriver()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QString, expected);
+    QCOMPARE(sabt::preferredWindowsDriver(installed), expected);
+}
+
+// The tests reach SQLite through its ODBC driver, registered as SQLite3; the
+// driver manager, unixODBC or Windows' odbc32, lists it by that name.
+void SqlServerConnectionStringTest::installedDriversListTheTestDrivers()
+{
+    const QStringList drivers = db::OdbcConnection::installedDrivers();
+    QVERIFY2(drivers.contains(QStringLiteral("SQLite3")), qPrintable(drivers.join(QStringLiteral(", "))));
 }
 
 void SqlServerConnectionStringTest::escapeValue_data()

@@ -169,7 +169,7 @@ void ConverterTabTest::restoreShowsItsLog()
     QCOMPARE(shown.mid(0, MessageDialogs::shownLogLines), details.mid(0, MessageDialogs::shownLogLines));
     QVERIFY(shown.last().contains(QString::number(details.size())));
     QFile log(saved);
-    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
     QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(), details.join(QLatin1Char('\n')));
 }
 

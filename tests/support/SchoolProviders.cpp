@@ -1,5 +1,7 @@
 #include "SchoolProviders.h"
 
+#include "Wine.h"
+
 #include "TestDatabase.h"
 
 #include "connect/SchoolFileAttach.h"
@@ -36,7 +38,7 @@ std::unique_ptr<SchoolConnection> openSchoolFile(const QString &provider, const 
     const QFileInfo info(path);
     auto connection
         = std::make_unique<db::OdbcConnection>(QStringLiteral("DRIVER={SQLite3};Database=:memory:"), 10);
-    attachSchoolFile(*connection, info.absoluteFilePath());
+    attachSchoolFile(*connection, pathForOdbcDriver(info.absoluteFilePath()));
     return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
         SchoolFolder::databaseNameOf(info.fileName()), QDir::toNativeSeparators(info.absolutePath()));
 }
