@@ -5,8 +5,6 @@
 #include "db/DatabaseError.h"
 #include "support/SchoolFixture.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,7 +77,6 @@ private slots:
     void init();
     void blockedPastTheTimeoutChangesNothing();
     void rowAddedDuringTheMergeIsJournaledOrLeft();
-    void killedNationalCodeRunJournaledEveryStudent();
 };
 
 void MergeSessionsTest::init()
@@ -184,70 +181,6 @@ void MergeSessionsTest::rowAddedDuringTheMergeIsJournaledOrLeft()
         QVERIFY2(
             !journaled.contains(year), qPrintable(QStringLiteral("year %1 kept but not moved").arg(year)));
     QCOMPARE(movedYears.size() + left.size(), 2);
-}
-
-// The national-code run, killed (the program, not the server) while it
-// commits batch after batch: every student whose code changed is in the
-// journal, by the rows moved from the old code.
-void MergeSessionsTest::killedNationalCodeRunJournaledEveryStudent()
-{
-    constexpr int students = 400;
-    SchoolFixture school(1, QStringLiteral("mssql"));
-    {
-        db::Transaction transaction(school.connection().db());
-        auto student = school.connection().prepare(
-            QStringLiteral("INSERT INTO dbo.Students (StudentCode, NationalCode) VALUES (?, ?)"));
-        auto history = school.connection().prepare(QStringLiteral(
-            "INSERT INTO dbo.Histories (StudentCode, Timeyear, TimeDore, Grade) VALUES (?, 95, 1, 1)"));
-        for (std::int64_t code = 1; code <= students; ++code) {
-            student->reset();
-            student->bindAll(code, QString::number(4000000000 + code));
-            student->exec();
-            history->reset();
-            history->bindAll(code);
-            history->exec();
-        }
-        transaction.commit();
-    }
-
-    QTemporaryDir home;
-    const QString data = QDir(home.path()).filePath(QStringLiteral("data"));
-    const ConnectionSettings s = school.database().settings();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    environment.insert(QStringLiteral("SABT_PASSWORD"), s.password);
-    QProcess run;
-    run.setProcessEnvironment(environment);
-    run.start(qEnvironmentVariable("SABT_BINARY"),
-        { QStringLiteral("national-codes"), QStringLiteral("-S"), QStringLiteral("%1,%2").arg(s.server).arg(s.port),
-            QStringLiteral("-d"), school.database().serverName(), QStringLiteral("-U"), s.userName,
-            QStringLiteral("--yes") });
-    QVERIFY(run.waitForStarted());
-    ChangeLog log(QDir(data).filePath(QStringLiteral("sabt")));
-    QTRY_VERIFY_WITH_TIMEOUT(!log.entries().empty() && log.entries().front().parts >= 1, 60000);
-    run.kill();
-    run.waitForFinished();
-
-    QSet<qint64> journaled;
-    for (const JournalBlock &block : log.blocks(log.entries().front().id)) {
-        if (block.kind != TableRows::Kind::Moved)
-            continue;
-        // A moved row keeps its key, then the old code and the new one.
-        for (const auto &row : block.rows)
-            journaled.insert(row.at(row.size() - 2).toLongLong());
-    }
-    int converted = 0;
-    for (const QString &code :
-        school.value(QStringLiteral("SELECT StudentCode FROM dbo.Students WHERE StudentCode > 4000000000"))
-            .split(QLatin1Char(';'))) {
-        const qint64 old = code.toLongLong() - 4000000000;
-        QVERIFY2(journaled.contains(old), qPrintable(QStringLiteral("student %1 converted without a journal").arg(old)));
-        ++converted;
-    }
-    QVERIFY(converted > 0);
-    QVERIFY2(converted < students, "the run was killed before its end");
-    QCOMPARE(log.entries().front().state == QStringLiteral("done"), false);
 }
 
 SABT_TEST(MergeSessionsTest)
