@@ -236,22 +236,6 @@ void createPrivately(const QString &path)
         throw Error(cannotWrite(path, file.errorString()));
 }
 
-} // namespace
-
-QJsonObject JournalEntry::toJson() const
-{
-    QJsonObject object { { QStringLiteral("id"), qint64(id) }, { QStringLiteral("time"), time },
-        { QStringLiteral("user"), user }, { QStringLiteral("server"), server },
-        { QStringLiteral("database"), database }, { QStringLiteral("operation"), operation },
-        { QStringLiteral("inputs"), inputs }, { QStringLiteral("tables"), tablesJson(tables) },
-        { QStringLiteral("outcome"), state }, { QStringLiteral("rowsKept"), qint64(rowsKept) } };
-    if (!error.isEmpty())
-        object.insert(QStringLiteral("error"), error);
-    if (!committed.isEmpty())
-        object.insert(QStringLiteral("committed"), committed);
-    return object;
-}
-
 QString outcomeName(ChangeRecord::Outcome outcome)
 {
     switch (outcome) {
@@ -267,6 +251,22 @@ QString outcomeName(ChangeRecord::Outcome outcome)
         return QStringLiteral("unknown");
     }
     return QString();
+}
+
+} // namespace
+
+QJsonObject JournalEntry::toJson() const
+{
+    QJsonObject object { { QStringLiteral("id"), qint64(id) }, { QStringLiteral("time"), time },
+        { QStringLiteral("user"), user }, { QStringLiteral("server"), server },
+        { QStringLiteral("database"), database }, { QStringLiteral("operation"), operation },
+        { QStringLiteral("inputs"), inputs }, { QStringLiteral("tables"), tablesJson(tables) },
+        { QStringLiteral("outcome"), state }, { QStringLiteral("rowsKept"), qint64(rowsKept) } };
+    if (!error.isEmpty())
+        object.insert(QStringLiteral("error"), error);
+    if (!committed.isEmpty())
+        object.insert(QStringLiteral("committed"), committed);
+    return object;
 }
 
 QByteArray rowDigest(const QStringList &columns, const std::vector<QVariant> &values)
@@ -488,15 +488,6 @@ std::vector<JournalEntry> ChangeJournal::entries()
         list.push_back(std::move(entry));
     }
     return list;
-}
-
-std::optional<JournalEntry> ChangeJournal::entry(std::int64_t id)
-{
-    for (JournalEntry &entry : entries()) {
-        if (entry.id == id)
-            return std::move(entry);
-    }
-    return std::nullopt;
 }
 
 std::vector<JournalBlock> ChangeJournal::blocks(std::int64_t entry)

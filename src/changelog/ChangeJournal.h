@@ -6,7 +6,6 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace sabt {
@@ -99,7 +98,6 @@ public:
     // without finishing them: a pending part makes the entry unknown; parts
     // all committed make it failed, with what it committed.
     std::vector<JournalEntry> entries();
-    std::optional<JournalEntry> entry(std::int64_t id);
     std::vector<JournalBlock> blocks(std::int64_t entry);
 
     const QString &path() const { return m_path; }
@@ -111,7 +109,5 @@ private:
     QString m_path;
     std::unique_ptr<db::SqliteConnection> m_connection;
 };
-
-QString outcomeName(ChangeRecord::Outcome outcome);
 
 } // namespace sabt

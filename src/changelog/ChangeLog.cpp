@@ -1,6 +1,6 @@
 #include "ChangeLog.h"
 
-#include "app/PrivateFolder.h"
+#include "PrivateFolder.h"
 #include "db/Error.h"
 
 #include <QDir>
@@ -28,8 +28,9 @@ QString ChangeLog::journalPath() const
 std::unique_ptr<ChangeJournal> ChangeLog::open() const
 {
     if (m_folder.isEmpty())
-        throw Error(QStringLiteral("دفتر تغييرات نوشته نشد: پوشه داده‌هاي كاربر معلوم "
-                                   "نيست."));
+        throw Error(QStringLiteral(
+            "دفتر تغييرات نوشته نشد: پوشه داده‌هاي كاربر معلوم "
+            "نيست."));
     if (!makePrivateFolder(m_folder))
         throw Error(QStringLiteral("دفتر تغييرات نوشته نشد: پوشه «%1» ساخته نشد.")
                         .arg(QDir::toNativeSeparators(m_folder)));

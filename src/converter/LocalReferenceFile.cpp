@@ -1,6 +1,6 @@
 #include "LocalReferenceFile.h"
 
-#include "app/PrivateFolder.h"
+#include "changelog/PrivateFolder.h"
 #include "db/Error.h"
 
 #include <QCoreApplication>

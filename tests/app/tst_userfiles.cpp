@@ -1,6 +1,6 @@
 #include "support/TestRegistry.h"
 
-#include "app/PrivateFolder.h"
+#include "changelog/PrivateFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
