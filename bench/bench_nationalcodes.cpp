@@ -2,7 +2,8 @@
 // 100,000-student demo database, by the program's own conversion (one merge
 // per student) against one hand-written set-based SQL script run by the
 // sqlite3 shell on a copy of the same file; then the median time of one code
-// merge on that database. With SABT_TEST_MSSQL set, the round trips of a
+// merge on that database; the undo of the conversion from its journal is
+// timed against the conversion itself. With SABT_TEST_MSSQL set, the round trips of a
 // conversion on the test server are counted from FreeTDS's packet log.
 #include "BenchTiming.h"
 #include "changelog/LoggedChange.h"
@@ -13,6 +14,7 @@
 #include "db/OdbcConnection.h"
 #include "schooldb/DemoGenerator.h"
 #include "schooldb/Schema.h"
+#include "undo/ChangeUndo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,17 +129,19 @@ QString fingerprint(const QString &path)
 
 // The conversion as the window and the command line run it: through the
 // change log, its journal written before each batch commits.
-ConversionResult convertLogged(
-    SchoolConnection &connection, const WorkingContext &context, ChangeLog &log, bool preview = false)
+ConversionResult convertLogged(SchoolConnection &connection, const WorkingContext &context, ChangeLog &log,
+    bool preview = false, std::int64_t *entry = nullptr)
 {
     ConversionResult result;
-    runLoggedChange(
+    const LoggedChange logged = runLoggedChange(
         connection, QStringLiteral("national-codes"), {}, preview,
         [&](ChangeGate &gate) {
             result = convertToNationalCodes(connection, context, gate, {}, preview);
             return result.record;
         },
         log);
+    if (entry)
+        *entry = logged.entry;
     return result;
 }
 
@@ -152,8 +156,10 @@ qint64 journalBytes(const ChangeLog &log)
 void benchConversion(const QTemporaryDir &dir, const QString &prepared)
 {
     qint64 journal = 0;
-    std::vector<double> ours, preview, shell;
+    std::vector<double> ours, preview, shell, undo;
     QString ourPrint, shellPrint;
+    const QString preparedPrint = fingerprint(prepared);
+    bool undoneToStart = true;
     for (int run = 0; run < kRuns; ++run) {
         const QString mine = dir.filePath(QStringLiteral("ours/Niro12345.sqlite"));
         const QString theirs = dir.filePath(QStringLiteral("shell/Niro12345.sqlite"));
@@ -181,12 +187,20 @@ void benchConversion(const QTemporaryDir &dir, const QString &prepared)
             detectContext(*connection, context);
             const QString folder = dir.filePath(QStringLiteral("log-%1").arg(run));
             ChangeLog log(folder);
-            const ConversionResult result = convertLogged(*connection, context, log);
+            std::int64_t entry = 0;
+            const ConversionResult result = convertLogged(*connection, context, log, false, &entry);
             if (!result.error.isEmpty() || result.converted != kConverted)
                 qFatal("conversion: %d converted, %s", result.converted, qPrintable(result.error));
+            ours.push_back(seconds(t));
             journal = journalBytes(log);
+            ourPrint = fingerprint(mine);
+
+            // The undo, from the journal, as the command line runs it.
+            t = Clock::now();
+            runUndo(*connection, entry, false, log);
+            undo.push_back(seconds(t));
+            undoneToStart = undoneToStart && fingerprint(mine) == preparedPrint;
         }
-        ours.push_back(seconds(t));
 
         QString script;
         {
@@ -204,7 +218,6 @@ void benchConversion(const QTemporaryDir &dir, const QString &prepared)
         if (!sqlite.waitForFinished(-1) || sqlite.exitCode() != 0)
             qFatal("sqlite3: %s", sqlite.readAllStandardError().constData());
         shell.push_back(seconds(t));
-        ourPrint = fingerprint(mine);
         shellPrint = fingerprint(theirs);
     }
     std::printf("national codes, %d students, median of %d runs:\n", kConverted, kRuns);
@@ -215,6 +228,9 @@ void benchConversion(const QTemporaryDir &dir, const QString &prepared)
         median(ours) / median(shell), median(preview) / median(shell), ourPrint == shellPrint ? "yes" : "NO");
     std::printf("  journal: %lld bytes, %.0f bytes per converted student\n", static_cast<long long>(journal),
         double(journal) / kConverted);
+    std::printf("  %-40s %8.3f s\n", "undo of the conversion (one transaction)", median(undo));
+    std::printf("  ratio undo / conversion: %.2f; every table as before: %s\n", median(undo) / median(ours),
+        undoneToStart ? "yes" : "NO");
 }
 
 void benchMerge(const QTemporaryDir &dir, const QString &path)

@@ -2,6 +2,7 @@
 
 #include "OtherFacilitiesTab.h"
 #include "ProgramVersion.h"
+#include "changelog/ChangeLog.h"
 #include "connect/ConnectDialog.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
@@ -9,6 +10,7 @@
 #include "corrections/CorrectionsTab.h"
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
+#include "undo/ChangeHistoryDialog.h"
 #include "widgets/BidiText.h"
 #include "widgets/ErrorGuardGui.h"
 #include "widgets/MessageDialogs.h"
@@ -113,6 +115,7 @@ void MainWindow::buildControls()
     connect(converter, &ConverterTab::busyChanged, this, &MainWindow::setBusy);
     setCentralWidget(m_client);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->addPermanentWidget(buildHistoryButton());
     statusBar()->addPermanentWidget(buildAboutButton());
 
     setConnected(false);
@@ -203,6 +206,25 @@ QToolButton *MainWindow::buildAboutButton()
     return about;
 }
 
+// The change history of the open database, where a change can be undone.
+QToolButton *MainWindow::buildHistoryButton()
+{
+    m_historybtn = new QToolButton(statusBar());
+    m_historybtn->setObjectName(QStringLiteral("historybtn"));
+    m_historybtn->setText(QStringLiteral("تاريخچه تغييرات"));
+    m_historybtn->setAutoRaise(true);
+    connect(m_historybtn, &QToolButton::clicked, this, [this] {
+        guard(this, [this] {
+            auto *history
+                = new ChangeHistoryDialog([this] { return connection(); }, ChangeLog::instance(), this);
+            history->setAttribute(Qt::WA_DeleteOnClose);
+            connect(history, &ChangeHistoryDialog::statusMessage, this, &MainWindow::showStatus);
+            history->show();
+        });
+    });
+    return m_historybtn;
+}
+
 void MainWindow::showStatus(const QString &message)
 {
     statusBar()->showMessage(withQuotesLeftToRight(message));
@@ -246,6 +268,7 @@ void MainWindow::setConnected(bool connected)
 {
     m_pagectrl->setEnabled(connected);
     m_salpanel->setEnabled(connected);
+    m_historybtn->setEnabled(connected);
 }
 
 // While the converter copies or restores, nothing else can start: the other
@@ -258,6 +281,7 @@ void MainWindow::setBusy(bool busy)
     }
     m_connectbtn->setEnabled(!busy);
     m_salpanel->setEnabled(!busy);
+    m_historybtn->setEnabled(!busy && m_connection);
 }
 
 // Closes the open database, asks for another and takes it. A cancelled

@@ -75,6 +75,7 @@ private:
     QFrame *buildTopPanel();
     QFrame *buildYearPanel();
     QToolButton *buildAboutButton();
+    QToolButton *buildHistoryButton();
     void setConnected(bool connected);
     void setBusy(bool busy);
     void showCurrentYearPeriod();
@@ -91,6 +92,7 @@ private:
 
     QWidget *m_client = nullptr;
     QPushButton *m_connectbtn = nullptr;
+    QToolButton *m_historybtn = nullptr;
     QLabel *m_schlbl = nullptr;
     QFrame *m_salpanel = nullptr;
     QLabel *m_sallbl = nullptr;

@@ -30,8 +30,12 @@ const char *const schema[] = {
     " part integer not null, position integer not null, table_name text not null, kind text not null,"
     " columns text not null, key_columns text not null, code_column text not null,"
     " row_count integer not null, cells blob not null, digests blob not null,"
-    " primary key (change, part, position))",
+    " emptied integer not null default 0, primary key (change, part, position))",
 };
+
+// A journal written before moved rows said whether they emptied their code
+// gains the column; its moves count as not emptying.
+const char *const emptiedColumn = "alter table change_blocks add column emptied integer not null default 0";
 
 QString kindName(TableRows::Kind kind)
 {
@@ -309,6 +313,12 @@ ChangeJournal::ChangeJournal(const QString &path)
         m_connection->execute(QStringLiteral("pragma journal_mode = wal"));
         for (const char *statement : schema)
             m_connection->execute(QString::fromLatin1(statement));
+        auto emptied = m_connection->prepare(
+            QStringLiteral("select count(*) from pragma_table_info('change_blocks') where name = 'emptied'"));
+        const bool hasEmptied = emptied->next() && emptied->int64(0) > 0;
+        emptied.reset();
+        if (!hasEmptied)
+            m_connection->execute(QString::fromLatin1(emptiedColumn));
     } catch (const Error &error) {
         if (error.message().startsWith(QStringLiteral("دفتر تغييرات")))
             throw;
@@ -351,8 +361,8 @@ void ChangeJournal::writePart(std::int64_t entry, std::int64_t part, const std::
         db::Transaction transaction(*m_connection);
         auto insert = m_connection->prepare(
             QStringLiteral("insert into change_blocks (change, part, position, table_name, kind, columns,"
-                           " key_columns, code_column, row_count, cells, digests)"
-                           " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                           " key_columns, code_column, emptied, row_count, cells, digests)"
+                           " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         std::int64_t position = 0;
         for (const TableRows &block : rows) {
             if (block.rows.empty())
@@ -362,7 +372,8 @@ void ChangeJournal::writePart(std::int64_t entry, std::int64_t part, const std::
             insert->bindAll(entry, part, ++position, block.table, kindName(block.kind),
                 compact(QJsonArray::fromStringList(encoded.columns)),
                 compact(QJsonArray::fromStringList(block.keyColumns)), block.codeColumn,
-                std::int64_t(block.rows.size()), encoded.cells.toCborValue().toCbor(), encoded.digests);
+                std::int64_t(block.emptiedCode ? 1 : 0), std::int64_t(block.rows.size()),
+                encoded.cells.toCborValue().toCbor(), encoded.digests);
             insert->exec();
         }
         insert.reset();
@@ -493,8 +504,8 @@ std::vector<JournalEntry> ChangeJournal::entries()
 std::vector<JournalBlock> ChangeJournal::blocks(std::int64_t entry)
 {
     auto query = m_connection->prepare(
-        QStringLiteral("select part, table_name, kind, columns, key_columns, code_column, cells, digests"
-                       " from change_blocks where change = ? order by part, position"));
+        QStringLiteral("select part, table_name, kind, columns, key_columns, code_column, cells, digests,"
+                       " emptied from change_blocks where change = ? order by part, position"));
     query->bindAll(entry);
     std::vector<JournalBlock> list;
     while (query->next()) {
@@ -505,6 +516,7 @@ std::vector<JournalBlock> ChangeJournal::blocks(std::int64_t entry)
         block.columns = names(query->text(3));
         block.keyColumns = names(query->text(4));
         block.codeColumn = query->text(5);
+        block.emptiedCode = query->int64(8) != 0;
         for (const QCborValue &row : QCborValue::fromCbor(query->bytes(6)).toArray()) {
             std::vector<QVariant> values;
             for (const QCborValue &cell : row.toArray())

@@ -51,6 +51,7 @@ struct JournalBlock {
     QStringList columns;
     QStringList keyColumns;
     QString codeColumn;
+    bool emptiedCode = false; // see TableRows
     std::vector<std::vector<QVariant>> rows;
     std::vector<QByteArray> digests;
 };
@@ -66,7 +67,7 @@ QByteArray rowDigest(const QStringList &columns, const std::vector<QVariant> &va
 //   changes (id, time, user, host, pid, server, database, operation, inputs,
 //            state, error, tables, committed, parts, pending)
 //   change_blocks (change, part, position, table_name, kind, columns,
-//                  key_columns, code_column, cells, digests)
+//                  key_columns, code_column, emptied, cells, digests)
 //
 // A change is written before its database commits: writePart() is on disk
 // (synchronous FULL) when it returns, and only then may the database commit.

@@ -20,7 +20,8 @@ void addRows(std::vector<TableRows> &into, TableRows rows)
         return;
     auto same = std::find_if(into.begin(), into.end(), [&rows](const TableRows &block) {
         return block.table == rows.table && block.kind == rows.kind && block.columns == rows.columns
-            && block.keyColumns == rows.keyColumns && block.codeColumn == rows.codeColumn;
+            && block.keyColumns == rows.keyColumns && block.codeColumn == rows.codeColumn
+            && block.emptiedCode == rows.emptiedCode;
     });
     if (same == into.end()) {
         into.push_back(std::move(rows));

@@ -28,7 +28,9 @@ struct TableChange {
 // - Deleted: every column of each row as it was.
 // - Moved: every column of each row as it was, and the student code the row
 //   was given (movedTo); codeColumn names the code column and keyColumns the
-//   columns that, with the new code, find the row again.
+//   columns that, with the new code, find the row again. emptiedCode: the
+//   change left the old codes no row in the table (a merge moves or deletes
+//   every row of the code it merges away).
 // - Overwritten: every column of each row as it was (rows) and as the
 //   change left it (written); keyColumns find the row.
 // - Added: every column of each row the change inserted, as it left it;
@@ -52,6 +54,7 @@ struct TableRows {
     QStringList keyColumns;
     QString codeColumn;
     std::vector<std::int64_t> movedTo;
+    bool emptiedCode = false;
     std::vector<std::vector<QVariant>> written;
 };
 

@@ -38,10 +38,11 @@ std::vector<std::vector<QVariant>> RowImage::read(db::Statement &query)
     return std::move(rows.rows);
 }
 
-void RowImage::before(const std::vector<QVariant> &key)
+const std::vector<std::vector<QVariant>> &RowImage::before(const std::vector<QVariant> &key)
 {
     m_key = key;
     m_before = read(*m_lockedRead);
+    return m_before;
 }
 
 void RowImage::after()

@@ -30,11 +30,15 @@ public:
     RowImage(const RowImage &) = delete;
     RowImage &operator=(const RowImage &) = delete;
 
-    // The row of this key as it is now, before the change writes it.
-    void before(const std::vector<QVariant> &key);
+    // The rows of this key as they are now, before the change writes them
+    // (none or one, for a key that is the table's own), with columns().
+    const std::vector<std::vector<QVariant>> &before(const std::vector<QVariant> &key);
     // The same row after the change wrote it: overwritten when it was there
     // before, added when it was not, nothing when it is unchanged or gone.
     void after();
+
+    // The columns of the rows read, in the order the table gives them.
+    const QStringList &columns() const { return m_overwritten.columns; }
 
     // The rows overwritten and added so far, and then none.
     std::vector<TableRows> take();

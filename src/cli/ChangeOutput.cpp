@@ -19,10 +19,14 @@ struct CountColumn {
 
 std::vector<CountColumn> countColumns(TableCounts counts)
 {
+    const CountColumn written { QStringLiteral("written"), &TableChange::written };
     if (counts == TableCounts::Written)
-        return { { QStringLiteral("written"), &TableChange::written } };
-    return { { QStringLiteral("deleted"), &TableChange::deleted },
+        return { written };
+    std::vector<CountColumn> columns { { QStringLiteral("deleted"), &TableChange::deleted },
         { QStringLiteral("moved"), &TableChange::moved } };
+    if (counts == TableCounts::All)
+        columns.push_back(written);
+    return columns;
 }
 
 void print(const ChangeRecord &record, bool preview, bool json, const QJsonObject &extra, TableCounts counts)

@@ -13,9 +13,10 @@ class SchoolConnection;
 
 namespace sabt::cli {
 
-// What the output counts per table: the rows deleted and moved, or, for a
-// change that adds rows, the rows written.
-enum class TableCounts { DeletedMoved, Written };
+// What the output counts per table: the rows deleted and moved; for a
+// change that adds rows, the rows written; for one that may do all three
+// (an undo), each.
+enum class TableCounts { DeletedMoved, Written, All };
 
 // Runs a command's change the way every command that deletes or moves rows
 // does: without yes, change(true) runs the change's statements and rolls them

@@ -15,6 +15,7 @@ int referenceRestoreCommand(const QStringList &args);
 int removePeriodCommand(const QStringList &args);
 int removeStudentCommand(const QStringList &args);
 int logCommand(const QStringList &args);
+int undoCommand(const QStringList &args);
 int schemaCommand(const QStringList &args);
 int studentShowCommand(const QStringList &args);
 
@@ -56,6 +57,9 @@ const std::vector<Command> &commands()
               "were refused") },
         { L("log"), logCommand, L("[--json] [--since DATE]"),
             L("the change log: every change sabt made to a school database") },
+        { L("undo"), undoCommand, L("ID [DB] [-U USER] [--yes] [--json]"),
+            L("reverses the change the log lists as ID, on its database; without --yes only shows what it would "
+              "do") },
     };
     return table;
 }

@@ -86,6 +86,7 @@ void addTable(ChangeRecord &record, const StudentCodeTables::Table &table, Table
     moved.kind = TableRows::Kind::Moved;
     moved.codeColumn = table.codeColumn;
     moved.keyColumns = table.keyColumns;
+    moved.emptiedCode = true;
     moved.movedTo.assign(moved.rows.size(), correct.value());
     addRows(record.before, std::move(deleted));
     addRows(record.before, std::move(moved));

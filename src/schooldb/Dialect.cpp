@@ -84,6 +84,15 @@ QString Dialect::tableColumnsQuery() const
                           " ORDER BY m.name COLLATE NOCASE, m.name, c.name COLLATE NOCASE");
 }
 
+QString Dialect::identityColumnsQuery() const
+{
+    if (!isSqlServer())
+        return QString();
+    return QStringLiteral("SELECT DISTINCT t.name AS tablename FROM sys.tables t"
+                          " INNER JOIN sys.columns c ON c.object_id = t.object_id"
+                          " WHERE SCHEMA_NAME(t.schema_id) = 'dbo' AND c.is_identity = 1");
+}
+
 QString Dialect::tablesWithColumns(int columnCount) const
 {
     QStringList marks;

@@ -44,6 +44,9 @@ public:
     // tablename, columnname and inkey (1 for a primary-key column, else 0),
     // ordered by table name without regard to case.
     QString tableColumnsQuery() const;
+    // The school's tables that have an identity column, as the column
+    // tablename; empty on SQLite, which has none.
+    QString identityColumnsQuery() const;
 
     // The catalog query for the tables that have every one of columnCount
     // columns, whatever the case of their names: the query binds the column

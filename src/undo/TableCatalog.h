@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace sabt {
+
+class SchoolConnection;
+
+// The school's own tables (schema dbo) as the catalog names them: what an
+// undo checks the journal's table and column names against before it writes
+// a statement with them.
+class TableCatalog {
+public:
+    struct Table {
+        QString name;
+        QStringList columns;
+        QStringList keyColumns; // the primary key, in the catalog's order
+        QString codeColumn; // the student code column; empty when none
+        bool hasIdentity = false; // SQL Server: a column the server numbers
+    };
+
+    static TableCatalog read(SchoolConnection &connection);
+
+    // The table of that name, without regard to case; null when none.
+    const Table *find(const QString &name) const;
+
+    // The catalog's spelling of a column of table; empty when it has none.
+    static QString column(const Table &table, const QString &name);
+
+private:
+    std::vector<Table> m_tables;
+};
+
+} // namespace sabt
