@@ -85,6 +85,25 @@ void bindValues(db::Statement &statement, const Row &values, int first = 1)
         statement.bindValue(first + int(i), values[i]);
 }
 
+// A key's values as one text that is the same whether a number was read as
+// a number or as its text: what groups rows by key.
+QByteArray keyOf(const Row &key)
+{
+    QByteArray text;
+    for (const QVariant &value : key) {
+        if (isNull(value))
+            text += '\1';
+        else if (value.typeId() == QMetaType::QByteArray)
+            text += '\2' + value.toByteArray().toHex();
+        else if (value.typeId() == QMetaType::Double)
+            text += '\3' + QByteArray::number(value.toDouble(), 'g', 17);
+        else
+            text += '\3' + value.toString().toUtf8();
+        text += '\0';
+    }
+    return text;
+}
+
 // A table's rows grouped by their key, in the order each key first comes.
 struct KeyGroups {
     std::vector<Row> keys;
@@ -92,9 +111,9 @@ struct KeyGroups {
     std::vector<std::vector<size_t>> rows;
     std::map<QByteArray, size_t> index;
 
-    void add(const QStringList &keyColumns, const Row &key, const QByteArray &digest, size_t row)
+    void add(const Row &key, const QByteArray &digest, size_t row)
     {
-        const auto [at, added] = index.emplace(rowDigest(keyColumns, key), keys.size());
+        const auto [at, added] = index.emplace(keyOf(key), keys.size());
         if (added) {
             keys.push_back(key);
             digests.emplace_back();
@@ -104,9 +123,9 @@ struct KeyGroups {
         rows[at->second].push_back(row);
     }
 
-    const std::vector<QByteArray> *find(const QStringList &keyColumns, const Row &key) const
+    const std::vector<QByteArray> *find(const Row &key) const
     {
-        const auto at = index.find(rowDigest(keyColumns, key));
+        const auto at = index.find(keyOf(key));
         return at == index.end() ? nullptr : &digests[at->second];
     }
 };
@@ -331,7 +350,7 @@ private:
             KeyGroups expected;
             for (size_t r = run->first; r < run->second; ++r) {
                 const Row key(block.rows[r].begin(), block.rows[r].begin() + std::ptrdiff_t(from));
-                expected.add(keys, key, block.digests.at(r), r);
+                expected.add(key, block.digests.at(r), r);
             }
             read->reset();
             bindValues(*read, { oldCode, newCode });
@@ -345,15 +364,15 @@ private:
                     continue;
                 }
                 const Row key = pick(now.columns, row, keys);
-                if (block.emptiedCode || expected.find(keys, key))
+                if (block.emptiedCode || expected.find(key))
                     refuse(true, table, valueText(oldCode), keyText(keys, key));
             }
             KeyGroups found;
             for (size_t r = 0; r < atNew.size(); ++r)
-                found.add(keys, pick(now.columns, atNew[r], keys),
+                found.add(pick(now.columns, atNew[r], keys),
                     rowDigest(block.columns, pick(now.columns, atNew[r], block.columns)), r);
             for (size_t k = 0; k < expected.keys.size(); ++k) {
-                const std::vector<QByteArray> *there = found.find(keys, expected.keys[k]);
+                const std::vector<QByteArray> *there = found.find(expected.keys[k]);
                 if (!there || !sameDigests(*there, expected.digests[k]))
                     refuse(there && there->size() > expected.digests[k].size(), table, valueText(newCode),
                         keyText(keys, expected.keys[k]));
@@ -379,7 +398,7 @@ private:
             if (into.columns.isEmpty())
                 into.columns = now.columns;
             for (size_t k = 0; k < expected.keys.size(); ++k) {
-                for (size_t r : found.rows[found.index.at(rowDigest(keys, expected.keys[k]))]) {
+                for (size_t r : found.rows[found.index.at(keyOf(expected.keys[k]))]) {
                     into.rows.push_back(atNew[r]);
                     into.movedTo.push_back(oldCode.toLongLong());
                 }
@@ -438,7 +457,7 @@ private:
         const QStringList keys = columnsOf(table, block.keyColumns);
         KeyGroups expected;
         for (size_t r = 0; r < block.rows.size(); ++r)
-            expected.add(keys, block.rows[r], block.digests.at(r), r);
+            expected.add(block.rows[r], block.digests.at(r), r);
         TableRows deleted(table.name);
         for (size_t k = expected.keys.size(); k-- > 0;) {
             const Row &key = expected.keys[k];
