@@ -6,8 +6,8 @@
 #include "db/Error.h"
 #include "db/OdbcConnection.h"
 #include "db/SqliteConnection.h"
-#include "schooldb/DemoGenerator.h"
-#include "schooldb/DemoServer.h"
+#include "demo/DemoGenerator.h"
+#include "demo/DemoServer.h"
 #include "schooldb/Schema.h"
 
 #include <QCoreApplication>

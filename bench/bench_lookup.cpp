@@ -5,7 +5,7 @@
 // SQLite's C API (prepared at every keystroke, and prepared once).
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 #include "students/Enrolment.h"
 #include "students/StudentLookup.h"
 

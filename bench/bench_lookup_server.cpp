@@ -7,7 +7,7 @@
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "db/OdbcConnection.h"
-#include "schooldb/DemoServer.h"
+#include "demo/DemoServer.h"
 #include "students/Enrolment.h"
 #include "students/StudentLookup.h"
 

@@ -12,7 +12,7 @@
 #include "corrections/CodeMerge.h"
 #include "corrections/NationalCodeConversion.h"
 #include "db/OdbcConnection.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 #include "schooldb/Schema.h"
 #include "undo/ChangeUndo.h"
 

@@ -11,8 +11,8 @@
 #include "changelog/LoggedChange.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
-#include "schooldb/DemoGenerator.h"
-#include "tools/PhotoDecoder.h"
+#include "demo/DemoGenerator.h"
+#include "photo/PhotoDecoder.h"
 #include "tools/PhotoImport.h"
 
 #include <QCoreApplication>

@@ -8,9 +8,9 @@
 #include "changelog/LoggedChange.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
-#include "schooldb/DemoGenerator.h"
-#include "schooldb/DemoPhotos.h"
-#include "schooldb/DemoRandom.h"
+#include "demo/DemoGenerator.h"
+#include "demo/DemoPhotos.h"
+#include "demo/DemoRandom.h"
 #include "tools/PhotoImport.h"
 
 #include <QCoreApplication>

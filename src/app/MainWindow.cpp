@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
 #include "OtherFacilitiesTab.h"
-#include "ProgramVersion.h"
+#include "cli/ProgramVersion.h"
 #include "changelog/ChangeLog.h"
 #include "connect/ConnectDialog.h"
 #include "connect/ContextDetection.h"

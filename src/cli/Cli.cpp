@@ -3,7 +3,7 @@
 #include "Command.h"
 #include "Console.h"
 #include "UsageError.h"
-#include "app/ProgramVersion.h"
+#include "ProgramVersion.h"
 
 #include <QCoreApplication>
 

@@ -7,7 +7,7 @@
 #include "connect/SqlServerConnectionString.h"
 #include "db/Error.h"
 #include "db/OdbcConnection.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 
 #include <QDir>
 #include <QFileInfo>

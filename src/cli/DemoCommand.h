@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connect/ConnectionSettings.h"
-#include "schooldb/DemoServer.h"
+#include "demo/DemoServer.h"
 
 namespace sabt::cli {
 

@@ -2,7 +2,7 @@
 
 #include "FileReplace.h"
 #include "PhotoFolder.h"
-#include "PhotoFormat.h"
+#include "photo/PhotoFormat.h"
 #include "PhotoSummary.h"
 #include "PhotoTable.h"
 #include "connect/SchoolConnection.h"

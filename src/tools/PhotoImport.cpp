@@ -1,9 +1,9 @@
 #include "PhotoImport.h"
 
-#include "DecodeBudget.h"
-#include "PhotoDecoder.h"
-#include "PhotoEncoder.h"
-#include "PhotoFile.h"
+#include "photo/DecodeBudget.h"
+#include "photo/PhotoDecoder.h"
+#include "photo/PhotoEncoder.h"
+#include "photo/PhotoFile.h"
 #include "PhotoFolder.h"
 #include "PhotoSummary.h"
 #include "PhotoTable.h"

@@ -1,7 +1,7 @@
 #include "support/TestRegistry.h"
 
 #include "app/MainWindow.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 
 #include <QDir>
 #include <QFile>

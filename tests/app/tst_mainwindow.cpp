@@ -2,7 +2,7 @@
 
 #include "app/LaunchGui.h"
 #include "app/MainWindow.h"
-#include "app/ProgramVersion.h"
+#include "cli/ProgramVersion.h"
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
 #include "db/SqliteConnection.h"

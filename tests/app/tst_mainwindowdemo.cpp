@@ -5,7 +5,7 @@
 #include "widgets/MessageDialogs.h"
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 #include "support/WindowDriver.h"
 
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "connect/AppSettings.h"
 #include "connect/ConnectDialog.h"
 #include "connect/SchoolConnection.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/ProgramTitle.h"
 

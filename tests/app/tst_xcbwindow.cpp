@@ -8,7 +8,7 @@
 #include "app/MainWindow.h"
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 
 #include <QDir>
 #include <QGuiApplication>

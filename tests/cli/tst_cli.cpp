@@ -1,5 +1,5 @@
 #include "db/SqliteConnection.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 #include "support/HandMadeSchool.h"
 #include "support/ProjectVersion.h"
 #include "support/TestRegistry.h"

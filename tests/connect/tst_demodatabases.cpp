@@ -2,7 +2,7 @@
 #include "support/TestRegistry.h"
 
 #include "connect/ContextDetection.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 
 #include <QTemporaryDir>
 #include <QTest>

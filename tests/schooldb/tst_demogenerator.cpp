@@ -2,7 +2,7 @@
 
 #include "db/Error.h"
 #include "db/SqliteConnection.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 #include "schooldb/NationalCode.h"
 
 #include <QCryptographicHash>

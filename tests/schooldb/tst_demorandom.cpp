@@ -1,6 +1,6 @@
 #include "support/TestRegistry.h"
 
-#include "schooldb/DemoRandom.h"
+#include "demo/DemoRandom.h"
 
 #include <QTest>
 #include <set>

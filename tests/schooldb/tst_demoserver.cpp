@@ -5,9 +5,9 @@
 #include "db/Error.h"
 #include "db/OdbcConnection.h"
 #include "db/SqliteConnection.h"
-#include "schooldb/DemoGenerator.h"
-#include "schooldb/DemoRowWriter.h"
-#include "schooldb/DemoServer.h"
+#include "demo/DemoGenerator.h"
+#include "demo/DemoRowWriter.h"
+#include "demo/DemoServer.h"
 #include "schooldb/SchemaTables.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "support/SchoolFixture.h"
 #include "app/MainWindow.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 #include "students/RegistrationTab.h"
 #include "widgets/CodeComboWidget.h"
 #include "widgets/MessageDialogs.h"

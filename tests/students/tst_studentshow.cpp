@@ -2,7 +2,7 @@
 
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
-#include "schooldb/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 #include "students/RegistrationTab.h"
 #include "widgets/CodeComboWidget.h"
 

@@ -1,6 +1,6 @@
 #include "PhotoSamples.h"
 
-#include "tools/PhotoResampler.h"
+#include "photo/PhotoResampler.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "support/TestRegistry.h"
 
 #include "PhotoSamples.h"
-#include "tools/DecodeBudget.h"
-#include "tools/PhotoDecoder.h"
-#include "tools/PhotoEncoder.h"
-#include "tools/PhotoFile.h"
-#include "tools/PhotoResampler.h"
+#include "photo/DecodeBudget.h"
+#include "photo/PhotoDecoder.h"
+#include "photo/PhotoEncoder.h"
+#include "photo/PhotoFile.h"
+#include "photo/PhotoResampler.h"
 
 #include <QElapsedTimer>
 #include <QFile>

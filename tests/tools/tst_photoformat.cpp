@@ -1,6 +1,6 @@
 #include "support/TestRegistry.h"
 
-#include "tools/PhotoFormat.h"
+#include "photo/PhotoFormat.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include "DemoPhotos.h"
 #include "DemoReference.h"
 #include "DemoRowWriter.h"
-#include "NationalCode.h"
+#include "schooldb/NationalCode.h"
 #include "PersianNames.h"
 
 #include <algorithm>

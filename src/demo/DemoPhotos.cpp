@@ -1,7 +1,7 @@
 #include "DemoPhotos.h"
 
 #include "db/Error.h"
-#include "tools/PhotoEncoder.h"
+#include "photo/PhotoEncoder.h"
 
 #include <QDir>
 #include <QFile>

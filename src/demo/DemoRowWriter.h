@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialect.h"
+#include "schooldb/Dialect.h"
 #include "db/Connection.h"
 
 #include <QByteArray>

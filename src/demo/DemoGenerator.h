@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialect.h"
-#include "Schema.h"
+#include "schooldb/Dialect.h"
+#include "schooldb/Schema.h"
 
 #include <QString>
 #include <QStringList>

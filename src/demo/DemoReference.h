@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DemoRandom.h"
-#include "Schema.h"
+#include "schooldb/Schema.h"
 
 #include <QList>
 #include <QString>
