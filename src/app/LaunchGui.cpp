@@ -66,6 +66,17 @@ int saveScreenshots(MainWindow &window, const LaunchOptions &options)
     return 0;
 }
 
+// The folder of Qt's translations of its own texts: Qt's, or on Windows,
+// where Qt's DLLs come without one, the copy built into the program.
+QString qtTranslationsFolder()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral(":/translations");
+#else
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+}
+
 } // namespace
 
 void setUpApplication()
@@ -80,10 +91,9 @@ void setUpApplication()
     const QLocale persian(QLocale::Persian, QLocale::Iran);
     QLocale::setDefault(persian);
     // Qt's own texts (the folder choosers, the message boxes' buttons) in
-    // Persian, from Qt's translation when it is installed.
+    // Persian, from Qt's translation when it is there.
     auto *qtTexts = new QTranslator(qApp);
-    if (qtTexts->load(persian, QStringLiteral("qtbase"), QStringLiteral("_"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTexts->load(persian, QStringLiteral("qtbase"), QStringLiteral("_"), qtTranslationsFolder()))
         QCoreApplication::installTranslator(qtTexts);
     else
         delete qtTexts;

@@ -32,7 +32,7 @@ SchoolFolder::SchoolFolder(const QString &folder)
         throw Error(QStringLiteral("پوشه پایگاه‌های SQLite مشخص نشده است."));
     m_folder = QDir::cleanPath(info.absoluteFilePath());
     if (!info.isDir())
-        throw Error(QStringLiteral("پوشه «%1» وجود ندارد.").arg(m_folder));
+        throw Error(QStringLiteral("پوشه «%1» وجود ندارد.").arg(QDir::toNativeSeparators(m_folder)));
 }
 
 QString SchoolFolder::databaseNameOf(const QString &fileName)
@@ -58,7 +58,7 @@ QString SchoolFolder::findFile(const QString &database) const
 {
     if (!isPlainFileName(database))
         throw Error(QStringLiteral("نام پایگاه «%1» باید نام یک فایل در پوشه «%2» باشد، نه یک مسیر.")
-                        .arg(database, m_folder));
+                        .arg(database, QDir::toNativeSeparators(m_folder)));
 
     QStringList candidates;
     if (!databaseNameOf(database).isEmpty())
@@ -84,7 +84,7 @@ QString SchoolFolder::findFile(const QString &database) const
             return dir.filePath(candidate);
     }
     throw Error(QStringLiteral("پایگاه «%1» در پوشه «%2» پیدا نشد (فایلی با پسوند .sqlite، .sqlite3 یا .db).")
-                    .arg(database, m_folder));
+                    .arg(database, QDir::toNativeSeparators(m_folder)));
 }
 
 QStringList SchoolFolder::databaseNames() const

@@ -317,8 +317,8 @@ void SchoolConnectionTest::openFailures()
         QFAIL("opened");
     } catch (const Error &error) {
         if (!shownPath.isEmpty())
-            QVERIFY2(error.message().contains(
-                         QStringLiteral("«%1»").arg(QDir::cleanPath(dir.filePath(shownPath)))),
+            QVERIFY2(error.message().contains(QStringLiteral("«%1»").arg(
+                         QDir::toNativeSeparators(QDir::cleanPath(dir.filePath(shownPath))))),
                 qPrintable(error.message()));
         QVERIFY2(error.message().contains(shownText), qPrintable(error.message()));
     }

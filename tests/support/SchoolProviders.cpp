@@ -17,6 +17,11 @@ namespace sabt::test {
 
 QStringList fileProviders()
 {
+    // Under Wine the SQLite ODBC driver is the machine's Linux driver: it
+    // cannot open the file URI with a Windows drive ("file:///C:/...") that
+    // the program attaches the school file by.
+    if (underWine())
+        return { QStringLiteral("sqlite") };
     return { QStringLiteral("sqlite"), QStringLiteral("odbc-sqlite") };
 }
 
@@ -38,7 +43,7 @@ std::unique_ptr<SchoolConnection> openSchoolFile(const QString &provider, const 
     const QFileInfo info(path);
     auto connection
         = std::make_unique<db::OdbcConnection>(QStringLiteral("DRIVER={SQLite3};Database=:memory:"), 10);
-    attachSchoolFile(*connection, pathForOdbcDriver(info.absoluteFilePath()));
+    attachSchoolFile(*connection, info.absoluteFilePath());
     return std::make_unique<SchoolConnection>(std::move(connection), Dialect(Dialect::Kind::Sqlite),
         SchoolFolder::databaseNameOf(info.fileName()), QDir::toNativeSeparators(info.absolutePath()));
 }

@@ -12,7 +12,8 @@ namespace sabt::test {
 //  "sqlite"       a SQLite file, by the program's own SQLite provider
 //                 (SQLite's C API);
 //  "odbc-sqlite"  the same file through the ODBC layer and the SQLite ODBC
-//                 driver, so the ODBC code runs the very same statements;
+//                 driver, so the ODBC code runs the very same statements
+//                 (not under Wine, whose driver is the Linux one);
 //  "mssql"        a database on the test server (SABT_TEST_MSSQL), only when
 //                 one is set.
 // TestDatabase makes a school database on any of them.

@@ -1,6 +1,6 @@
 #include "Wine.h"
 
-#include <QDir>
+#include <QtGlobal>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -15,28 +15,6 @@ bool underWine()
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 #else
     return false;
-#endif
-}
-
-QString pathForOdbcDriver(const QString &path)
-{
-#ifdef Q_OS_WIN
-    if (!underWine())
-        return path;
-    using UnixFileName = char *(CDECL *)(const wchar_t *);
-    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void *>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixFileName)
-        return path;
-    const std::wstring windowsPath = QDir::toNativeSeparators(path).toStdWString();
-    char *unixPath = unixFileName(windowsPath.c_str());
-    if (!unixPath)
-        return path;
-    const QString result = QString::fromUtf8(unixPath);
-    HeapFree(GetProcessHeap(), 0, unixPath);
-    return result;
-#else
-    return path;
 #endif
 }
 
