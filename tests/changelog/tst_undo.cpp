@@ -15,6 +15,7 @@
 #include "students/Enrolment.h"
 #include "students/StudentSave.h"
 #include "support/SchoolFixture.h"
+#include "support/StudentRecords.h"
 #include "support/SchoolProviders.h"
 #include "support/WindowDriver.h"
 #include "tools/CourseGroupTransfer.h"
@@ -113,33 +114,6 @@ void addSchool(SchoolFixture &school)
         " NULL, 5), (12345, 95, 1, 10, 1, 'Pishin', 40, 5)"));
 }
 
-StudentRecord editedRecord()
-{
-    StudentRecord r;
-    r.firstName = QStringLiteral("رضا");
-    r.lastName = QStringLiteral("کریمی");
-    r.fatherName = QStringLiteral("حسین");
-    r.nationalCode = QStringLiteral("0040000007");
-    r.idno = QStringLiteral("321");
-    r.birthPlace = QStringLiteral("يزد");
-    r.issuePlace = QStringLiteral("تهران");
-    r.ruz = QStringLiteral("5");
-    r.mah = QStringLiteral("5");
-    r.sal = QStringLiteral("81");
-    r.schoolCode = QStringLiteral("12345");
-    r.sex = 1;
-    r.nationality = 0;
-    r.religion = 1;
-    r.studentState = 1;
-    r.studentType = 1;
-    r.niroStudentCode = QStringLiteral("556");
-    r.telephone = QStringLiteral("02100000000");
-    r.address = QStringLiteral("میدان انقلاب");
-    r.seriId = 13;
-    r.serialId = QStringLiteral("111111");
-    r.radifId = QStringLiteral("21");
-    return r;
-}
 
 // What a kind of change needs before it runs: photo files; a local
 // reference file copied from the school, whose reference tables are then
@@ -195,7 +169,7 @@ std::int64_t runKind(const QString &kind, SchoolFixture &school, ChangeLog &log,
             if (kind == QLatin1String("photo import"))
                 return importPhotos(connection, 1, folder, gate).record;
             if (kind == QLatin1String("registration save"))
-                saveStudent(connection, context, code(7), editedRecord(), false, gate, &record);
+                saveStudent(connection, context, code(7), test::filledStudentRecord(), false, gate, &record);
             else if (kind == QLatin1String("new student"))
                 createStudentRow(connection, code(21), gate, &record);
             else if (kind == QLatin1String("enrolment save"))

@@ -6,6 +6,7 @@
 #include "students/StudentSave.h"
 #include "support/RecordingGate.h"
 #include "support/SchoolFixture.h"
+#include "support/StudentRecords.h"
 #include "support/SchoolProviders.h"
 
 #include <QTest>
@@ -19,33 +20,6 @@ namespace {
 // Commits at once: these tests look at the statements, not the journal.
 test::RecordingGate gate;
 
-StudentRecord filledRecord()
-{
-    StudentRecord r;
-    r.firstName = QStringLiteral("مریم");
-    r.lastName = QStringLiteral("نیکی");
-    r.fatherName = QStringLiteral("رضا");
-    r.nationalCode = QStringLiteral("0098765432");
-    r.idno = QStringLiteral("456");
-    r.birthPlace = QStringLiteral("کرمان");
-    r.issuePlace = QStringLiteral("بم");
-    r.sal = QStringLiteral("81");
-    r.mah = QStringLiteral("12");
-    r.ruz = QStringLiteral("03");
-    r.schoolCode = QStringLiteral("12345");
-    r.sex = 2;
-    r.nationality = 1;
-    r.religion = 2;
-    r.studentState = 2;
-    r.studentType = 2;
-    r.niroStudentCode = QStringLiteral("777");
-    r.telephone = QStringLiteral("0341");
-    r.address = QStringLiteral("میدان آزادی");
-    r.seriId = 43;
-    r.serialId = QStringLiteral("112233");
-    r.radifId = QStringLiteral("45");
-    return r;
-}
 
 const StudentCode seven = StudentCode::fromText(QStringLiteral("7"));
 
@@ -100,7 +74,7 @@ void StudentSaveTest::emptyRequiredBoxDoesNothing_data()
 void StudentSaveTest::emptyRequiredBoxDoesNothing()
 {
     QFETCH(int, field);
-    StudentRecord r = filledRecord();
+    StudentRecord r = test::filledStudentRecord();
     const QString blanks = QStringLiteral(" \t ");
     switch (field) {
     case 0:
@@ -192,7 +166,7 @@ void StudentSaveTest::editWritesShownDataOnly()
     QFETCH(QString, provider);
     SchoolFixture school(kind, provider);
     school.addStudent(7);
-    QCOMPARE(saveStudent(school.connection(), school.context(), seven, filledRecord(), false, gate),
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, test::filledStudentRecord(), false, gate),
         SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select FamilyState from dbo.Students")), QStringLiteral("3"));
@@ -235,7 +209,7 @@ void StudentSaveTest::registrationWritesInitialValues()
     createStudentRow(school.connection(), StudentCode::fromText(QStringLiteral("۷")), gate);
     if (!isNiroKind(kind))
         school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (7)"));
-    QCOMPARE(saveStudent(school.connection(), school.context(), seven, filledRecord(), true, gate),
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, test::filledStudentRecord(), true, gate),
         SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QStringList parts;
@@ -256,7 +230,7 @@ void StudentSaveTest::valuesStoredAsTyped()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     school.addStudent(7);
-    StudentRecord r = filledRecord();
+    StudentRecord r = test::filledStudentRecord();
     r.firstName = QStringLiteral(" مریم ");
     r.sal = QStringLiteral("80");
     r.mah = QStringLiteral("5");
@@ -300,7 +274,7 @@ void StudentSaveTest::birthDateRoundTrip()
     QFETCH(QString, provider);
     SchoolFixture school(1, provider);
     school.addStudent(7);
-    StudentRecord r = filledRecord();
+    StudentRecord r = test::filledStudentRecord();
     QFETCH(QString, sal);
     QFETCH(QString, mah);
     QFETCH(QString, ruz);
@@ -326,7 +300,7 @@ void StudentSaveTest::saveWithoutRowIsAnError()
     QFETCH(QString, provider);
     SchoolFixture school(3, provider);
     QVERIFY_THROWS_EXCEPTION(
-        Error, saveStudent(school.connection(), school.context(), seven, filledRecord(), true, gate));
+        Error, saveStudent(school.connection(), school.context(), seven, test::filledStudentRecord(), true, gate));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("0"));
 }
 
@@ -343,7 +317,7 @@ void StudentSaveTest::tenDigitCode()
     const StudentCode code = StudentCode::fromText(QStringLiteral(" ۴۹۸۱۲۳۴۵۶۷ "));
     createStudentRow(school.connection(), code, gate);
     school.exec(QStringLiteral("insert into dbo.StudentInfos (StudentCode) values (4981234567)"));
-    QCOMPARE(saveStudent(school.connection(), school.context(), code, filledRecord(), true, gate),
+    QCOMPARE(saveStudent(school.connection(), school.context(), code, test::filledStudentRecord(), true, gate),
         SaveOutcome::Saved);
     QCOMPARE(school.value(QStringLiteral("select StudentCode from dbo.Students where FirstName is not null")),
         QStringLiteral("4981234567"));
@@ -362,7 +336,7 @@ void StudentSaveTest::missingStudentInfosRowKeepsAddressUnsaved()
     SchoolFixture school(5, provider);
     school.addStudent(7);
     school.exec(QStringLiteral("delete from dbo.StudentInfos"));
-    QCOMPARE(saveStudent(school.connection(), school.context(), seven, filledRecord(), false, gate),
+    QCOMPARE(saveStudent(school.connection(), school.context(), seven, test::filledStudentRecord(), false, gate),
         SaveOutcome::Saved);
     QCOMPARE(school.value(studentColumns), savedColumns);
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.StudentInfos")), QStringLiteral("0"));
@@ -382,7 +356,7 @@ void StudentSaveTest::failingSecondStatementLeavesBothTables()
     const QString students = school.value(studentColumns);
     const QString infos = school.value(QStringLiteral("select Address, HomeTelephone from dbo.StudentInfos"));
     try {
-        saveStudent(school.connection(), school.context(), seven, filledRecord(), false, gate);
+        saveStudent(school.connection(), school.context(), seven, test::filledStudentRecord(), false, gate);
         QFAIL("no error");
     } catch (const Error &e) {
         QVERIFY(e.message().contains(QStringLiteral("boom")));
@@ -443,7 +417,7 @@ void StudentSaveTest::numberColumns()
     QFETCH(QString, stored);
     SchoolFixture school(1, provider);
     school.addStudent(7);
-    StudentRecord r = filledRecord();
+    StudentRecord r = test::filledStudentRecord();
     r.ruz = ruz;
     r.schoolCode = schoolCode;
     r.niroStudentCode = niroCode;
