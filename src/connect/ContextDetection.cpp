@@ -1,6 +1,7 @@
 #include "ContextDetection.h"
 
 #include "db/Error.h"
+#include "schooldb/PeriodRange.h"
 #include "schooldb/SchoolKind.h"
 
 #include <QStringList>
@@ -9,12 +10,6 @@
 namespace sabt {
 
 namespace {
-
-// The year is shown in a field that holds 0 to 200, and the shown value is
-// the one the program works with: a larger year read from the database
-// becomes 200, a negative one 0.
-constexpr int kLowestYear = 0;
-constexpr int kHighestYear = 200;
 
 QString noSchoolCodeMessage(const QString &databaseName)
 {
@@ -93,7 +88,10 @@ DetectedSchool detectContext(SchoolConnection &connection, WorkingContext &conte
         schoolRead(school);
     school.current = readCurrentYear(connection, context);
     const YearPeriod found = school.current.value_or(YearPeriod {});
-    const int year = std::clamp(found.year, kLowestYear, kHighestYear);
+    // The year is shown in a field that holds 0 to 200, and the shown value
+    // is the one the program works with: a larger year read from the
+    // database becomes 200, a negative one 0.
+    const int year = std::clamp(found.year, lowestYear, highestYear);
     if (school.current)
         school.current->year = year;
     context.timeyear = year;

@@ -11,24 +11,11 @@ namespace sabt::removal {
 namespace {
 
 // Keeps what the steps removed in the record: a table that two steps remove
-// from keeps one entry of each kind.
+// from keeps one entry.
 void addToRecord(ChangeRecord &record, TableRows rows, std::int64_t deleted)
 {
-    const auto sameTable = [&rows](const auto &entry) { return entry.table == rows.table; };
-    auto change = std::find_if(record.tables.begin(), record.tables.end(), sameTable);
-    if (change == record.tables.end())
-        record.tables.push_back({ rows.table, deleted, 0, 0 });
-    else
-        change->deleted += deleted;
-    if (rows.rows.empty())
-        return;
-    auto before = std::find_if(record.before.begin(), record.before.end(), sameTable);
-    if (before == record.before.end()) {
-        record.before.push_back(std::move(rows));
-    } else {
-        for (auto &row : rows.rows)
-            before->rows.push_back(std::move(row));
-    }
+    addCounts(record.tables, { rows.table, deleted, 0, 0 });
+    addRows(record.before, std::move(rows));
 }
 
 // The batch of runServerBatch(): the count of @keys comes back first, then

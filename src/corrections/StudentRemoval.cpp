@@ -4,6 +4,7 @@
 
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
+#include "schooldb/PeriodRange.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -37,11 +38,6 @@ const QStringList kPeriodTables = { QStringLiteral("CourseScores"), QStringLiter
     QStringLiteral("GraduateStudents") };
 const QStringList kCourseTables = { QStringLiteral("TatbighCourse"), QStringLiteral("ExemptCourse") };
 const QStringList kPersonalTables = { QStringLiteral("StudentInfo"), QStringLiteral("Students") };
-
-constexpr int kLowestYear = 0;
-constexpr int kHighestYear = 200;
-constexpr int kLowestPeriod = 1;
-constexpr int kHighestPeriod = 6;
 
 struct CatalogTable {
     QString schema;
@@ -244,16 +240,9 @@ ChangeRecord removeStudent(SchoolConnection &connection, int kind, StudentCode c
 ChangeRecord removePeriod(
     SchoolConnection &connection, StudentCode code, int year, int period, ChangeGate &gate, bool preview)
 {
-    if (year < kLowestYear || year > kHighestYear)
-        throw Error(QStringLiteral("سال %1 پذیرفته نیست: سال باید از %2 تا %3 باشد. چیزی حذف نشد.")
-                        .arg(year)
-                        .arg(kLowestYear)
-                        .arg(kHighestYear));
-    if (period < kLowestPeriod || period > kHighestPeriod)
-        throw Error(QStringLiteral("دوره %1 پذیرفته نیست: کد دوره باید از %2 تا %3 باشد. چیزی حذف نشد.")
-                        .arg(period)
-                        .arg(kLowestPeriod)
-                        .arg(kHighestPeriod));
+    const QString nothingRemoved = QStringLiteral("چیزی حذف نشد.");
+    requireYear(year, QStringLiteral("سال"), nothingRemoved);
+    requirePeriod(period, QStringLiteral("دوره"), nothingRemoved);
 
     ChangeRecord record = periodRemovalRecord(code, year, period);
     db::Transaction transaction(connection.db());

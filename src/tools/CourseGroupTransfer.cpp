@@ -3,6 +3,7 @@
 #include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
+#include "schooldb/PeriodRange.h"
 #include "schooldb/WorkingContext.h"
 
 #include <QStringList>
@@ -13,21 +14,6 @@ namespace {
 
 const QString kTable = QStringLiteral("CourseGroups");
 const QString kTempName = QStringLiteral("cg");
-
-constexpr int kLowestYear = 0;
-constexpr int kHighestYear = 200;
-constexpr int kLowestPeriod = 1;
-constexpr int kHighestPeriod = 6;
-
-void requireWithin(int value, int lowest, int highest, const QString &what)
-{
-    if (value < lowest || value > highest)
-        throw Error(QStringLiteral("%1 %2 پذیرفته نیست: باید از %3 تا %4 باشد. چیزی تغییر نکرد.")
-                        .arg(what)
-                        .arg(value)
-                        .arg(lowest)
-                        .arg(highest));
-}
 
 // The steps after the copy is made, on the copy named temp: fill it with the
 // source period's rows (binds the source year and period), move them to the
@@ -166,10 +152,11 @@ ChangeRecord transferCourseGroups(
                                    "نمی‌شود:"
                                    " فقط متوسطه دوم (نوع 1 و 2). چیزی تغییر نکرد.")
                         .arg(kind));
-    requireWithin(periods.fromYear, kLowestYear, kHighestYear, QStringLiteral("سال مبدا"));
-    requireWithin(periods.fromPeriod, kLowestPeriod, kHighestPeriod, QStringLiteral("دوره مبدا"));
-    requireWithin(periods.toYear, kLowestYear, kHighestYear, QStringLiteral("سال جاری"));
-    requireWithin(periods.toPeriod, kLowestPeriod, kHighestPeriod, QStringLiteral("دوره جاری"));
+    const QString nothingChanged = QStringLiteral("چیزی تغییر نکرد.");
+    requireYear(periods.fromYear, QStringLiteral("سال مبدا"), nothingChanged);
+    requirePeriod(periods.fromPeriod, QStringLiteral("دوره مبدا"), nothingChanged);
+    requireYear(periods.toYear, QStringLiteral("سال جاری"), nothingChanged);
+    requirePeriod(periods.toPeriod, QStringLiteral("دوره جاری"), nothingChanged);
 
     ChangeRecord record;
     record.operation = QStringLiteral("course-groups");
@@ -178,7 +165,8 @@ ChangeRecord transferCourseGroups(
     Added added = connection.dialect().isSqlServer() ? addOnServer(connection, periods)
                                                      : addOneByOne(connection, periods);
     if (added.count != std::int64_t(added.rows.rows.size()))
-        throw Error(QStringLiteral("درس گروه‌هاي نوبت جاري در ميان انتقال تغيير كرد؛ چیزی "
+        throw Error(QStringLiteral("درس گروه‌هاي نوبت جاري در ميان انتقال تغيير كرد؛ "
+                                   "چیزی "
                                    "تغییر "
                                    "نکرد."));
     for (const QString &key : { QStringLiteral("SchoolCode"), QStringLiteral("TimeYear"),
