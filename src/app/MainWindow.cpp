@@ -1,8 +1,7 @@
 #include "MainWindow.h"
 
-#include "OtherFacilitiesTab.h"
-#include "cli/ProgramVersion.h"
 #include "changelog/ChangeLog.h"
+#include "cli/ProgramVersion.h"
 #include "connect/ConnectDialog.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
@@ -10,6 +9,7 @@
 #include "corrections/CorrectionsTab.h"
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
+#include "tools/OtherFacilitiesTab.h"
 #include "undo/ChangeHistoryDialog.h"
 #include "widgets/BidiText.h"
 #include "widgets/ErrorGuardGui.h"

@@ -1,7 +1,6 @@
 #include "CorrectionGroup.h"
 
 #include "StudentDisplayName.h"
-#include "changelog/LoggedChange.h"
 #include "db/Error.h"
 #include "widgets/MessageDialogs.h"
 
@@ -23,20 +22,9 @@ QString CorrectionGroup::initialNameCaption()
 
 CorrectionGroup::CorrectionGroup(const char *objectName, const QString &caption, ConnectionSource connection,
     QString &stdcod, QWidget *parent)
-    : QGroupBox(caption, parent)
-    , m_connection(std::move(connection))
+    : OperationGroup(objectName, caption, std::move(connection), parent)
     , m_stdcod(stdcod)
-{
-    setObjectName(QLatin1String(objectName));
-}
-
-SchoolConnection &CorrectionGroup::connection()
-{
-    SchoolConnection *open = openDatabase();
-    if (!open)
-        throw Error(QStringLiteral("هيچ پايگاهي باز نيست."));
-    return *open;
-}
+{ }
 
 void CorrectionGroup::lookUpName(const QString &typed, QLabel *label)
 {
@@ -52,28 +40,6 @@ bool CorrectionGroup::nameMatches(StudentCode code)
         return true;
     MessageDialogs::showMessage(this, codeChanged);
     return false;
-}
-
-ChangeRecord CorrectionGroup::runChange(const QString &operation, const QJsonObject &inputs,
-    const std::function<ChangeRecord(ChangeGate &)> &change, const std::function<QString()> &summary)
-{
-    const LoggedChange done = runLoggedChange(connection(), operation, inputs, false, change);
-    QString line;
-    if (summary) {
-        line = summary();
-    } else {
-        std::int64_t deleted = 0;
-        std::int64_t moved = 0;
-        for (const TableChange &table : done.record.tables) {
-            deleted += table.deleted;
-            moved += table.moved;
-        }
-        line = QStringLiteral("%1 رديف حذف و %2 رديف منتقل شد.").arg(deleted).arg(moved);
-    }
-    if (done.logProblem)
-        line += QStringLiteral(" گزارش تغييرات نوشته نشد: ") + *done.logProblem;
-    emit statusMessage(line);
-    return done.record;
 }
 
 } // namespace sabt

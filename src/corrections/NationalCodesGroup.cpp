@@ -11,9 +11,9 @@
 
 namespace sabt {
 
-NationalCodesGroup::NationalCodesGroup(ConnectionSource connection, QString &stdcod, QWidget *parent)
-    : CorrectionGroup(
-        "RzGroupBox6", QStringLiteral("تبديل كد دانش آموزي به كد ملي"), std::move(connection), stdcod, parent)
+NationalCodesGroup::NationalCodesGroup(ConnectionSource connection, QWidget *parent)
+    : OperationGroup(
+        "RzGroupBox6", QStringLiteral("تبديل كد دانش آموزي به كد ملي"), std::move(connection), parent)
     , m_Button7(new QPushButton(QStringLiteral("تبديل كد"), this))
 {
     auto *label

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorrectionGroup.h"
+#include "changelog/OperationGroup.h"
 #include "schooldb/WorkingContext.h"
 
 class QPushButton;
@@ -10,10 +10,10 @@ namespace sabt {
 // The conversion of the current period's student codes to national codes:
 // one button, a progress dialog with Cancel between two students, and a
 // one-line result in the status bar.
-class NationalCodesGroup : public CorrectionGroup {
+class NationalCodesGroup : public OperationGroup {
     Q_OBJECT
 public:
-    NationalCodesGroup(ConnectionSource connection, QString &stdcod, QWidget *parent = nullptr);
+    explicit NationalCodesGroup(ConnectionSource connection, QWidget *parent = nullptr);
 
     void setContext(const WorkingContext &context) { m_context = context; }
 

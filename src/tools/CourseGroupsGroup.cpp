@@ -15,11 +15,11 @@
 
 namespace sabt {
 
-CourseGroupsGroup::CourseGroupsGroup(ConnectionSource connection, QString &stdcod, QWidget *parent)
-    : CorrectionGroup("RzGroupBox1",
+CourseGroupsGroup::CourseGroupsGroup(ConnectionSource connection, QWidget *parent)
+    : OperationGroup("RzGroupBox1",
         QStringLiteral(
             "انتقال درس گروه ها از نوبت انتخابي به نوبت جاري (انتخاب شده در بالا ) فقط براي متوسطه دوم"),
-        std::move(connection), stdcod, parent)
+        std::move(connection), parent)
     , m_se2(new QSpinBox(this))
     , m_sallbl2(new QLabel(QStringLiteral("-92"), this))
     , m_doreha2(new CodeComboWidget(this))

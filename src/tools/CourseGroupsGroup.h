@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corrections/CorrectionGroup.h"
+#include "changelog/OperationGroup.h"
 #include "schooldb/WorkingContext.h"
 
 class QLabel;
@@ -17,10 +17,10 @@ class CodeComboWidget;
 // as the year before the current one and the current period whenever a
 // school database (not a companion) is opened, and then follows the user's
 // changes. A Niro school only; for another kind the button does nothing.
-class CourseGroupsGroup : public CorrectionGroup {
+class CourseGroupsGroup : public OperationGroup {
     Q_OBJECT
 public:
-    CourseGroupsGroup(ConnectionSource connection, QString &stdcod, QWidget *parent = nullptr);
+    explicit CourseGroupsGroup(ConnectionSource connection, QWidget *parent = nullptr);
 
     // A context arrives when a database has been opened.
     void setContext(const WorkingContext &context);

@@ -1,9 +1,9 @@
 #include "OtherFacilitiesTab.h"
 
+#include "CourseGroupsGroup.h"
+#include "PhotoExportGroup.h"
+#include "PhotoImportGroup.h"
 #include "corrections/NationalCodesGroup.h"
-#include "tools/CourseGroupsGroup.h"
-#include "tools/PhotoExportGroup.h"
-#include "tools/PhotoImportGroup.h"
 
 #include <QVBoxLayout>
 
@@ -11,16 +11,16 @@ namespace sabt {
 
 OtherFacilitiesTab::OtherFacilitiesTab(ConnectionSource connection, QWidget *parent)
     : QWidget(parent)
-    , m_courseGroups(new CourseGroupsGroup(connection, m_noName, this))
-    , m_photoImport(new PhotoImportGroup(connection, m_noName, this))
-    , m_nationalCodes(new NationalCodesGroup(connection, m_noName, this))
-    , m_photoExport(new PhotoExportGroup(connection, m_noName, this))
+    , m_courseGroups(new CourseGroupsGroup(connection, this))
+    , m_photoImport(new PhotoImportGroup(connection, this))
+    , m_nationalCodes(new NationalCodesGroup(connection, this))
+    , m_photoExport(new PhotoExportGroup(connection, this))
 {
     auto *layout = new QVBoxLayout(this);
-    for (CorrectionGroup *group : std::initializer_list<CorrectionGroup *> {
+    for (OperationGroup *group : std::initializer_list<OperationGroup *> {
              m_courseGroups, m_photoImport, m_nationalCodes, m_photoExport }) {
         layout->addWidget(group);
-        connect(group, &CorrectionGroup::statusMessage, this, &OtherFacilitiesTab::statusMessage);
+        connect(group, &OperationGroup::statusMessage, this, &OtherFacilitiesTab::statusMessage);
     }
     layout->addStretch();
 }

@@ -29,8 +29,6 @@ signals:
     void statusMessage(const QString &message);
 
 private:
-    // These groups have no name check; they share no name with others.
-    QString m_noName;
     CourseGroupsGroup *m_courseGroups;
     PhotoImportGroup *m_photoImport;
     NationalCodesGroup *m_nationalCodes;

@@ -12,9 +12,9 @@
 
 namespace sabt {
 
-PhotoExportGroup::PhotoExportGroup(ConnectionSource connection, QString &stdcod, QWidget *parent)
-    : CorrectionGroup(
-        "RzGroupBox7", QStringLiteral("استخراج عکس همه دانش اموزان"), std::move(connection), stdcod, parent)
+PhotoExportGroup::PhotoExportGroup(ConnectionSource connection, QWidget *parent)
+    : OperationGroup(
+        "RzGroupBox7", QStringLiteral("استخراج عکس همه دانش اموزان"), std::move(connection), parent)
     , m_Button8(new QPushButton(QStringLiteral("استخراج همه عکس ها"), this))
 {
     m_Button8->setObjectName(QStringLiteral("Button8"));

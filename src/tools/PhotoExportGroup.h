@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corrections/CorrectionGroup.h"
+#include "changelog/OperationGroup.h"
 #include "schooldb/WorkingContext.h"
 
 class QPushButton;
@@ -10,10 +10,10 @@ namespace sabt {
 // The photo export: one button that asks for a folder, opening at the
 // program's folder, and writes every stored photo into it, with a progress
 // dialog (Cancel between two photos) and a one-line result in the status bar.
-class PhotoExportGroup : public CorrectionGroup {
+class PhotoExportGroup : public OperationGroup {
     Q_OBJECT
 public:
-    PhotoExportGroup(ConnectionSource connection, QString &stdcod, QWidget *parent = nullptr);
+    explicit PhotoExportGroup(ConnectionSource connection, QWidget *parent = nullptr);
 
     void setContext(const WorkingContext &context) { m_context = context; }
 

@@ -12,9 +12,9 @@
 
 namespace sabt {
 
-PhotoImportGroup::PhotoImportGroup(ConnectionSource connection, QString &stdcod, QWidget *parent)
-    : CorrectionGroup("RzGroupBox5", QStringLiteral("وارد نمودن عكس دانش آموزان از پوشه "),
-        std::move(connection), stdcod, parent)
+PhotoImportGroup::PhotoImportGroup(ConnectionSource connection, QWidget *parent)
+    : OperationGroup(
+        "RzGroupBox5", QStringLiteral("وارد نمودن عكس دانش آموزان از پوشه "), std::move(connection), parent)
     , m_Button6(new QPushButton(QStringLiteral("وارد نمودن عكس ها"), this))
 {
     auto *label = new QLabel(QStringLiteral("در صورتي كه عكس دانش آموزان را با فرمت jpg و با كد دانش آموزي "

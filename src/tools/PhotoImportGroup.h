@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corrections/CorrectionGroup.h"
+#include "changelog/OperationGroup.h"
 #include "schooldb/WorkingContext.h"
 
 class QPushButton;
@@ -10,10 +10,10 @@ namespace sabt {
 // The photo import: a three-line label and one button that asks for a folder
 // and stores the photos found in it, with a progress dialog (Cancel between
 // two files) and a one-line result in the status bar.
-class PhotoImportGroup : public CorrectionGroup {
+class PhotoImportGroup : public OperationGroup {
     Q_OBJECT
 public:
-    PhotoImportGroup(ConnectionSource connection, QString &stdcod, QWidget *parent = nullptr);
+    explicit PhotoImportGroup(ConnectionSource connection, QWidget *parent = nullptr);
 
     void setContext(const WorkingContext &context) { m_context = context; }
 

@@ -393,10 +393,9 @@ void CorrectionsTabTest::nationalCodesWithProgressAndCancel()
     }
     ProgressDialog::setCancelAfter(cancelAfter);
     NationalCodesGroup::ConnectionSource source = [&school] { return &school.connection(); };
-    QString noName;
-    NationalCodesGroup group(source, noName);
+    NationalCodesGroup group(source);
     group.setContext(school.context());
-    QSignalSpy status(&group, &CorrectionGroup::statusMessage);
+    QSignalSpy status(&group, &OperationGroup::statusMessage);
     QTest::mouseClick(group.findChild<QPushButton *>(QStringLiteral("Button7")), Qt::LeftButton);
     QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students where StudentCode < 1000")),

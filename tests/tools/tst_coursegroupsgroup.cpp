@@ -52,7 +52,7 @@ QString groupsOf95(SchoolFixture &school)
 class GroupDriver {
 public:
     GroupDriver(SchoolFixture &school, int kind)
-        : group([&school] { return &school.connection(); }, noName)
+        : group([&school] { return &school.connection(); })
     {
         WorkingContext context = school.context();
         context.madrese = kind;
@@ -69,7 +69,6 @@ public:
         return found;
     }
 
-    QString noName;
     CourseGroupsGroup group;
 };
 
@@ -109,8 +108,7 @@ void CourseGroupsGroupTest::cleanup()
 
 void CourseGroupsGroupTest::controlsAsDesigned()
 {
-    QString noName;
-    CourseGroupsGroup group([]() -> SchoolConnection * { return nullptr; }, noName);
+    CourseGroupsGroup group([]() -> SchoolConnection * { return nullptr; });
     QCOMPARE(group.objectName(), QStringLiteral("RzGroupBox1"));
     QCOMPARE(group.title(),
         QStringLiteral(
@@ -209,7 +207,7 @@ void CourseGroupsGroupTest::unmatchedPeriodRunsNothing()
     SchoolFixture school(1);
     addGroups(school);
     GroupDriver g(school, 1);
-    QSignalSpy status(&g.group, &CorrectionGroup::statusMessage);
+    QSignalSpy status(&g.group, &OperationGroup::statusMessage);
     const std::size_t logged = loggedLines();
     retype(g.control<QComboBox>("doreha2")->lineEdit(), QStringLiteral("زمستان"));
 
@@ -234,7 +232,7 @@ void CourseGroupsGroupTest::clickTransfersAndLogs()
     SchoolFixture school(2, provider);
     addGroups(school);
     GroupDriver g(school, 2);
-    QSignalSpy status(&g.group, &CorrectionGroup::statusMessage);
+    QSignalSpy status(&g.group, &OperationGroup::statusMessage);
     const std::size_t logged = loggedLines();
 
     QTest::mouseClick(g.control<QPushButton>("Button1"), Qt::LeftButton);
@@ -270,7 +268,7 @@ void CourseGroupsGroupTest::clickDoesNothingForOtherKinds()
     SchoolFixture school(1);
     addGroups(school);
     GroupDriver g(school, kind);
-    QSignalSpy status(&g.group, &CorrectionGroup::statusMessage);
+    QSignalSpy status(&g.group, &OperationGroup::statusMessage);
     const std::size_t logged = loggedLines();
 
     QTest::mouseClick(g.control<QPushButton>("Button1"), Qt::LeftButton);
