@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cstddef>
+#include <utility>
 
 namespace sabt {
 
@@ -21,46 +23,42 @@ namespace {
 
 enum Column { Id, Time, User, Operation, Inputs, Rows, Outcome, ColumnCount };
 
-QString operationName(const QString &operation)
+// A name the log keeps (an operation, a state) and the Persian one shown.
+using ShownName = std::pair<const char *, const char *>;
+
+template <std::size_t N> QString shown(const ShownName (&names)[N], const QString &kept)
 {
-    static const std::pair<const char *, const char *> names[] = {
-        { "merge", "ادغام كد" },
-        { "national-codes", "تبديل به كد ملي" },
-        { "remove-student", "حذف كامل دانش‌آموز" },
-        { "remove-period", "حذف يك دوره" },
-        { "course-groups", "انتقال گروه‌هاي درسي" },
-        { "photos-import", "ورود عكس‌ها" },
-        { "reference-restore", "بازيابي جداول مرجع" },
-        { "student-save", "ثبت مشخصات" },
-        { "student-create", "دانش‌آموز تازه" },
-        { "enrolment-save", "ثبت نام" },
-        { "enrolment-cancel", "لغو ثبت نام" },
-        { "undo", "برگرداندن" },
-    };
     for (const auto &[id, name] : names) {
-        if (operation == QLatin1StringView(id))
+        if (kept == QLatin1StringView(id))
             return QString::fromUtf8(name);
     }
-    return operation;
+    return kept;
 }
 
-QString outcomeName(const QString &state)
-{
-    static const std::pair<const char *, const char *> names[] = {
-        { "done", "انجام شد" },
-        { "failed", "ناموفق" },
-        { "cancelled", "متوقف شد" },
-        { "previewed", "پيش‌نمايش" },
-        { "unknown", "نامعلوم" },
-        { "running", "در جريان" },
-        { "pending", "در جريان" },
-    };
-    for (const auto &[id, name] : names) {
-        if (state == QLatin1StringView(id))
-            return QString::fromUtf8(name);
-    }
-    return state;
-}
+const ShownName operationNames[] = {
+    { "merge", "ادغام كد" },
+    { "national-codes", "تبديل به كد ملي" },
+    { "remove-student", "حذف كامل دانش‌آموز" },
+    { "remove-period", "حذف يك دوره" },
+    { "course-groups", "انتقال گروه‌هاي درسي" },
+    { "photos-import", "ورود عكس‌ها" },
+    { "reference-restore", "بازيابي جداول مرجع" },
+    { "student-save", "ثبت مشخصات" },
+    { "student-create", "دانش‌آموز تازه" },
+    { "enrolment-save", "ثبت نام" },
+    { "enrolment-cancel", "لغو ثبت نام" },
+    { "undo", "برگرداندن" },
+};
+
+const ShownName outcomeNames[] = {
+    { "done", "انجام شد" },
+    { "failed", "ناموفق" },
+    { "cancelled", "متوقف شد" },
+    { "previewed", "پيش‌نمايش" },
+    { "unknown", "نامعلوم" },
+    { "running", "در جريان" },
+    { "pending", "در جريان" },
+};
 
 QString inputsText(const JournalEntry &entry)
 {
@@ -160,8 +158,8 @@ void ChangeHistoryDialog::refresh()
                                      .toLocalTime()
                                      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             const QString texts[]
-                = { QString::number(entry->id), time, entry->user, operationName(entry->operation),
-                      inputsText(*entry), rowsText(entry->tables), outcomeName(entry->state) };
+                = { QString::number(entry->id), time, entry->user, shown(operationNames, entry->operation),
+                      inputsText(*entry), rowsText(entry->tables), shown(outcomeNames, entry->state) };
             for (int column = 0; column < ColumnCount; ++column) {
                 auto *item = new QTableWidgetItem(texts[column]);
                 item->setData(Qt::UserRole, qint64(entry->id));
