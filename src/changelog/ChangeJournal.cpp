@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QSysInfo>
 #include <algorithm>
-#include <numeric>
 
 namespace sabt {
 
@@ -175,6 +174,7 @@ struct Encoded {
 Encoded encode(const TableRows &rows)
 {
     Encoded encoded { rows.columns, {}, {} };
+    const RowDigest digest(rows.columns);
     switch (rows.kind) {
     case TableRows::Kind::Deleted:
         for (const auto &row : rows.rows)
@@ -195,14 +195,14 @@ Encoded encode(const TableRows &rows)
             kept.push_back(from);
             kept.push_back(after[size_t(code)]);
             encoded.cells.append(cborRow(kept));
-            encoded.digests += rowDigest(rows.columns, after);
+            encoded.digests += digest(after);
         }
         break;
     }
     case TableRows::Kind::Overwritten:
         for (size_t r = 0; r < rows.rows.size(); ++r) {
             encoded.cells.append(cborRow(rows.rows[r]));
-            encoded.digests += rowDigest(rows.columns, rows.written.at(r));
+            encoded.digests += digest(rows.written.at(r));
         }
         break;
     case TableRows::Kind::Added: {
@@ -214,7 +214,7 @@ Encoded encode(const TableRows &rows)
             for (int key : keys)
                 kept.push_back(row.at(size_t(key)));
             encoded.cells.append(cborRow(kept));
-            encoded.digests += rowDigest(rows.columns, row);
+            encoded.digests += digest(row);
         }
         break;
     }
@@ -275,13 +275,21 @@ QJsonObject JournalEntry::toJson() const
 
 QByteArray rowDigest(const QStringList &columns, const std::vector<QVariant> &values)
 {
-    std::vector<int> order(size_t(columns.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-        [&columns](int a, int b) { return columns[a].toLower() < columns[b].toLower(); });
+    return RowDigest(columns)(values);
+}
+
+RowDigest::RowDigest(const QStringList &columns)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        m_columns.emplace_back(columns[i].toLower().toUtf8(), i);
+    std::sort(m_columns.begin(), m_columns.end());
+}
+
+QByteArray RowDigest::operator()(const std::vector<QVariant> &values) const
+{
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (int i : order) {
-        hash.addData(columns[i].toLower().toUtf8());
+    for (const auto &[name, i] : m_columns) {
+        hash.addData(name);
         const QVariant &value = values.at(size_t(i));
         if (!value.isValid() || value.isNull()) {
             hash.addData(QByteArrayView("\0N", 2));

@@ -60,6 +60,17 @@ struct JournalBlock {
 // of the columns and whether a number was read as a number or as its text.
 QByteArray rowDigest(const QStringList &columns, const std::vector<QVariant> &values);
 
+// rowDigest() for many rows of the same columns: the names are put in order
+// once.
+class RowDigest {
+public:
+    explicit RowDigest(const QStringList &columns);
+    QByteArray operator()(const std::vector<QVariant> &values) const;
+
+private:
+    std::vector<std::pair<QByteArray, int>> m_columns; // lower-case name, index; by name
+};
+
 // The journal: a SQLite file (WAL) in the user's data folder holding every
 // change sabt made or tried, and what each deleted, moved, overwrote or
 // added, so that none is lost for good.

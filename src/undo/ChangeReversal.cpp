@@ -318,6 +318,7 @@ private:
     // none at all when the change left it none.
     void moveBack(const TableCatalog::Table &table, const JournalBlock &block)
     {
+        const RowDigest digest(block.columns);
         const QString code = columnsOf(table, { block.codeColumn }).front();
         const QStringList keys = columnsOf(table, block.keyColumns);
         const size_t from = size_t(keys.size());
@@ -369,8 +370,8 @@ private:
             }
             KeyGroups found;
             for (size_t r = 0; r < atNew.size(); ++r)
-                found.add(pick(now.columns, atNew[r], keys),
-                    rowDigest(block.columns, pick(now.columns, atNew[r], block.columns)), r);
+                found.add(
+                    pick(now.columns, atNew[r], keys), digest(pick(now.columns, atNew[r], block.columns)), r);
             for (size_t k = 0; k < expected.keys.size(); ++k) {
                 const std::vector<QByteArray> *there = found.find(expected.keys[k]);
                 if (!there || !sameDigests(*there, expected.digests[k]))
@@ -414,6 +415,7 @@ private:
     // found by its key and as the change left it.
     void writeBack(const TableCatalog::Table &table, const JournalBlock &block)
     {
+        const RowDigest digest(block.columns);
         const QStringList columns = columnsOf(table, block.columns);
         const QStringList keys = columnsOf(table, block.keyColumns);
         QStringList set;
@@ -436,8 +438,7 @@ private:
             const Row key = pick(columns, old, keys);
             const std::vector<Row> &now = image.before(key);
             if (now.size() != 1
-                || rowDigest(block.columns, pick(image.columns(), now.front(), block.columns))
-                    != block.digests.at(r))
+                || digest(pick(image.columns(), now.front(), block.columns)) != block.digests.at(r))
                 refuse(false, table, codeOf(table, columns, old), keyText(keys, key));
             update->reset();
             bindValues(*update, pick(columns, old, written));
@@ -454,6 +455,7 @@ private:
     // left them.
     void removeAdded(const TableCatalog::Table &table, const JournalBlock &block)
     {
+        const RowDigest digest(block.columns);
         const QStringList keys = columnsOf(table, block.keyColumns);
         KeyGroups expected;
         for (size_t r = 0; r < block.rows.size(); ++r)
@@ -466,7 +468,7 @@ private:
             TableRows now = select(table, where, binds);
             std::vector<QByteArray> digests;
             for (const Row &row : now.rows)
-                digests.push_back(rowDigest(block.columns, pick(now.columns, row, block.columns)));
+                digests.push_back(digest(pick(now.columns, row, block.columns)));
             if (!sameDigests(digests, expected.digests[k])) {
                 const QString code = now.rows.empty() ? codeOf(table, keys, key)
                                                       : codeOf(table, now.columns, now.rows.front());
