@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "OtherFacilitiesTab.h"
 #include "changelog/ChangeLog.h"
 #include "cli/ProgramVersion.h"
 #include "connect/ConnectDialog.h"
@@ -9,7 +10,6 @@
 #include "corrections/CorrectionsTab.h"
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
-#include "tools/OtherFacilitiesTab.h"
 #include "undo/ChangeHistoryDialog.h"
 #include "widgets/BidiText.h"
 #include "widgets/ErrorGuardGui.h"

@@ -2,6 +2,7 @@
 
 #include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
+#include "connect/TableCatalog.h"
 #include "db/Error.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ bool isNamed(const QString &name, QLatin1StringView wanted)
     return name.compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
-const QLatin1StringView codeColumnName("studentcode");
 const QLatin1StringView photoColumnName("StudentPhoto");
 
 // The merge of one table, written once for both dialects: incorrect and
@@ -109,29 +109,20 @@ std::vector<std::vector<QVariant>> without(
 
 StudentCodeTables StudentCodeTables::read(SchoolConnection &connection)
 {
-    auto q = connection.prepare(connection.dialect().tableColumnsQuery());
+    const TableCatalog catalog = TableCatalog::read(connection);
     StudentCodeTables result;
-    Table table;
-    const auto flush = [&] {
+    for (const TableCatalog::Table &table : catalog.tables()) {
         if (table.codeColumn.isEmpty())
-            return;
-        std::sort(table.keyColumns.begin(), table.keyColumns.end(),
-            [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-        result.tables.push_back(std::move(table));
-    };
-    while (q->next()) {
-        const QString tableName = q->text(QStringLiteral("tablename"));
-        const QString column = q->text(QStringLiteral("columnname"));
-        if (tableName != table.name) {
-            flush();
-            table = Table { tableName, QString(), QStringList() };
+            continue;
+        Table merged { table.name, table.codeColumn, {} };
+        for (const QString &key : table.keyColumns) {
+            if (key != table.codeColumn && !isNamed(key, photoColumnName))
+                merged.keyColumns << key;
         }
-        if (isNamed(column, codeColumnName))
-            table.codeColumn = column;
-        else if (q->int64(QStringLiteral("inkey")) != 0 && !isNamed(column, photoColumnName))
-            table.keyColumns << column;
+        std::sort(merged.keyColumns.begin(), merged.keyColumns.end(),
+            [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        result.tables.push_back(std::move(merged));
     }
-    flush();
     return result;
 }
 
@@ -266,7 +257,8 @@ ChangeRecord CodeMerge::runStatements(StudentCode incorrect, StudentCode correct
         const std::int64_t movedCount = s.move->exec();
         TableRows moved { table.name, all.columns, without(std::move(all.rows), deleted.rows) };
         if (removed != std::int64_t(deleted.rows.size()) || movedCount != std::int64_t(moved.rows.size()))
-            throw Error(QStringLiteral("رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي تغيير "
+            throw Error(QStringLiteral("رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي "
+                                       "تغيير "
                                        "نكرد.")
                             .arg(table.name));
         addTable(record, table, std::move(deleted), std::move(moved), correct);

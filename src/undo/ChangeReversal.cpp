@@ -1,10 +1,10 @@
 #include "ChangeReversal.h"
 
-#include "TableCatalog.h"
 #include "changelog/ChangeGate.h"
 #include "changelog/RowImage.h"
 #include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
+#include "connect/TableCatalog.h"
 #include "db/Connection.h"
 #include "db/Statement.h"
 
@@ -174,7 +174,9 @@ public:
         , m_dialect(connection.dialect())
         , m_catalog(TableCatalog::read(connection))
         , m_record(record)
-    { }
+    {
+        m_catalog.readIdentities(connection);
+    }
 
     void reverse(const JournalBlock &block)
     {
@@ -489,7 +491,7 @@ private:
 
     SchoolConnection &m_connection;
     const Dialect &m_dialect;
-    const TableCatalog m_catalog;
+    TableCatalog m_catalog;
     ChangeRecord &m_record;
 };
 

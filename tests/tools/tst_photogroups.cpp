@@ -2,8 +2,8 @@
 
 #include "PhotoSamples.h"
 #include "PhotoSchool.h"
+#include "app/OtherFacilitiesTab.h"
 #include "changelog/ChangeLog.h"
-#include "tools/OtherFacilitiesTab.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/ProgressDialog.h"
 

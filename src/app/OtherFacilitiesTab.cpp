@@ -1,9 +1,9 @@
 #include "OtherFacilitiesTab.h"
 
-#include "CourseGroupsGroup.h"
-#include "PhotoExportGroup.h"
-#include "PhotoImportGroup.h"
 #include "corrections/NationalCodesGroup.h"
+#include "tools/CourseGroupsGroup.h"
+#include "tools/PhotoExportGroup.h"
+#include "tools/PhotoImportGroup.h"
 
 #include <QVBoxLayout>
 

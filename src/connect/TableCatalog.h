@@ -8,21 +8,25 @@ namespace sabt {
 
 class SchoolConnection;
 
-// The school's own tables (schema dbo) as the catalog names them: what an
-// undo checks the journal's table and column names against before it writes
-// a statement with them.
+// The school's own tables (schema dbo) as the catalog names them, in
+// ascending name order: what the code merge works on, and what an undo
+// checks the journal's table and column names against before it writes a
+// statement with them.
 class TableCatalog {
 public:
     struct Table {
         QString name;
         QStringList columns;
         QStringList keyColumns; // the primary key, in the catalog's order
-        QString codeColumn; // the student code column; empty when none
-        bool hasIdentity = false; // SQL Server: a column the server numbers
+        QString codeColumn; // the studentcode column as the table spells it; empty when none
+        bool hasIdentity = false; // SQL Server: a column the server numbers (readIdentities())
     };
 
     static TableCatalog read(SchoolConnection &connection);
+    // Marks the tables that have an identity column (none on SQLite).
+    void readIdentities(SchoolConnection &connection);
 
+    const std::vector<Table> &tables() const { return m_tables; }
     // The table of that name, without regard to case; null when none.
     const Table *find(const QString &name) const;
 

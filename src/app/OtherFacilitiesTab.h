@@ -14,7 +14,9 @@ class NationalCodesGroup;
 class PhotoExportGroup;
 class PhotoImportGroup;
 
-// The other-facilities tab: its groups one below the other.
+// The other-facilities tab: its groups one below the other. It is put
+// together here, beside the window, as it holds groups of two floors: the
+// tools and the national codes of the corrections.
 class OtherFacilitiesTab : public QWidget {
     Q_OBJECT
 public:
