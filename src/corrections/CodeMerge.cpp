@@ -6,6 +6,7 @@
 #include "db/Error.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace sabt {
 
@@ -18,36 +19,43 @@ bool isNamed(const QString &name, QLatin1StringView wanted)
 
 const QLatin1StringView photoColumnName("StudentPhoto");
 
-// The merge of one table, written once for both dialects: incorrect and
-// correct stand for the two codes (variables in a batch, or "?" to bind).
+// The names one table's merge statements use, for both dialects.
 struct TableStatements {
     QString name; // dbo.Table
     QString code; // the code column, quoted
-    QString collides; // the condition of a row of the incorrect code that collides
+    QString outer; // the table's bare name, which the statements use for the outer row
+    QString inner; // an alias for the same table inside them
+    QString pairs; // an alias for the pairs (SQLite)
+
+    // The outer row, of the incorrect code, collides with a row of the
+    // correct code: the same key columns, or any row for a table without
+    // them.
+    QString collidesWith(const QString &correct) const
+    {
+        return QStringLiteral("EXISTS (SELECT 1 FROM %1 AS %2 WHERE %2.%3 = %4%5)")
+            .arg(name, inner, code, correct, sameKeys);
+    }
+
+    QString sameKeys;
 };
 
-// The inner table's alias: any name but the table's own, which the
-// statement uses for the outer row.
-QString innerAlias(const QString &table)
+// An alias that is not the table's own name, which the statements use for
+// the outer row.
+QString aliasBeside(const QString &table, const QString &alias)
 {
-    return isNamed(table, QLatin1StringView("c")) ? QStringLiteral("cc") : QStringLiteral("c");
+    return table.compare(alias, Qt::CaseInsensitive) == 0 ? alias + alias : alias;
 }
 
-TableStatements tableStatements(const Dialect &dialect, const StudentCodeTables::Table &table,
-    const QString &incorrect, const QString &correct)
+TableStatements tableStatements(const Dialect &dialect, const StudentCodeTables::Table &table)
 {
     TableStatements s;
     s.name = QStringLiteral("dbo.") + dialect.quote(table.name);
     s.code = dialect.quote(table.codeColumn);
-    const QString outer = dialect.quote(table.name);
-    const QString inner = dialect.quote(innerAlias(table.name));
-    QString exists
-        = QStringLiteral("SELECT 1 FROM %1 AS %2 WHERE %2.%3 = %4").arg(s.name, inner, s.code, correct);
-    for (const QString &key : table.keyColumns) {
-        const QString column = dialect.quote(key);
-        exists += QStringLiteral(" AND %1.%2 = %3.%2").arg(inner, column, outer);
-    }
-    s.collides = QStringLiteral("%1 = %2 AND EXISTS (%3)").arg(s.code, incorrect, exists);
+    s.outer = dialect.quote(table.name);
+    s.inner = dialect.quote(aliasBeside(table.name, QStringLiteral("c")));
+    s.pairs = dialect.quote(aliasBeside(table.name, QStringLiteral("p")));
+    for (const QString &key : table.keyColumns)
+        s.sameKeys += QStringLiteral(" AND %1.%2 = %3.%2").arg(s.inner, dialect.quote(key), s.outer);
     return s;
 }
 
@@ -56,53 +64,46 @@ QString batchEnded()
     return QStringLiteral("پاسخ سرور به دستور اصلاح كد ناقص است.");
 }
 
-ChangeRecord newRecord(StudentCode incorrect, StudentCode correct)
+void refuseEqual(const CodePair &pair)
 {
-    if (incorrect == correct) {
+    if (pair.incorrect == pair.correct) {
         throw Error(QStringLiteral("كد ناصحيح و كد صحيح يكي است (%1). ادغام يك كد در خودش "
                                    "رديف‌هاي "
                                    "آن "
                                    "را "
                                    "پاك "
                                    "مي‌كند؛ چيزي تغيير نكرد.")
-                        .arg(correct.text()));
+                        .arg(pair.correct.text()));
     }
-    ChangeRecord record;
-    record.operation = QStringLiteral("merge");
-    record.inputs.insert(QStringLiteral("incorrect"), incorrect.text());
-    record.inputs.insert(QStringLiteral("correct"), correct.text());
-    return record;
 }
 
-// Adds one table's rows deleted and moved to the record.
-void addTable(ChangeRecord &record, const StudentCodeTables::Table &table, TableRows deleted, TableRows moved,
-    StudentCode correct)
+// The pairs must be apart for one set of statements to do what one merge
+// after another does.
+void refuseShared(const std::vector<CodePair> &pairs)
+{
+    std::unordered_set<std::int64_t> codes;
+    for (const CodePair &pair : pairs) {
+        refuseEqual(pair);
+        if (!codes.insert(pair.incorrect.value()).second || !codes.insert(pair.correct.value()).second)
+            throw Error(QStringLiteral("Codes merged together must not share a code"));
+    }
+}
+
+// Adds one table's rows deleted and moved (their movedTo filled) to the
+// record.
+void addTable(ChangeRecord &record, const StudentCodeTables::Table &table, TableRows deleted, TableRows moved)
 {
     const auto deletedCount = std::int64_t(deleted.rows.size());
     const auto movedCount = std::int64_t(moved.rows.size());
     if (deletedCount == 0 && movedCount == 0)
         return;
-    record.tables.push_back({ table.name, deletedCount, movedCount, 0 });
+    addCounts(record.tables, { table.name, deletedCount, movedCount, 0 });
     moved.kind = TableRows::Kind::Moved;
     moved.codeColumn = table.codeColumn;
     moved.keyColumns = table.keyColumns;
     moved.emptiedCode = true;
-    moved.movedTo.assign(moved.rows.size(), correct.value());
     addRows(record.before, std::move(deleted));
     addRows(record.before, std::move(moved));
-}
-
-// The rows of all that are not in some, as many times fewer as some has
-// them.
-std::vector<std::vector<QVariant>> without(
-    std::vector<std::vector<QVariant>> all, const std::vector<std::vector<QVariant>> &some)
-{
-    for (const auto &row : some) {
-        auto found = std::find(all.begin(), all.end(), row);
-        if (found != all.end())
-            all.erase(found);
-    }
-    return all;
 }
 
 } // namespace
@@ -133,13 +134,16 @@ StudentCodeTables StudentCodeTables::read(SchoolConnection &connection)
 // deleted, then the rows moved, as they were. A table without a row of the
 // incorrect code is left alone, as on SQLite: no statement changes it, no
 // trigger fires.
-// SQLite: four statements per table, prepared once: every row of the
-// incorrect code (a table without one is left at that), the rows that
-// collide, the delete and the move.
+// SQLite: the pairs go into a temporary table (n, i, c), then three
+// statements per table, prepared once, work on every pair at once: the rows
+// of the incorrect codes in the order of the pairs, each with whether it
+// collides and its pair (a table without one is left at that), the delete
+// and the move.
 struct CodeMerge::Statements {
     std::unique_ptr<db::Statement> batch;
+    std::unique_ptr<db::Statement> clearPairs, addPair;
     struct Table {
-        std::unique_ptr<db::Statement> all, collide, remove, move;
+        std::unique_ptr<db::Statement> rows, remove, move;
     };
     std::vector<Table> tables;
 };
@@ -155,9 +159,7 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
                                        "DECLARE @i bigint = ?, @c bigint = ?;\n");
         QStringList copies;
         for (size_t t = 0; t < m_tables.tables.size(); ++t) {
-            const StudentCodeTables::Table &table = m_tables.tables[t];
-            const TableStatements s
-                = tableStatements(dialect, table, QStringLiteral("@i"), QStringLiteral("@c"));
+            const TableStatements s = tableStatements(dialect, m_tables.tables[t]);
             const QString deletedName = QStringLiteral("sabt_deleted%1").arg(t);
             const QString movedName = QStringLiteral("sabt_moved%1").arg(t);
             const QString deleted = dialect.tempTable(deletedName);
@@ -165,10 +167,10 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
             copies << dialect.emptyTempCopy(deletedName, s.name) << dialect.emptyTempCopy(movedName, s.name);
             batch += QStringLiteral("DELETE FROM %1; DELETE FROM %2;\n"
                                     "IF EXISTS (SELECT 1 FROM %3 WHERE %4 = @i)\nBEGIN\n"
-                                    "DELETE FROM %3 OUTPUT deleted.* INTO %1 WHERE %5;\n"
+                                    "DELETE FROM %3 OUTPUT deleted.* INTO %1 WHERE %4 = @i AND %5;\n"
                                     "UPDATE %3 SET %4 = @c OUTPUT deleted.* INTO %2 WHERE %4 = @i;\n"
                                     "END\nSELECT * FROM %1;\nSELECT * FROM %2;\n")
-                         .arg(deleted, moved, s.name, s.code, s.collides);
+                         .arg(deleted, moved, s.name, s.code, s.collidesWith(QStringLiteral("@c")));
         }
         // Made by one text without parameters, so that they last on the
         // connection: one round trip for them all.
@@ -177,15 +179,25 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
         m_statements->batch = connection.prepare(batch);
         return;
     }
-    const QString mark = QStringLiteral("?");
+    const QString pairs = dialect.tempTable(QStringLiteral("sabt_pairs"));
+    connection.db().execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sabt_pairs"
+                                           " (n INTEGER PRIMARY KEY, i INTEGER NOT NULL UNIQUE, c INTEGER NOT NULL)"));
+    m_statements->clearPairs = connection.prepare(QStringLiteral("DELETE FROM ") + pairs);
+    m_statements->addPair = connection.prepare(QStringLiteral("INSERT INTO %1 (n, i, c) VALUES (?, ?, ?)").arg(pairs));
     for (const StudentCodeTables::Table &table : m_tables.tables) {
-        const TableStatements s = tableStatements(dialect, table, mark, mark);
-        m_statements->tables.push_back(
-            { connection.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(s.name, s.code)),
-                connection.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(s.name, s.collides)),
-                connection.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(s.name, s.collides)),
-                connection.prepare(
-                    QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(s.name, s.code)) });
+        const TableStatements s = tableStatements(dialect, table);
+        const QString correctOfRow
+            = QStringLiteral("(SELECT %1.c FROM %2 AS %1 WHERE %1.i = %3.%4)").arg(s.pairs, pairs, s.outer, s.code);
+        const QString ofPairs = QStringLiteral("%1 IN (SELECT i FROM %2)").arg(s.code, pairs);
+        m_statements->tables.push_back({ connection.prepare(QStringLiteral(
+                                             "SELECT %3.*, %5, %1.n FROM %2 AS %1 INNER JOIN %4 ON %3.%6 = %1.i"
+                                             " ORDER BY %1.n")
+                                                 .arg(s.pairs, pairs, s.outer, s.name,
+                                                     s.collidesWith(s.pairs + QStringLiteral(".c")), s.code)),
+            connection.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND %3")
+                                   .arg(s.name, ofPairs, s.collidesWith(correctOfRow))),
+            connection.prepare(
+                QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4").arg(s.name, s.code, correctOfRow, ofPairs)) });
     }
 }
 
@@ -193,18 +205,40 @@ CodeMerge::~CodeMerge() = default;
 
 ChangeRecord CodeMerge::run(StudentCode incorrect, StudentCode correct)
 {
-    if (!m_connection.db().inTransaction())
-        throw Error(QStringLiteral("The merge runs only inside a transaction"));
-    return m_connection.dialect().isSqlServer() ? runBatch(incorrect, correct)
-                                                : runStatements(incorrect, correct);
+    ChangeRecord record = run({ { incorrect, correct } });
+    record.operation = QStringLiteral("merge");
+    record.inputs.insert(QStringLiteral("incorrect"), incorrect.text());
+    record.inputs.insert(QStringLiteral("correct"), correct.text());
+    return record;
 }
 
-ChangeRecord CodeMerge::runBatch(StudentCode incorrect, StudentCode correct)
+ChangeRecord CodeMerge::run(const std::vector<CodePair> &pairs, int *merged)
 {
-    ChangeRecord record = newRecord(incorrect, correct);
+    refuseShared(pairs);
+    if (!m_connection.db().inTransaction())
+        throw Error(QStringLiteral("The merge runs only inside a transaction"));
+    ChangeRecord record;
+    int withRows = 0;
+    if (m_connection.dialect().isSqlServer()) {
+        for (const CodePair &pair : pairs) {
+            ChangeRecord one;
+            runBatch(pair, one);
+            withRows += one.tables.empty() ? 0 : 1;
+            addRecord(record, std::move(one));
+        }
+    } else {
+        withRows = runStatements(pairs, record);
+    }
+    if (merged)
+        *merged = withRows;
+    return record;
+}
+
+void CodeMerge::runBatch(const CodePair &pair, ChangeRecord &record)
+{
     db::Statement &q = *m_statements->batch;
     q.reset();
-    q.bindAll(incorrect.value(), correct.value());
+    q.bindAll(pair.incorrect.value(), pair.correct.value());
     bool first = true;
     // Reads the next result set that has columns: the row counts of the
     // batch's other statements may come between them.
@@ -222,48 +256,63 @@ ChangeRecord CodeMerge::runBatch(StudentCode incorrect, StudentCode correct)
     for (const StudentCodeTables::Table &table : m_tables.tables) {
         TableRows deleted = nextRows(table.name);
         TableRows moved = nextRows(table.name);
-        addTable(record, table, std::move(deleted), std::move(moved), correct);
+        moved.movedTo.assign(moved.rows.size(), pair.correct.value());
+        addTable(record, table, std::move(deleted), std::move(moved));
     }
     while (q.nextResult()) {
         while (q.next()) { }
     }
     q.reset();
-    return record;
 }
 
-ChangeRecord CodeMerge::runStatements(StudentCode incorrect, StudentCode correct)
+int CodeMerge::runStatements(const std::vector<CodePair> &pairs, ChangeRecord &record)
 {
-    ChangeRecord record = newRecord(incorrect, correct);
+    m_statements->clearPairs->reset();
+    m_statements->clearPairs->exec();
+    db::Statement &add = *m_statements->addPair;
+    for (size_t n = 0; n < pairs.size(); ++n) {
+        add.reset();
+        add.bindAll(std::int64_t(n), pairs[n].incorrect.value(), pairs[n].correct.value());
+        add.exec();
+    }
+    std::vector<bool> withRows(pairs.size(), false);
     for (size_t t = 0; t < m_tables.tables.size(); ++t) {
         Statements::Table &s = m_statements->tables[t];
         const StudentCodeTables::Table &table = m_tables.tables[t];
-        TableRows all { table.name, {}, {} };
-        s.all->reset();
-        s.all->bindAll(incorrect.value());
-        readRows(*s.all, all);
-        s.all->reset();
+        TableRows all(table.name);
+        s.rows->reset();
+        readRows(*s.rows, all);
+        s.rows->reset();
         if (all.rows.empty())
             continue;
-        TableRows deleted { table.name, all.columns, {} };
-        s.collide->reset();
-        s.collide->bindAll(incorrect.value(), correct.value());
-        readRows(*s.collide, deleted);
-        s.collide->reset();
+        // The last two columns are whether the row collides and its pair.
+        all.columns.resize(all.columns.size() - 2);
+        TableRows deleted(table.name, all.columns);
+        TableRows moved(table.name, all.columns);
+        for (std::vector<QVariant> &row : all.rows) {
+            const auto n = size_t(row.back().toLongLong());
+            const bool collides = row[row.size() - 2].toLongLong() != 0;
+            row.resize(row.size() - 2);
+            withRows[n] = true;
+            if (collides) {
+                deleted.rows.push_back(std::move(row));
+            } else {
+                moved.rows.push_back(std::move(row));
+                moved.movedTo.push_back(pairs[n].correct.value());
+            }
+        }
         s.remove->reset();
-        s.remove->bindAll(incorrect.value(), correct.value());
         const std::int64_t removed = s.remove->exec();
         s.move->reset();
-        s.move->bindAll(correct.value(), incorrect.value());
         const std::int64_t movedCount = s.move->exec();
-        TableRows moved { table.name, all.columns, without(std::move(all.rows), deleted.rows) };
         if (removed != std::int64_t(deleted.rows.size()) || movedCount != std::int64_t(moved.rows.size()))
             throw Error(QStringLiteral("رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي "
                                        "تغيير "
                                        "نكرد.")
                             .arg(table.name));
-        addTable(record, table, std::move(deleted), std::move(moved), correct);
+        addTable(record, table, std::move(deleted), std::move(moved));
     }
-    return record;
+    return int(std::count(withRows.begin(), withRows.end(), true));
 }
 
 ChangeRecord mergeStudentCodes(SchoolConnection &connection, const StudentCodeTables &tables,

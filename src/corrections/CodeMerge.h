@@ -43,14 +43,21 @@ struct StudentCodeTables {
 ChangeRecord mergeStudentCodes(SchoolConnection &connection, const StudentCodeTables &tables,
     StudentCode incorrect, StudentCode correct, ChangeGate &gate, bool preview = false);
 
+// Two codes to merge: the rows of incorrect go to correct.
+struct CodePair {
+    StudentCode incorrect;
+    StudentCode correct;
+};
+
 // The merge's statements for one set of tables, prepared once and run for
-// one pair of codes after another: the national-code conversion runs it for
-// every student of its list. run() works inside the connection's open
-// transaction and never commits; the caller commits or rolls back. The rows
-// come from the statements that delete and move them (SQL Server: OUTPUT
-// into temporary tables made when the merge is made, so make it before the
-// transaction begins; SQLite: read in the transaction that then writes, which
-// no other connection can write between). Throws sabt::Error.
+// one pair of codes after another, or for many pairs at once: the
+// national-code conversion runs it for every student of its list. run()
+// works inside the connection's open transaction and never commits; the
+// caller commits or rolls back. The rows come from the statements that
+// delete and move them (SQL Server: OUTPUT into temporary tables made when
+// the merge is made, so make it before the transaction begins; SQLite: read
+// in the transaction that then writes, which no other connection can write
+// between). Throws sabt::Error.
 class CodeMerge {
 public:
     CodeMerge(SchoolConnection &connection, const StudentCodeTables &tables);
@@ -63,10 +70,18 @@ public:
     // equal as numbers.
     ChangeRecord run(StudentCode incorrect, StudentCode correct);
 
+    // Every pair merged as run() merges it, with the same result as one
+    // pair after another, as long as no code is in two pairs (refused).
+    // SQLite moves them all with one set of statements per table; SQL
+    // Server runs the merge's batch per pair. The record lists each table's
+    // rows in the order of the pairs. merged, when given, counts the pairs
+    // that had rows.
+    ChangeRecord run(const std::vector<CodePair> &pairs, int *merged = nullptr);
+
 private:
     struct Statements;
-    ChangeRecord runBatch(StudentCode incorrect, StudentCode correct);
-    ChangeRecord runStatements(StudentCode incorrect, StudentCode correct);
+    void runBatch(const CodePair &pair, ChangeRecord &record);
+    int runStatements(const std::vector<CodePair> &pairs, ChangeRecord &record);
 
     SchoolConnection &m_connection;
     StudentCodeTables m_tables;

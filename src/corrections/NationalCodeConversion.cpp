@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 namespace sabt {
 
@@ -14,6 +15,11 @@ namespace {
 
 // How long a batch of merges runs before it is committed.
 constexpr qint64 batchMilliseconds = 1000;
+
+// At most this many students are merged by one set of statements. The
+// first set is of one student, each next one twice the one before: the first
+// progress comes at once, and a cancel soon after it stops the run early.
+constexpr size_t largestSet = 1000;
 
 QString nameOf(const db::Statement &q)
 {
@@ -41,6 +47,28 @@ QString studentError(const ConversionPair &pair, const QString &message)
     return QStringLiteral("دانش آموز با كد %1 (%2): %3").arg(pair.studentCode, pair.name, message);
 }
 
+// The students from first on (at most size) that one set of statements
+// merges as one merge after another would: in list order, up to the first
+// whose codes are no codes or are a code of a student before it in the set.
+// Empty when the first student's own codes are no codes: its merge alone
+// names the error.
+std::vector<CodePair> setFrom(const std::vector<ConversionPair> &pairs, size_t first, size_t size)
+{
+    std::vector<CodePair> set;
+    std::unordered_set<std::int64_t> codes;
+    for (size_t i = first; i < pairs.size() && set.size() < size; ++i) {
+        const auto incorrect = StudentCode::parse(pairs[i].studentCode);
+        const auto correct = StudentCode::parse(pairs[i].nationalCode);
+        if (!incorrect || !correct || *incorrect == *correct || codes.count(incorrect->value())
+            || codes.count(correct->value()))
+            break;
+        codes.insert(incorrect->value());
+        codes.insert(correct->value());
+        set.push_back({ *incorrect, *correct });
+    }
+    return set;
+}
+
 } // namespace
 
 std::vector<ConversionPair> listConversions(SchoolConnection &connection, const WorkingContext &context)
@@ -48,10 +76,14 @@ std::vector<ConversionPair> listConversions(SchoolConnection &connection, const 
     // The comparison of the code with the national code is made here, as
     // numbers: on the server a national code that is no number would make the
     // whole query fail, and such a student must stop the run by name instead.
+    // The query leaves out only national codes that are the code's own
+    // digits as text, which are equal as numbers too.
     auto q = connection.prepare(
         QStringLiteral("SELECT s.StudentCode, s.NationalCode, s.FirstName, s.LastName FROM dbo.Histories h"
                        " INNER JOIN dbo.Students s ON (h.StudentCode = s.StudentCode)"
-                       " WHERE h.Timeyear = ? AND h.TimeDore = ? AND s.NationalCode IS NOT NULL"));
+                       " WHERE h.Timeyear = ? AND h.TimeDore = ? AND s.NationalCode IS NOT NULL"
+                       " AND s.NationalCode <> %1")
+            .arg(connection.dialect().toText(QStringLiteral("s.StudentCode"), 20)));
     q->bindAll(QString::number(context.timeyear), QString::number(context.timedore));
     std::vector<ConversionPair> pairs;
     while (q->next()) {
@@ -132,7 +164,12 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
         commitBatch();
     };
 
-    for (size_t i = 0; i < pairs.size(); ++i) {
+    // A set that fails is rolled back with its batch, and the batch's
+    // students are merged again one at a time, so that the one that fails is
+    // named and those before it are committed.
+    bool oneByOne = false;
+    size_t nextSet = 1;
+    for (size_t i = 0; i < pairs.size();) {
         if (progress && !progress(int(i), result.total)) {
             result.cancelled = true;
             break;
@@ -142,11 +179,28 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
             batchStart = i;
             batchTime.start();
         }
+        const std::vector<CodePair> set = oneByOne ? std::vector<CodePair>() : setFrom(pairs, i, nextSet);
+        nextSet = std::min(2 * nextSet, largestSet);
         try {
-            ChangeRecord one = mergeOne(pairs[i]);
-            batchConverted += changedRows(one) ? 1 : 0;
-            addRecord(batch, std::move(one));
+            if (set.empty()) {
+                ChangeRecord one = mergeOne(pairs[i]);
+                batchConverted += changedRows(one) ? 1 : 0;
+                addRecord(batch, std::move(one));
+            } else {
+                int merged = 0;
+                addRecord(batch, merge.run(set, &merged));
+                batchConverted += merged;
+            }
         } catch (const Error &e) {
+            if (set.size() > 1) {
+                transaction->rollback();
+                transaction.reset();
+                batch = ChangeRecord();
+                batchConverted = 0;
+                oneByOne = true;
+                i = batchStart;
+                continue;
+            }
             result.error = studentError(pairs[i], e.message());
             try {
                 redoBefore(i);
@@ -155,6 +209,7 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
             }
             break;
         }
+        i += std::max<size_t>(set.size(), 1);
         if (!preview && batchTime.elapsed() >= batchMilliseconds && !tryCommit())
             break;
     }

@@ -33,16 +33,19 @@ struct ConversionResult {
     ChangeRecord record; // the committed merges' tables, summed per table
 };
 
-// Merges each student's code into the national code, one merge (all or
-// nothing) per student, with the table list read once. The merges are
-// committed in batches of about a second of work, each through the gate, so
-// the journal holds a batch's rows before the database commits it. A
-// failure stops the run with the student named in the error; the students
-// before it stay converted (a failed batch is rolled back and its students
-// before the failing one merged and committed again). A student whose code
+// Merges each student's code into the national code, with the table list
+// read once: as one merge per student, one after another, would. Students
+// go in sets that share no code (the first of one student, each next twice
+// as large, up to a thousand), each set merged by one set of statements.
+// The sets are committed in batches of about a second of work, each through
+// the gate, so the journal holds a batch's rows before the database commits
+// it. A failure stops the run with the student named in the error; the
+// students before it stay converted (a failed set is rolled back with its
+// batch, whose students are then merged again one at a time, so that the
+// failing one is named and those before it committed). A student whose code
 // has no rows left (another run converted it) is not counted.
-// progress(done, total) is called before the first and after every student;
-// returning false stops the run between two students, after committing the
+// progress(done, total) is called before the first set and after every set;
+// returning false stops the run between two sets, after committing the
 // students before. With preview every merge runs in one transaction that is
 // rolled back, and the record keeps the rows each would change.
 ConversionResult convertToNationalCodes(SchoolConnection &connection, const WorkingContext &context,

@@ -1,5 +1,6 @@
 #include "support/TestRegistry.h"
 
+#include "corrections/CodeMerge.h"
 #include "corrections/NationalCodeConversion.h"
 #include "support/RecordingGate.h"
 #include "support/SchoolFixture.h"
@@ -126,6 +127,37 @@ void build(SchoolFixture &school, Case c)
     }
 }
 
+// Eleven students of the period whose merges cross: two share a national
+// code, national codes that are codes of other listed students (before and
+// after them), one that collides with a student of another period. Enough
+// for sets of one, two, four and more.
+void buildCrossing(SchoolFixture &school)
+{
+    const std::pair<qint64, const char *> students[] = { { 1, "101" }, { 2, "101" }, { 3, "4" }, { 4, "104" },
+        { 5, "105" }, { 6, "106" }, { 7, "6" }, { 8, "108" }, { 9, "109" }, { 10, "1" }, { 11, "111" } };
+    for (const auto &[code, national] : students) {
+        addStudent(school, code, QString::fromLatin1(national));
+        enrol(school, code, 95, 1, int(code % 3) + 1);
+        if (code % 2 == 0)
+            enrol(school, code, 94, 1, int(code % 3) + 1);
+    }
+    addStudent(school, 105, QStringLiteral("105"));
+    enrol(school, 105, 94, 1);
+}
+
+// Every row of every table with a student code, in order.
+QStringList schoolRows(SchoolFixture &school)
+{
+    QStringList rows;
+    for (const QString &table : { QStringLiteral("Students"), QStringLiteral("Histories") }) {
+        QStringList lines
+            = school.value(QStringLiteral("SELECT * FROM dbo.%1").arg(table)).split(QLatin1Char(';'));
+        lines.sort();
+        rows << table + QLatin1Char(':') + lines.join(QLatin1Char(';'));
+    }
+    return rows;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Case)
@@ -145,6 +177,10 @@ private slots:
     void progressAndCancel();
     void previewChangesNothing_data();
     void previewChangesNothing();
+    void setsDoWhatOneAfterAnotherDoes_data();
+    void setsDoWhatOneAfterAnotherDoes();
+    void failureInsideASetNamesTheStudent_data();
+    void failureInsideASetNamesTheStudent();
 };
 
 void NationalCodesTest::list_data()
@@ -380,6 +416,100 @@ void NationalCodesTest::previewChangesNothing()
         studentsDeleted |= change.table.compare(QStringLiteral("Students"), Qt::CaseInsensitive) == 0
             && change.deleted == 1 && change.moved == 1;
     QVERIFY(studentsDeleted);
+}
+
+void NationalCodesTest::setsDoWhatOneAfterAnotherDoes_data()
+{
+    test::addSchoolProviderRows();
+}
+
+// The run merges students in sets; a school where the same list is merged
+// one student after another, in the list's order, must end the same.
+void NationalCodesTest::setsDoWhatOneAfterAnotherDoes()
+{
+    QFETCH(QString, provider);
+    SchoolFixture sets(1, provider);
+    SchoolFixture oneByOne(1, provider);
+    buildCrossing(sets);
+    buildCrossing(oneByOne);
+    test::RecordingGate gate;
+
+    ChangeRecord expected;
+    int merged = 0;
+    const std::vector<ConversionPair> pairs = listConversions(oneByOne.connection(), oneByOne.context());
+    QCOMPARE(pairsOf(pairs), pairsOf(listConversions(sets.connection(), sets.context())));
+    const StudentCodeTables tables = StudentCodeTables::read(oneByOne.connection());
+    for (const ConversionPair &pair : pairs) {
+        const ChangeRecord one = mergeStudentCodes(oneByOne.connection(), tables,
+            StudentCode::fromText(pair.studentCode), StudentCode::fromText(pair.nationalCode), gate);
+        merged += one.tables.empty() ? 0 : 1;
+        addRecord(expected, one);
+    }
+
+    QStringList calls;
+    const ConversionResult result
+        = convertToNationalCodes(sets.connection(), sets.context(), gate, [&](int done, int total) {
+              calls << QStringLiteral("%1/%2").arg(done).arg(total);
+              return true;
+          });
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(schoolRows(sets), schoolRows(oneByOne));
+    QCOMPARE(result.converted, merged);
+    QCOMPARE(result.record.tables.size(), expected.tables.size());
+    for (const TableChange &change : expected.tables) {
+        const auto same = std::find_if(result.record.tables.begin(), result.record.tables.end(),
+            [&](const TableChange &c) { return c.table == change.table; });
+        QVERIFY(same != result.record.tables.end());
+        QCOMPARE(same->deleted, change.deleted);
+        QCOMPARE(same->moved, change.moved);
+    }
+    // The first set is of one student, each next twice as large.
+    QCOMPARE(calls.first(), QStringLiteral("0/11"));
+    QCOMPARE(calls.at(1), QStringLiteral("1/11"));
+    QCOMPARE(calls.last(), QStringLiteral("11/11"));
+    QVERIFY2(calls.size() < 11, qPrintable(calls.join(QLatin1Char(' '))));
+}
+
+void NationalCodesTest::failureInsideASetNamesTheStudent_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("failing"); // position in the list
+    addRowsPerProvider("the first student, alone in its set", 0);
+    addRowsPerProvider("the second of a set of two", 2);
+    addRowsPerProvider("inside a set of four", 5);
+}
+
+// A set that fails is merged again one student at a time: the student that
+// fails is named, and every student before it is converted.
+void NationalCodesTest::failureInsideASetNamesTheStudent()
+{
+    QFETCH(QString, provider);
+    QFETCH(int, failing);
+    SchoolFixture school(1, provider);
+    test::RecordingGate gate;
+    for (qint64 code = 1; code <= 7; ++code) {
+        addStudent(school, code, QString::number(1000 + code), QStringLiteral("مریم%1").arg(code));
+        enrol(school, code, 95, 1);
+    }
+    const std::vector<ConversionPair> pairs = listConversions(school.connection(), school.context());
+    QCOMPARE(pairs.size(), size_t(7));
+    const QString failingCode = pairs[size_t(failing)].studentCode;
+    school.exec(QStringLiteral("CREATE TABLE dbo.ZLate (StudentCode bigint NOT NULL PRIMARY KEY)"));
+    school.exec(QStringLiteral("INSERT INTO dbo.ZLate VALUES (%1)").arg(failingCode));
+    school.failOnUpdate(QStringLiteral("ZLate"));
+
+    const ConversionResult result = convertToNationalCodes(school.connection(), school.context(), gate);
+    QVERIFY2(result.error.contains(QStringLiteral("boom")), qPrintable(result.error));
+    QVERIFY2(result.error.contains(QStringLiteral("%1 (مریم%1  کیانی)").arg(failingCode)),
+        qPrintable(result.error));
+    QCOMPARE(result.converted, failing);
+    QCOMPARE(result.record.committed.value(QStringLiteral("converted")).toInt(), failing);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const QString code = int(i) < failing ? pairs[i].nationalCode : pairs[i].studentCode;
+        QCOMPARE(school.value(QStringLiteral("SELECT count(*) FROM dbo.Histories WHERE StudentCode = %1").arg(code)),
+            QStringLiteral("1"));
+    }
+    QVERIFY(!school.connection().db().inTransaction());
 }
 
 SABT_TEST(NationalCodesTest)
