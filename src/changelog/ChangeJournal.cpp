@@ -285,29 +285,46 @@ RowDigest::RowDigest(const QStringList &columns)
     std::sort(m_columns.begin(), m_columns.end());
 }
 
+namespace {
+
+// A value hashed as text: numbers as their decimal digits, whether read as
+// numbers or as text.
+void appendText(QByteArray &into, const QByteArray &text)
+{
+    into.append("\0T", 2);
+    into.append(QByteArray::number(text.size()));
+    into.append(':');
+    into.append(text);
+}
+
+} // namespace
+
 QByteArray RowDigest::operator()(const std::vector<QVariant> &values) const
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // The row goes into one buffer and is hashed at once: the same bytes as
+    // hashing it piece by piece.
+    QByteArray row;
+    row.reserve(256);
     for (const auto &[name, i] : m_columns) {
-        hash.addData(name);
+        row.append(name);
         const QVariant &value = values.at(size_t(i));
         if (!value.isValid() || value.isNull()) {
-            hash.addData(QByteArrayView("\0N", 2));
+            row.append("\0N", 2);
         } else if (value.typeId() == QMetaType::QByteArray) {
             const QByteArray bytes = value.toByteArray();
-            hash.addData(QByteArrayView("\0B", 2));
-            hash.addData(QByteArray(QByteArray::number(bytes.size()) + ':'));
-            hash.addData(bytes);
+            row.append("\0B", 2);
+            row.append(QByteArray::number(bytes.size()));
+            row.append(':');
+            row.append(bytes);
+        } else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
+            appendText(row, QByteArray::number(value.toLongLong()));
+        } else if (value.typeId() == QMetaType::Double) {
+            appendText(row, QByteArray::number(value.toDouble(), 'g', 17));
         } else {
-            const QByteArray text = value.typeId() == QMetaType::Double
-                ? QByteArray::number(value.toDouble(), 'g', 17)
-                : value.toString().toUtf8();
-            hash.addData(QByteArrayView("\0T", 2));
-            hash.addData(QByteArray(QByteArray::number(text.size()) + ':'));
-            hash.addData(text);
+            appendText(row, value.toString().toUtf8());
         }
     }
-    return hash.result().left(8);
+    return QCryptographicHash::hash(row, QCryptographicHash::Sha256).left(8);
 }
 
 ChangeJournal::ChangeJournal(const QString &path)

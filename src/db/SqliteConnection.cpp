@@ -18,6 +18,7 @@ namespace {
 struct CompiledText {
     sqlite3_stmt *stmt = nullptr;
     qsizetype tailOffset = 0;
+    QByteArray sql; // the text in UTF-8, which the statement's offsets count in
 };
 
 struct Finalize {
@@ -83,13 +84,14 @@ public:
         : m_db(db)
         , m_link(link)
         , m_text(sql)
-        , m_sql(sql.toUtf8())
     {
         if (std::optional<CompiledText> kept = link->cache.take(sql)) {
             m_stmt = kept->stmt;
             m_tailOffset = kept->tailOffset;
+            m_sql = std::move(kept->sql);
             m_done = false;
         } else {
+            m_sql = sql.toUtf8();
             prepareAt(0);
         }
     }
@@ -100,7 +102,7 @@ public:
         if (link && m_stmt && m_offset == 0) {
             sqlite3_reset(m_stmt);
             sqlite3_clear_bindings(m_stmt);
-            link->cache.put(m_text, { m_stmt, m_tailOffset });
+            link->cache.put(m_text, { m_stmt, m_tailOffset, std::move(m_sql) });
         } else {
             sqlite3_finalize(m_stmt);
         }
@@ -115,6 +117,7 @@ public:
         if (!m_started) {
             applyBindings();
             m_started = true;
+            m_names.clear();
         }
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW)
@@ -151,9 +154,18 @@ public:
     }
 
     int columnCount() const override { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+    // The names are read once per run: a lookup by name asks for them many
+    // times. (A statement compiled again for a changed schema may name its
+    // columns anew, so they are not kept from one run to the next.)
     QString columnName(int column) const override
     {
-        return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+        if (m_names.empty()) {
+            const int count = columnCount();
+            m_names.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                m_names.push_back(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
+        }
+        return column >= 0 && size_t(column) < m_names.size() ? m_names[size_t(column)] : QString();
     }
     ColumnType columnType(int column) const override
     {
@@ -209,6 +221,7 @@ private:
     {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
+        m_names.clear();
         m_started = false;
         m_affected = 0;
         while (offset < m_sql.size()) {
@@ -259,6 +272,7 @@ private:
     std::weak_ptr<SqliteLink> m_link;
     QString m_text;
     QByteArray m_sql;
+    mutable std::vector<QString> m_names;
     sqlite3_stmt *m_stmt = nullptr;
     qsizetype m_offset = 0;
     qsizetype m_tailOffset = 0;

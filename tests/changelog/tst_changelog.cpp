@@ -354,6 +354,9 @@ void ChangeLogTest::digest()
     const QByteArray reference
         = rowDigest({ QStringLiteral("a"), QStringLiteral("b") }, { number(1), QStringLiteral("x") });
     QCOMPARE(reference.size(), 8);
+    // Journals already written hold digests made this way: the bytes hashed
+    // for a row never change.
+    QCOMPARE(reference.toHex(), QByteArray("d51445f4ace34f26"));
     QCOMPARE(rowDigest(columns, { values.begin(), values.end() }) == reference, same);
 }
 
