@@ -234,6 +234,11 @@ ChangeRecord CodeMerge::run(const std::vector<CodePair> &pairs, int *merged)
     return record;
 }
 
+bool CodeMerge::mergesAtOnce() const
+{
+    return !m_connection.dialect().isSqlServer();
+}
+
 void CodeMerge::runBatch(const CodePair &pair, ChangeRecord &record)
 {
     db::Statement &q = *m_statements->batch;

@@ -78,6 +78,10 @@ public:
     // that had rows.
     ChangeRecord run(const std::vector<CodePair> &pairs, int *merged = nullptr);
 
+    // Whether run() merges many pairs at once (SQLite) or one after another
+    // (SQL Server), where a caller gains nothing by handing it many.
+    bool mergesAtOnce() const;
+
 private:
     struct Statements;
     void runBatch(const CodePair &pair, ChangeRecord &record);

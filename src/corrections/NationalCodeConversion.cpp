@@ -19,6 +19,8 @@ constexpr qint64 batchMilliseconds = 1000;
 // At most this many students are merged by one set of statements. The
 // first set is of one student, each next one twice the one before: the first
 // progress comes at once, and a cancel soon after it stops the run early.
+// Where the merge runs one student after another (SQL Server), every set is
+// of one student, with progress after each.
 constexpr size_t largestSet = 1000;
 
 QString nameOf(const db::Statement &q)
@@ -180,7 +182,7 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
             batchTime.start();
         }
         const std::vector<CodePair> set = oneByOne ? std::vector<CodePair>() : setFrom(pairs, i, nextSet);
-        nextSet = std::min(2 * nextSet, largestSet);
+        nextSet = merge.mergesAtOnce() ? std::min(2 * nextSet, largestSet) : 1;
         try {
             if (set.empty()) {
                 ChangeRecord one = mergeOne(pairs[i]);

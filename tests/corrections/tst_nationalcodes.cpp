@@ -463,11 +463,12 @@ void NationalCodesTest::setsDoWhatOneAfterAnotherDoes()
         QCOMPARE(same->deleted, change.deleted);
         QCOMPARE(same->moved, change.moved);
     }
-    // The first set is of one student, each next twice as large.
+    // The first set is of one student, each next twice as large; on SQL
+    // Server, every set is of one student.
     QCOMPARE(calls.first(), QStringLiteral("0/11"));
     QCOMPARE(calls.at(1), QStringLiteral("1/11"));
     QCOMPARE(calls.last(), QStringLiteral("11/11"));
-    QVERIFY2(calls.size() < 11, qPrintable(calls.join(QLatin1Char(' '))));
+    QCOMPARE(calls.size() == 12, provider == QLatin1String("mssql"));
 }
 
 void NationalCodesTest::failureInsideASetNamesTheStudent_data()
