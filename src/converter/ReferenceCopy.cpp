@@ -55,7 +55,7 @@ std::int64_t replaceTable(db::Statement &source, bool hasRow, const CopyStep &st
     for (; hasRow; hasRow = source.next()) {
         insert->reset();
         for (int i = 0; i < columns; ++i)
-            insert->bindValue(i + 1, source.value(i));
+            insert->bindColumn(i + 1, source, i);
         insert->exec();
         if (++rows % referenceBatchRows == 0 && progress && !progress(table, rows))
             return -1;

@@ -153,6 +153,29 @@ public:
         m_affected = 0;
     }
 
+    // Another SQLite statement's value is bound at once, as it is (SQLite
+    // copies it): no text is made of it and back.
+    void bindColumn(int index, const Statement &source, int column) override
+    {
+        const auto *sqlite = dynamic_cast<const SqliteStatement *>(&source);
+        if (!sqlite || !sqlite->m_stmt || !m_stmt || m_started || m_tailOffset < m_sql.size()) {
+            Statement::bindColumn(index, source, column);
+            return;
+        }
+        store(index, QVariant());
+        if (sqlite3_bind_value(m_stmt, index, sqlite3_column_value(sqlite->m_stmt, column)) != SQLITE_OK)
+            fail(m_db);
+        m_direct[size_t(index - 1)] = true;
+    }
+
+    void store(int index, QVariant value) override
+    {
+        Statement::store(index, std::move(value));
+        if (size_t(index) > m_direct.size())
+            m_direct.resize(size_t(index), false);
+        m_direct[size_t(index - 1)] = false;
+    }
+
     int columnCount() const override { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
     // The names are read once per run: a lookup by name asks for them many
     // times. (A statement compiled again for a changed schema may name its
@@ -241,12 +264,15 @@ private:
         m_done = m_stmt == nullptr;
     }
 
+    // Every parameter is bound here but those bound already by bindColumn()
+    // (only a text of one statement takes them).
     void applyBindings()
     {
-        sqlite3_clear_bindings(m_stmt);
         const int count = sqlite3_bind_parameter_count(m_stmt);
         const std::vector<QVariant> &values = bindings(count);
         for (int i = 0; i < count; ++i) {
+            if (size_t(i) < m_direct.size() && m_direct[size_t(i)])
+                continue;
             const QVariant &v = values[i];
             int rc = SQLITE_OK;
             if (v.isNull()) {
@@ -273,6 +299,7 @@ private:
     QString m_text;
     QByteArray m_sql;
     mutable std::vector<QString> m_names;
+    std::vector<bool> m_direct; // parameters bound by bindColumn(), by index - 1
     sqlite3_stmt *m_stmt = nullptr;
     qsizetype m_offset = 0;
     qsizetype m_tailOffset = 0;

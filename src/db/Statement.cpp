@@ -40,6 +40,11 @@ void Statement::bindValue(int index, const QVariant &value)
     }
 }
 
+void Statement::bindColumn(int index, const Statement &source, int column)
+{
+    bindValue(index, source.value(column));
+}
+
 void Statement::store(int index, QVariant value)
 {
     if (index < 1)

@@ -39,6 +39,10 @@ public:
     // A value as value() reads it: null, qint64, double, QString or
     // QByteArray (any other type binds as its text).
     void bindValue(int index, const QVariant &value);
+    // The column of source's current row, as bindValue(index,
+    // source.value(column)) binds it; a statement of the same kind may take
+    // the value as it is, without making text of it and back.
+    virtual void bindColumn(int index, const Statement &source, int column);
 
     // Runs the statement on the first call; moves to the next row afterwards.
     virtual bool next() = 0;
@@ -88,9 +92,9 @@ protected:
     // The bound values in order: null, qint64, double, QString or QByteArray. Throws
     // when fewer than expected have been bound.
     const std::vector<QVariant> &bindings(int expected) const;
+    virtual void store(int index, QVariant value);
 
 private:
-    void store(int index, QVariant value);
     int requireColumn(const QString &name) const;
 
     std::vector<QVariant> m_bindings;
