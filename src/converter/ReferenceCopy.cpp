@@ -49,8 +49,9 @@ std::int64_t replaceTable(db::Statement &source, bool hasRow, const CopyStep &st
     db::Transaction transaction(local);
     local.execute(QStringLiteral("DROP TABLE IF EXISTS ") + quoted);
     local.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted, definitions.join(QStringLiteral(", "))));
-    auto insert = local.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(quoted, names.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))));
+    auto insert
+        = local.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoted, names.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))));
     std::int64_t rows = 0;
     for (; hasRow; hasRow = source.next()) {
         insert->reset();

@@ -26,6 +26,7 @@ struct TableStatements {
     QString outer; // the table's bare name, which the statements use for the outer row
     QString inner; // an alias for the same table inside them
     QString pairs; // an alias for the pairs (SQLite)
+    QString sameKeys; // " AND inner.key = outer.key" for every key column
 
     // The outer row, of the incorrect code, collides with a row of the
     // correct code: the same key columns, or any row for a table without
@@ -35,8 +36,6 @@ struct TableStatements {
         return QStringLiteral("EXISTS (SELECT 1 FROM %1 AS %2 WHERE %2.%3 = %4%5)")
             .arg(name, inner, code, correct, sameKeys);
     }
-
-    QString sameKeys;
 };
 
 // An alias that is not the table's own name, which the statements use for
@@ -180,24 +179,27 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
         return;
     }
     const QString pairs = dialect.tempTable(QStringLiteral("sabt_pairs"));
-    connection.db().execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sabt_pairs"
-                                           " (n INTEGER PRIMARY KEY, i INTEGER NOT NULL UNIQUE, c INTEGER NOT NULL)"));
+    connection.db().execute(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sabt_pairs"
+                       " (n INTEGER PRIMARY KEY, i INTEGER NOT NULL UNIQUE, c INTEGER NOT NULL)"));
     m_statements->clearPairs = connection.prepare(QStringLiteral("DELETE FROM ") + pairs);
-    m_statements->addPair = connection.prepare(QStringLiteral("INSERT INTO %1 (n, i, c) VALUES (?, ?, ?)").arg(pairs));
+    m_statements->addPair
+        = connection.prepare(QStringLiteral("INSERT INTO %1 (n, i, c) VALUES (?, ?, ?)").arg(pairs));
     for (const StudentCodeTables::Table &table : m_tables.tables) {
         const TableStatements s = tableStatements(dialect, table);
-        const QString correctOfRow
-            = QStringLiteral("(SELECT %1.c FROM %2 AS %1 WHERE %1.i = %3.%4)").arg(s.pairs, pairs, s.outer, s.code);
+        const QString correctOfRow = QStringLiteral("(SELECT %1.c FROM %2 AS %1 WHERE %1.i = %3.%4)")
+                                         .arg(s.pairs, pairs, s.outer, s.code);
         const QString ofPairs = QStringLiteral("%1 IN (SELECT i FROM %2)").arg(s.code, pairs);
-        m_statements->tables.push_back({ connection.prepare(QStringLiteral(
-                                             "SELECT %3.*, %5, %1.n FROM %2 AS %1 INNER JOIN %4 ON %3.%6 = %1.i"
-                                             " ORDER BY %1.n")
-                                                 .arg(s.pairs, pairs, s.outer, s.name,
-                                                     s.collidesWith(s.pairs + QStringLiteral(".c")), s.code)),
-            connection.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND %3")
-                                   .arg(s.name, ofPairs, s.collidesWith(correctOfRow))),
-            connection.prepare(
-                QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4").arg(s.name, s.code, correctOfRow, ofPairs)) });
+        m_statements->tables.push_back(
+            { connection.prepare(
+                  QStringLiteral("SELECT %3.*, %5, %1.n FROM %2 AS %1 INNER JOIN %4 ON %3.%6 = %1.i"
+                                 " ORDER BY %1.n")
+                      .arg(s.pairs, pairs, s.outer, s.name, s.collidesWith(s.pairs + QStringLiteral(".c")),
+                          s.code)),
+                connection.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND %3")
+                                       .arg(s.name, ofPairs, s.collidesWith(correctOfRow))),
+                connection.prepare(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4")
+                                       .arg(s.name, s.code, correctOfRow, ofPairs)) });
     }
 }
 
@@ -311,9 +313,10 @@ int CodeMerge::runStatements(const std::vector<CodePair> &pairs, ChangeRecord &r
         s.move->reset();
         const std::int64_t movedCount = s.move->exec();
         if (removed != std::int64_t(deleted.rows.size()) || movedCount != std::int64_t(moved.rows.size()))
-            throw Error(QStringLiteral("رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي "
-                                       "تغيير "
-                                       "نكرد.")
+            throw Error(QStringLiteral(
+                "رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي "
+                "تغيير "
+                "نكرد.")
                             .arg(table.name));
         addTable(record, table, std::move(deleted), std::move(moved));
     }

@@ -8,8 +8,7 @@ std::int64_t Statement::exec()
 {
     std::int64_t affected = 0;
     do {
-        while (next()) {
-        }
+        while (next()) { }
         affected = rowsAffected();
     } while (nextResult());
     return affected;
@@ -57,7 +56,8 @@ void Statement::store(int index, QVariant value)
 const std::vector<QVariant> &Statement::bindings(int expected) const
 {
     if (static_cast<size_t>(expected) > m_bindings.size())
-        throw Error(QStringLiteral("Statement expects %1 parameters, %2 bound").arg(expected).arg(m_bindings.size()));
+        throw Error(
+            QStringLiteral("Statement expects %1 parameters, %2 bound").arg(expected).arg(m_bindings.size()));
     return m_bindings;
 }
 

@@ -507,7 +507,8 @@ void NationalCodesTest::failureInsideASetNamesTheStudent()
     QCOMPARE(result.record.committed.value(QStringLiteral("converted")).toInt(), failing);
     for (size_t i = 0; i < pairs.size(); ++i) {
         const QString code = int(i) < failing ? pairs[i].nationalCode : pairs[i].studentCode;
-        QCOMPARE(school.value(QStringLiteral("SELECT count(*) FROM dbo.Histories WHERE StudentCode = %1").arg(code)),
+        QCOMPARE(school.value(
+                     QStringLiteral("SELECT count(*) FROM dbo.Histories WHERE StudentCode = %1").arg(code)),
             QStringLiteral("1"));
     }
     QVERIFY(!school.connection().db().inTransaction());

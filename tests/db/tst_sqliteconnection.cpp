@@ -21,7 +21,8 @@ private slots:
 void SqliteConnectionTest::batchRunsEveryStatement()
 {
     db::SqliteConnection c(QStringLiteral(":memory:"));
-    c.execute(QStringLiteral("create table t(a integer); insert into t values (1); insert into t values (2);"));
+    c.execute(
+        QStringLiteral("create table t(a integer); insert into t values (1); insert into t values (2);"));
     auto s = c.prepare(QStringLiteral("select count(*) as n from t"));
     QVERIFY(s->next());
     QCOMPARE(s->int64(QStringLiteral("N")), 2);
@@ -47,7 +48,8 @@ void SqliteConnectionTest::columnsCopiedAsTheyAre()
     test::ProviderFixture source(provider);
     auto fill = source.db->prepare(source.sql("insert into {t} (id, name, code, photo) values (?, ?, ?, ?)"));
     const QByteArray photo("\0\xff\x01jpeg", 7);
-    fill->bindAll(std::int64_t(1), QStringLiteral("\uFEFFعلی كيانی"), std::int64_t(9007199254740993LL), photo);
+    fill->bindAll(
+        std::int64_t(1), QStringLiteral("\uFEFFعلی كيانی"), std::int64_t(9007199254740993LL), photo);
     fill->exec();
     fill->reset();
     fill->bindAll(std::int64_t(2), QString(), nullptr, QByteArray());
@@ -65,7 +67,8 @@ void SqliteConnectionTest::columnsCopiedAsTheyAre()
             copy->bindText(2, QStringLiteral("later"));
         copy->exec();
     }
-    auto back = target.prepare(QStringLiteral("select id, name, code, photo, typeof(name) from c order by id"));
+    auto back
+        = target.prepare(QStringLiteral("select id, name, code, photo, typeof(name) from c order by id"));
     QVERIFY(back->next());
     QCOMPARE(back->text(1), QStringLiteral("\uFEFFعلی كيانی"));
     QCOMPARE(back->int64(2), 9007199254740993LL);
