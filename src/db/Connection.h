@@ -37,6 +37,41 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+
+    // Several reads that see one state of the database (see ReadSnapshot).
+    // SQLite takes its read lock once for them all instead of once per
+    // statement; a server reads as it always does.
+    virtual void beginRead() { }
+    virtual void endRead() { }
+};
+
+// The reads made while it lives see one state of the database. Does nothing
+// inside a transaction, whose reads see its own state.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Connection &connection)
+        : m_connection(connection)
+        , m_active(!connection.inTransaction())
+    {
+        if (m_active)
+            m_connection.beginRead();
+    }
+    ~ReadSnapshot()
+    {
+        if (!m_active)
+            return;
+        try {
+            m_connection.endRead();
+        } catch (...) {
+            // Ending a read changes nothing; an error of the reads is the one to report.
+        }
+    }
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    Connection &m_connection;
+    bool m_active;
 };
 
 // Begins a transaction; rolls it back when destroyed before commit().

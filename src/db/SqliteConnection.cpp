@@ -363,6 +363,17 @@ void SqliteConnection::rollback()
         execute(QStringLiteral("ROLLBACK"));
 }
 
+void SqliteConnection::beginRead()
+{
+    execute(QStringLiteral("BEGIN"));
+}
+
+void SqliteConnection::endRead()
+{
+    if (inTransaction())
+        execute(QStringLiteral("COMMIT"));
+}
+
 bool SqliteConnection::inTransaction() const
 {
     return sqlite3_get_autocommit(m_db) == 0;

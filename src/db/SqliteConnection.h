@@ -28,6 +28,8 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
+    void beginRead() override;
+    void endRead() override;
 
     sqlite3 *handle() const { return m_db; }
 

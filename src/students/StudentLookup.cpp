@@ -3,6 +3,7 @@
 #include "BirthDate.h"
 #include "Enrolment.h"
 #include "connect/SchoolConnection.h"
+#include "db/Error.h"
 
 #include <QStringList>
 
@@ -52,6 +53,30 @@ void readColumns(const db::Statement &q, RowColumns &columns)
         columns.append({ q.columnName(i), q.value(i) });
 }
 
+// The columns of one row, read once, as text by name: what the statement's
+// text() would give, without reading the row again.
+class ColumnTexts {
+public:
+    ColumnTexts(const RowColumns &columns, qsizetype first)
+        : m_columns(columns)
+        , m_first(first)
+    { }
+
+    QString operator()(const char *name) const
+    {
+        const QLatin1StringView wanted(name);
+        for (qsizetype i = m_first; i < m_columns.size(); ++i) {
+            if (m_columns[i].first.compare(wanted, Qt::CaseInsensitive) == 0)
+                return m_columns[i].second.toString();
+        }
+        throw Error(QStringLiteral("Field '%1' not found").arg(wanted));
+    }
+
+private:
+    const RowColumns &m_columns;
+    qsizetype m_first;
+};
+
 } // namespace
 
 StudentLookup::Statements StudentLookup::statements(const Dialect &dialect, int kind)
@@ -90,30 +115,31 @@ StudentRecord StudentLookup::student(const StudentCode &code, RowColumns &column
     if (!q->next())
         return r;
     readColumns(*q, columns);
-    r.firstName = q->text(QStringLiteral("FirstName"));
-    r.lastName = q->text(QStringLiteral("LastName"));
-    r.fatherName = q->text(QStringLiteral("FatherName"));
-    r.nationalCode = q->text(QStringLiteral("NationalCode"));
-    r.idno = q->text(QStringLiteral("idno"));
-    r.birthPlace = q->text(QStringLiteral("BirthPlace"));
-    r.issuePlace = q->text(QStringLiteral("IssuePlace"));
-    const BirthDateParts born = birthDateParts(q->text(QStringLiteral("BirthDate")));
+    const ColumnTexts text(columns, columns.size() - q->columnCount());
+    r.firstName = text("FirstName");
+    r.lastName = text("LastName");
+    r.fatherName = text("FatherName");
+    r.nationalCode = text("NationalCode");
+    r.idno = text("idno");
+    r.birthPlace = text("BirthPlace");
+    r.issuePlace = text("IssuePlace");
+    const BirthDateParts born = birthDateParts(text("BirthDate"));
     r.ruz = born.ruz;
     r.mah = born.mah;
     r.sal = born.sal;
-    r.schoolCode = q->text(QStringLiteral("schoolcode"));
-    r.sex = codeFromText(q->text(QStringLiteral("Sex")));
-    r.nationality = codeFromText(q->text(QStringLiteral("Nationality")));
-    r.religion = codeFromText(q->text(QStringLiteral("Religion")));
-    r.studentState = codeFromText(q->text(QStringLiteral("StudentState")));
-    r.studentType = codeFromText(q->text(QStringLiteral("StudentType")));
+    r.schoolCode = text("schoolcode");
+    r.sex = codeFromText(text("Sex"));
+    r.nationality = codeFromText(text("Nationality"));
+    r.religion = codeFromText(text("Religion"));
+    r.studentState = codeFromText(text("StudentState"));
+    r.studentType = codeFromText(text("StudentType"));
     if (niroKind) {
-        r.niroStudentCode = q->text(QStringLiteral("NiroStudentCode"));
-        r.telephone = q->text(QStringLiteral("Telephone"));
-        r.address = q->text(QStringLiteral("Address"));
-        r.seriId = codeFromText(q->text(QStringLiteral("SeriID")));
-        r.serialId = q->text(QStringLiteral("SerialID"));
-        r.radifId = q->text(QStringLiteral("RadifID"));
+        r.niroStudentCode = text("NiroStudentCode");
+        r.telephone = text("Telephone");
+        r.address = text("Address");
+        r.seriId = codeFromText(text("SeriID"));
+        r.serialId = text("SerialID");
+        r.radifId = text("RadifID");
     }
     return r;
 }
@@ -150,6 +176,9 @@ std::optional<StudentView> StudentLookup::find(const StudentCode &code)
 {
     if (!exists(code))
         return std::nullopt;
+    // The row, its enrolment and its major as of one moment, with one read
+    // lock on SQLite.
+    const db::ReadSnapshot snapshot(m_connection.db());
     StudentView view;
     view.record = student(code, view.columns);
     if (isNiroKind(m_context.madrese)) {
