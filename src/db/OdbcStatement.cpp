@@ -1,5 +1,6 @@
 #include "OdbcStatement.h"
 
+#include "OdbcCells.h"
 #include "OdbcDiagnostics.h"
 #include "OdbcResults.h"
 
@@ -131,63 +132,13 @@ public:
         return column >= 0 && column < columnCount() ? m_current.columns[column].type : ColumnType();
     }
     bool isNull(int column) const override { return cell(column).isNull(); }
-    std::int64_t int64(int column) const override
-    {
-        const QVariant &v = cell(column);
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-            return v.toLongLong();
-        case QMetaType::Double:
-            return static_cast<std::int64_t>(v.toDouble());
-        case QMetaType::QString: {
-            const QString t = v.toString().trimmed();
-            bool ok = false;
-            const qint64 n = t.toLongLong(&ok);
-            return ok ? n : static_cast<std::int64_t>(t.toDouble());
-        }
-        default:
-            return 0;
-        }
-    }
-    QString text(int column) const override
-    {
-        const QVariant &v = cell(column);
-        switch (v.typeId()) {
-        case QMetaType::QString:
-            return v.toString();
-        case QMetaType::LongLong:
-            return QString::number(v.toLongLong());
-        case QMetaType::Double:
-            return QString::number(v.toDouble(), 'g', 15);
-        case QMetaType::QByteArray:
-            return QString::fromUtf8(v.toByteArray());
-        default:
-            return QString();
-        }
-    }
-    QByteArray bytes(int column) const override
-    {
-        const QVariant &v = cell(column);
-        if (v.isNull())
-            return QByteArray();
-        if (v.typeId() == QMetaType::QByteArray)
-            return v.toByteArray();
-        return text(column).toUtf8();
-    }
+    std::int64_t int64(int column) const override { return cellInt64(cell(column)); }
+    QString text(int column) const override { return cellText(cell(column)); }
+    QByteArray bytes(int column) const override { return cellBytes(cell(column)); }
     QVariant value(int column) const override
     {
-        const QVariant &v = cell(column);
-        if (v.isNull() || m_current.columns[column].kind != ColumnKind::Decimal)
-            return v;
-        const QString t = v.toString().trimmed();
-        bool ok = false;
-        if (m_current.columns[column].scale == 0) {
-            const qint64 n = t.toLongLong(&ok);
-            if (ok)
-                return QVariant::fromValue<qint64>(n);
-        }
-        const double d = t.toDouble(&ok);
-        return ok ? QVariant(d) : v;
+        return column >= 0 && column < columnCount() ? cellValue(cell(column), m_current.columns[column])
+                                                     : QVariant();
     }
     std::int64_t rowsAffected() const override { return m_current.affected; }
 
