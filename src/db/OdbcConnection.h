@@ -21,6 +21,9 @@ namespace sabt::db {
 //
 // Prepared statements are kept for reuse (see Connection::prepare()); a
 // statement without bound values is not prepared, so nothing is kept for it.
+// On SQL Server a kept statement keeps its values bound as well, so that a
+// run with values of the same types sends the server only the values (see
+// odbc::Parameters).
 // Every statement waits for the server at most queryTimeoutSeconds (0: no
 // limit), then fails with SQLSTATE HYT00.
 class OdbcConnection : public Connection {

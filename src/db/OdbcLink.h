@@ -6,16 +6,15 @@
 
 #include <QStringList>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace sabt::db::odbc {
 
-// A statement handle that holds a prepared text, kept for reuse with what was
-// learnt about its parameters.
+// A statement handle that holds a prepared text, kept for reuse with its
+// parameters (bound still, unless the text is bound anew at every run).
 struct PreparedHandle {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    std::vector<std::optional<NullType>> nullTypes;
+    Parameters parameters;
 };
 
 struct FreeHandle {

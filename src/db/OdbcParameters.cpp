@@ -1,6 +1,9 @@
 #include "OdbcParameters.h"
 
+#include <QByteArray>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace sabt::db::odbc {
 
@@ -15,50 +18,172 @@ namespace {
 constexpr qsizetype maxShortText = 4000;
 constexpr qsizetype maxShortBytes = 8000;
 constexpr SQLULEN unlimitedSize = 0;
+// The buffer of a short text or short bytes holds the longest of them.
+constexpr qsizetype shortBufferSize = maxShortText * qsizetype(sizeof(SQLWCHAR));
+static_assert(shortBufferSize == maxShortBytes);
+
+bool isNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('$')
+        || c == QLatin1Char('#');
+}
+
+// Whether the text names a temporary table: a name that starts with '#'
+// ("#t", "##t", "[#t]"; in "a#b" the '#' is inside a name). A '#' in a
+// string or a comment counts as well, which costs only the reuse.
+bool namesTemporaryTable(const QString &sql)
+{
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        if (sql[i] == QLatin1Char('#') && (i == 0 || !isNameCharacter(sql[i - 1])))
+            return true;
+    }
+    return false;
+}
+
+// The bytes a text or bytes value takes in a buffer.
+qsizetype bufferBytes(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray().size();
+    return value.toString().size() * qsizetype(sizeof(SQLWCHAR));
+}
 
 } // namespace
 
-bool Parameters::bind(SQLHSTMT stmt, const std::vector<QVariant> &values, SQLSMALLINT expected)
+Parameters::Parameters(const QString &sql, bool sqlServer)
+    : m_keep(sqlServer && !namesTemporaryTable(sql))
+{ }
+
+Parameters::Binding Parameters::bind(SQLHSTMT stmt, const std::vector<QVariant> &values, SQLSMALLINT expected)
 {
-    m_values.assign(expected, Parameter());
-    static char empty[1] = { 0 };
-    for (SQLUSMALLINT i = 0; i < static_cast<SQLUSMALLINT>(expected); ++i) {
-        const QVariant &v = values[i];
-        Parameter &p = m_values[i];
-        SQLRETURN rc;
-        if (v.isNull()) {
-            p.indicator = SQL_NULL_DATA;
-            const NullType null = nullType(stmt, i + 1);
-            rc = SQLBindParameter(stmt, i + 1, SQL_PARAM_INPUT, null.cType, null.sqlType, null.size,
-                null.digits, empty, 0, &p.indicator);
-        } else if (v.typeId() == QMetaType::LongLong) {
-            p.integer = v.toLongLong();
-            rc = SQLBindParameter(
-                stmt, i + 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.integer, 0, &p.indicator);
-        } else if (v.typeId() == QMetaType::Double) {
-            p.real = v.toDouble();
-            rc = SQLBindParameter(
-                stmt, i + 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.real, 0, &p.indicator);
-        } else if (v.typeId() == QMetaType::QByteArray) {
-            p.bytes = v.toByteArray();
-            p.indicator = p.bytes.size();
-            const bool isLong = p.bytes.size() > maxShortBytes;
-            void *data = p.bytes.isEmpty() ? static_cast<void *>(empty) : p.bytes.data();
-            rc = SQLBindParameter(stmt, i + 1, SQL_PARAM_INPUT, SQL_C_BINARY,
-                isLong ? SQL_LONGVARBINARY : SQL_VARBINARY, isLong ? unlimitedSize : maxShortBytes, 0, data,
-                p.bytes.size(), &p.indicator);
-        } else {
-            p.text = v.toString();
-            p.indicator = p.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR));
-            const bool isLong = p.text.size() > maxShortText;
-            rc = SQLBindParameter(stmt, i + 1, SQL_PARAM_INPUT, SQL_C_WCHAR,
-                isLong ? SQL_WLONGVARCHAR : SQL_WVARCHAR, isLong ? unlimitedSize : maxShortText, 0,
-                wide(p.text), p.indicator, &p.indicator);
-        }
-        if (!succeeded(rc))
+    const auto count = static_cast<size_t>(expected);
+    if (fits(values, expected)) {
+        for (size_t i = 0; i < count; ++i)
+            fill(m_values[i], values[i]);
+        return Binding::Refilled;
+    }
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    m_bound = false;
+    m_values.clear();
+    for (size_t i = 0; i < count; ++i) {
+        m_values.push_back(sized(values[i]));
+        fill(m_values.back(), values[i]);
+    }
+    // Bound once every buffer has its place.
+    for (size_t i = 0; i < count; ++i) {
+        if (!succeeded(bindOne(stmt, static_cast<SQLUSMALLINT>(i + 1), m_values[i])))
+            return Binding::Refused;
+    }
+    m_bound = true;
+    return Binding::Anew;
+}
+
+Parameters::Kind Parameters::kindOf(const QVariant &value)
+{
+    if (value.isNull())
+        return Kind::Null;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return Kind::Integer;
+    case QMetaType::Double:
+        return Kind::Real;
+    case QMetaType::QByteArray:
+        return Kind::Bytes;
+    default:
+        return Kind::Text;
+    }
+}
+
+bool Parameters::fits(const std::vector<QVariant> &values, SQLSMALLINT expected) const
+{
+    if (!m_keep || !m_bound || m_values.size() != static_cast<size_t>(expected))
+        return false;
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        const QVariant &value = values[i];
+        const Parameter &p = m_values[i];
+        if (value.isNull())
+            continue;
+        if (kindOf(value) != p.kind)
+            return false;
+        if ((p.kind == Kind::Bytes || p.kind == Kind::Text)
+            && bufferBytes(value) > qsizetype(p.buffer.size()))
             return false;
     }
     return true;
+}
+
+// A parameter for the value, with a buffer for it. Kept bindings get room
+// for later values: a short text or short bytes for the longest of them, a
+// long one up to the next power of two, so that slightly longer ones fit.
+Parameters::Parameter Parameters::sized(const QVariant &value) const
+{
+    Parameter p;
+    p.kind = kindOf(value);
+    if (p.kind == Kind::Bytes || p.kind == Kind::Text) {
+        const auto bytes = size_t(bufferBytes(value));
+        p.isLong = bytes > size_t(shortBufferSize);
+        if (!m_keep)
+            p.buffer.resize(std::max<size_t>(bytes, 1));
+        else
+            p.buffer.resize(p.isLong ? std::bit_ceil(bytes) : size_t(shortBufferSize));
+    }
+    return p;
+}
+
+void Parameters::fill(Parameter &p, const QVariant &value)
+{
+    switch (value.isNull() ? Kind::Null : p.kind) {
+    case Kind::Null:
+        p.indicator = SQL_NULL_DATA;
+        return;
+    case Kind::Integer:
+        p.integer = value.toLongLong();
+        p.indicator = 0;
+        return;
+    case Kind::Real:
+        p.real = value.toDouble();
+        p.indicator = 0;
+        return;
+    case Kind::Bytes: {
+        const QByteArray bytes = value.toByteArray();
+        std::copy(bytes.cbegin(), bytes.cend(), p.buffer.begin());
+        p.indicator = bytes.size();
+        return;
+    }
+    case Kind::Text: {
+        const QString text = value.toString();
+        p.indicator = text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR));
+        std::memcpy(p.buffer.data(), text.utf16(), size_t(p.indicator));
+        return;
+    }
+    }
+}
+
+SQLRETURN Parameters::bindOne(SQLHSTMT stmt, SQLUSMALLINT number, Parameter &p)
+{
+    static char empty[1] = { 0 };
+    switch (p.kind) {
+    case Kind::Null: {
+        const NullType null = nullType(stmt, number);
+        return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, null.cType, null.sqlType, null.size,
+            null.digits, empty, 0, &p.indicator);
+    }
+    case Kind::Integer:
+        return SQLBindParameter(
+            stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.integer, 0, &p.indicator);
+    case Kind::Real:
+        return SQLBindParameter(
+            stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.real, 0, &p.indicator);
+    case Kind::Bytes:
+        return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_BINARY,
+            p.isLong ? SQL_LONGVARBINARY : SQL_VARBINARY, p.isLong ? unlimitedSize : maxShortBytes, 0,
+            p.buffer.data(), SQLLEN(p.buffer.size()), &p.indicator);
+    case Kind::Text:
+        return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR,
+            p.isLong ? SQL_WLONGVARCHAR : SQL_WVARCHAR, p.isLong ? unlimitedSize : maxShortText, 0,
+            p.buffer.data(), SQLLEN(p.buffer.size()), &p.indicator);
+    }
+    return SQL_ERROR;
 }
 
 // The type a null is bound as: the parameter's own where the driver can

@@ -1,5 +1,6 @@
 #include "OdbcStatement.h"
 
+#include "OdbcCells.h"
 #include "OdbcDiagnostics.h"
 #include "OdbcResults.h"
 
@@ -18,9 +19,10 @@ public:
     {
         if (std::optional<PreparedHandle> kept = link->prepared.take(sql)) {
             m_stmt = kept->stmt;
-            m_parameters = Parameters(std::move(kept->nullTypes));
+            m_parameters = std::move(kept->parameters);
             m_prepared = true;
         } else {
+            m_parameters = Parameters(sql, link->sqlServer);
             if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, link->dbc, &m_stmt)))
                 fail(SQL_HANDLE_DBC, link->dbc);
             // A driver without a query timeout refuses it (HYC00); its
@@ -42,11 +44,10 @@ public:
             return;
         }
         // The prepared text stays on the handle for the next statement of
-        // the same text; its cursor closes and its bound values go.
+        // the same text, with its parameters; its cursor closes.
         closeCursor();
-        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
         link->prepared.put(
-            m_sql, { std::exchange(m_stmt, SQLHSTMT(SQL_NULL_HSTMT)), m_parameters.takeNullTypes() });
+            m_sql, { std::exchange(m_stmt, SQLHSTMT(SQL_NULL_HSTMT)), std::move(m_parameters) });
     }
 
     OdbcStatement(const OdbcStatement &) = delete;
@@ -131,63 +132,13 @@ public:
         return column >= 0 && column < columnCount() ? m_current.columns[column].type : ColumnType();
     }
     bool isNull(int column) const override { return cell(column).isNull(); }
-    std::int64_t int64(int column) const override
-    {
-        const QVariant &v = cell(column);
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-            return v.toLongLong();
-        case QMetaType::Double:
-            return static_cast<std::int64_t>(v.toDouble());
-        case QMetaType::QString: {
-            const QString t = v.toString().trimmed();
-            bool ok = false;
-            const qint64 n = t.toLongLong(&ok);
-            return ok ? n : static_cast<std::int64_t>(t.toDouble());
-        }
-        default:
-            return 0;
-        }
-    }
-    QString text(int column) const override
-    {
-        const QVariant &v = cell(column);
-        switch (v.typeId()) {
-        case QMetaType::QString:
-            return v.toString();
-        case QMetaType::LongLong:
-            return QString::number(v.toLongLong());
-        case QMetaType::Double:
-            return QString::number(v.toDouble(), 'g', 15);
-        case QMetaType::QByteArray:
-            return QString::fromUtf8(v.toByteArray());
-        default:
-            return QString();
-        }
-    }
-    QByteArray bytes(int column) const override
-    {
-        const QVariant &v = cell(column);
-        if (v.isNull())
-            return QByteArray();
-        if (v.typeId() == QMetaType::QByteArray)
-            return v.toByteArray();
-        return text(column).toUtf8();
-    }
+    std::int64_t int64(int column) const override { return cellInt64(cell(column)); }
+    QString text(int column) const override { return cellText(cell(column)); }
+    QByteArray bytes(int column) const override { return cellBytes(cell(column)); }
     QVariant value(int column) const override
     {
-        const QVariant &v = cell(column);
-        if (v.isNull() || m_current.columns[column].kind != ColumnKind::Decimal)
-            return v;
-        const QString t = v.toString().trimmed();
-        bool ok = false;
-        if (m_current.columns[column].scale == 0) {
-            const qint64 n = t.toLongLong(&ok);
-            if (ok)
-                return QVariant::fromValue<qint64>(n);
-        }
-        const double d = t.toDouble(&ok);
-        return ok ? QVariant(d) : v;
+        return column >= 0 && column < columnCount() ? cellValue(cell(column), m_current.columns[column])
+                                                     : QVariant();
     }
     std::int64_t rowsAffected() const override { return m_current.affected; }
 
@@ -223,6 +174,7 @@ public:
     // read the row it holds, and fails when run again.
     void release()
     {
+        m_handleDue = false;
         closeCursor();
         SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
         m_stmt = SQL_NULL_HSTMT;
@@ -236,6 +188,7 @@ private:
     [[noreturn]] void failStatement()
     {
         DatabaseError error = m_link->noted(diagnostics(SQL_HANDLE_STMT, m_stmt));
+        forgetBindings();
         closeCursor();
         m_exhausted = true;
         m_live = false;
@@ -255,7 +208,6 @@ private:
         m_live = false;
         m_more = false;
 
-        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
         SQLRETURN rc;
         if (bindings(0).empty()) {
             // Without parameters the text goes as it is, as a batch of its
@@ -271,9 +223,12 @@ private:
                 m_prepared = true;
             }
             SQLSMALLINT expected = 0;
-            if (!succeeded(SQLNumParams(m_stmt, &expected))
-                || !m_parameters.bind(m_stmt, bindings(expected), expected))
+            if (!succeeded(SQLNumParams(m_stmt, &expected)))
                 failStatement();
+            const Parameters::Binding binding = m_parameters.bind(m_stmt, bindings(expected), expected);
+            if (binding == Parameters::Binding::Refused)
+                failStatement();
+            m_handleDue = binding == Parameters::Binding::Anew && m_parameters.keepsBindings();
             m_link->active = this;
             m_open = true;
             rc = SQLExecute(m_stmt);
@@ -304,9 +259,42 @@ private:
             m_more = true;
             return;
         }
-        if (rc != SQL_NO_DATA)
+        if (rc == SQL_NO_DATA) {
+            m_handleDue = false;
+        } else {
             m_pendingError = m_link->noted(diagnostics(SQL_HANDLE_STMT, m_stmt));
+            forgetBindings();
+        }
         closeCursor();
+    }
+
+    // A run that failed may have ended before the server's handle for the
+    // text came back, which FreeTDS reads at the end of the reply to the run
+    // that prepared it: with no handle, it fails the next run on the same
+    // bindings without asking the server ("Unknown error"). So the next run
+    // binds anew, and the driver prepares the text again.
+    void forgetBindings()
+    {
+        m_parameters.forget();
+        m_handleDue = false;
+    }
+
+    // Closing the results of the run that prepared the text before the end
+    // of its reply would cancel the rest, the handle with it (see
+    // forgetBindings()). That run is read to its end instead, the rows left
+    // dropped and the rest of a batch run, so that a lookup that reads one
+    // row keeps its text prepared.
+    void finishReply()
+    {
+        m_handleDue = false;
+        SQLRETURN rc;
+        do {
+            rc = SQLMoreResults(m_stmt);
+        } while (succeeded(rc));
+        if (rc != SQL_NO_DATA) {
+            m_link->noted(diagnostics(SQL_HANDLE_STMT, m_stmt));
+            m_parameters.forget();
+        }
     }
 
     // A result without columns (a row count) has no rows to fetch: the
@@ -327,6 +315,8 @@ private:
     void closeCursor()
     {
         if (m_open) {
+            if (m_handleDue)
+                finishReply();
             SQLFreeStmt(m_stmt, SQL_CLOSE);
             m_open = false;
         }
@@ -345,6 +335,9 @@ private:
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     bool m_prepared = false;
     Parameters m_parameters;
+    // This run bound the values anew, and the driver has not yet read the
+    // end of its reply, where the server's handle for the text comes.
+    bool m_handleDue = false;
     ResultReader m_reader { m_stmt, [this] { failStatement(); } };
 
     bool m_started = false; // run since the last reset

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Providers.h"
+#include "support/TestDatabase.h"
 
 #include "db/Error.h"
 
@@ -10,14 +11,24 @@
 
 namespace sabt::test {
 
-// A fresh connection with one empty temporary table; SQL texts name the
-// table "{t}".
+// A fresh connection with one empty table; SQL texts name the table "{t}".
+// The table is a temporary one, or, for Table::Kept, one of the database:
+// on the server, dbo.t of a database made for the fixture. A prepared text
+// that names a temporary table is prepared again at every run, so only a
+// kept table shows the server's prepared texts reused.
 struct ProviderFixture {
-    explicit ProviderFixture(const QString &providerName)
+    enum class Table { Temporary, Kept };
+
+    explicit ProviderFixture(const QString &providerName, Table kind = Table::Temporary)
         : provider(test::provider(providerName))
-        , db(provider.open())
+        , database(kind == Table::Kept && provider.dialect == Dialect::Kind::SqlServer
+                  ? std::make_unique<TestDatabase>(providerName, QStringLiteral("reuse"))
+                  : nullptr)
+        , db(database ? openTestServer(database->serverName()) : provider.open())
         , dialect(provider.dialect)
-        , table(dialect.tempTable(QStringLiteral("t")))
+        , table(kind == Table::Temporary ? dialect.tempTable(QStringLiteral("t"))
+                  : database             ? QStringLiteral("dbo.t")
+                                         : QStringLiteral("t"))
     {
         db->execute(dialect.isSqlServer()
                 ? sql("create table {t} (id bigint primary key, name nvarchar(max), code bigint, "
@@ -48,6 +59,7 @@ struct ProviderFixture {
     }
 
     const ProviderCase &provider;
+    std::unique_ptr<TestDatabase> database; // dropped after db has closed
     std::unique_ptr<db::Connection> db;
     Dialect dialect;
     QString table;

@@ -1,7 +1,9 @@
 // A connection compiles a text once and hands the compiled statement to the
-// next prepare() of the same text, on every provider. Reuse must not carry
-// anything over from the statement before: its half-read rows, its failure,
-// its reset.
+// next prepare() of the same text, on every provider, with its parameters
+// bound still where the driver allows. Reuse must not carry anything over
+// from the statement before: its half-read rows, its failure, its reset, its
+// values. The table is one of the database (see ProviderFixture): on the
+// server a text that names a temporary table is prepared at every run.
 #include "ProviderFixture.h"
 #include "support/TestRegistry.h"
 
@@ -45,6 +47,12 @@ private slots:
     void sameTextTwiceAtOnce();
     void leastRecentlyUsedIsDropped_data() { test::addProviderRows(); }
     void leastRecentlyUsedIsDropped();
+    void valuesChangingFromRunToRun_data() { test::addProviderRows(); }
+    void valuesChangingFromRunToRun();
+    void failedRunThenRunsAgain_data() { test::addProviderRows(); }
+    void failedRunThenRunsAgain();
+    void temporaryTableMadeAnewBetweenRuns_data() { test::addProviderRows(); }
+    void temporaryTableMadeAnewBetweenRuns();
 
 private:
     std::unique_ptr<Fixture> m_f;
@@ -53,7 +61,7 @@ private:
 void StatementReuseTest::init()
 {
     QFETCH(QString, provider);
-    m_f = std::make_unique<Fixture>(provider);
+    m_f = std::make_unique<Fixture>(provider, Fixture::Table::Kept);
     const QStringList names = { QStringLiteral("کاوه"), QStringLiteral("کامران"), QStringLiteral("پری"),
         QStringLiteral("یاسمن") };
     for (int i = 0; i < names.size(); ++i)
@@ -167,6 +175,98 @@ void StatementReuseTest::leastRecentlyUsedIsDropped()
     QCOMPARE(m_f->db->statementsCompiled(), compiled);
     run(0);
     QCOMPARE(m_f->db->statementsCompiled(), compiled + 1);
+}
+
+// Rows inserted one by one by the statement kept for the text, their values
+// changing type, length and null-ness from run to run: each reads back as it
+// went in.
+void StatementReuseTest::valuesChangingFromRunToRun()
+{
+    const QVariant null;
+    const QList<QVariantList> rows = {
+        { qint64(11), QStringLiteral("کوتاه"), qint64(7), QByteArray("abc") },
+        { qint64(12), QString(5000, QChar(0x0628)), null, QByteArray(20000, 'x') },
+        { qint64(13), QStringLiteral(""), qint64(0), QByteArray("") },
+        { qint64(14), null, qint64(-5), null },
+        { qint64(15), QStringLiteral("ج"), null, QByteArray(10, 'y') },
+        { qint64(16), QString(9000, QChar(0x062F)), qint64(1), QByteArray(70000, 'z') },
+        { qint64(17), QString(4500, QChar(0x0647)), qint64(2), QByteArray(9000, 'w') },
+        { qint64(18), QStringLiteral("و"), qint64(3), QByteArray(5, 'v') },
+    };
+    for (const QVariantList &row : rows) {
+        auto insert = m_f->prepare("insert into {t} (id, name, code, photo) values (?, ?, ?, ?)");
+        for (int i = 0; i < row.size(); ++i)
+            insert->bindValue(i + 1, row[i]);
+        insert->exec();
+    }
+    auto all = m_f->prepare("select id, name, code, photo from {t} where id > 10 order by id");
+    QList<QVariantList> read;
+    while (all->next()) {
+        read.append({ QVariant(qint64(all->int64(0))), all->isNull(1) ? null : QVariant(all->text(1)),
+            all->isNull(2) ? null : QVariant(qint64(all->int64(2))),
+            all->isNull(3) ? null : QVariant(all->bytes(3)) });
+    }
+    QCOMPARE(read, rows);
+}
+
+// A trigger refuses some runs of a kept statement, the first run among them:
+// each refusal reads as the trigger's, and the runs between them change
+// their row.
+void StatementReuseTest::failedRunThenRunsAgain()
+{
+    m_f->db->execute(m_f->dialect.isSqlServer()
+            ? m_f->sql("create trigger refuse on {t} after update as "
+                       "if exists (select 1 from inserted where code < 0) throw 50000, 'boom', 1;")
+            : m_f->sql("create trigger refuse before update on {t} when new.code < 0 "
+                       "begin select raise(abort, 'boom'); end"));
+    const auto setCode = [&](std::int64_t code) {
+        auto update = m_f->prepare("update {t} set code = ? where id = ?");
+        update->bindAll(code, 1);
+        update->exec();
+    };
+    const auto code = [&] {
+        auto read = m_f->prepare("select code from {t} where id = ?");
+        read->bind(1, 1);
+        return read->next() ? read->int64(0) : -100;
+    };
+    for (const std::int64_t refused : { -1, -2 }) {
+        QVERIFY(errorOf([&] { setCode(refused); }).contains(QStringLiteral("boom")));
+        QVERIFY(errorOf([&] { setCode(refused); }).contains(QStringLiteral("boom")));
+        setCode(-refused);
+        QCOMPARE(code(), -refused);
+    }
+}
+
+// The code merge and the course-group transfer make their temporary tables
+// anew before each run of the same text, which writes into them: the rows
+// go into the table as it is now.
+void StatementReuseTest::temporaryTableMadeAnewBetweenRuns()
+{
+    if (!m_f->dialect.isSqlServer())
+        QSKIP("OUTPUT … INTO is SQL Server's");
+    const QString makeCopy = m_f->sql("if object_id('tempdb..#moved') is not null drop table #moved;\n"
+                                      "select id, code into #moved from {t} where 1 = 0");
+    const auto move = [&](std::int64_t to) {
+        auto update = m_f->prepare("update {t} set code = ? output deleted.id, deleted.code into #moved "
+                                   "where id = ?");
+        update->bindAll(to, 1);
+        update->exec();
+    };
+    const auto moved = [&] {
+        auto read = m_f->prepare("select id, code from #moved where id > ?");
+        read->bind(1, 0);
+        QStringList rows;
+        while (read->next())
+            rows << QStringLiteral("%1:%2").arg(read->int64(0)).arg(read->int64(1));
+        return rows.join(QLatin1Char(' '));
+    };
+    m_f->db->execute(m_f->sql("update {t} set code = 5 where id = 1"));
+    m_f->db->execute(makeCopy);
+    move(9);
+    QCOMPARE(moved(), QStringLiteral("1:5"));
+    m_f->db->execute(makeCopy);
+    move(7);
+    QCOMPARE(moved(), QStringLiteral("1:9"));
 }
 
 SABT_TEST(StatementReuseTest)
