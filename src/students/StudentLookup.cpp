@@ -114,8 +114,9 @@ StudentRecord StudentLookup::student(const StudentCode &code, RowColumns &column
     StudentRecord r;
     if (!q->next())
         return r;
+    const qsizetype first = columns.size();
     readColumns(*q, columns);
-    const ColumnTexts text(columns, columns.size() - q->columnCount());
+    const ColumnTexts text(columns, first);
     r.firstName = text("FirstName");
     r.lastName = text("LastName");
     r.fatherName = text("FatherName");
@@ -148,18 +149,19 @@ void StudentLookup::readStudentInfos(const StudentCode &code, StudentRecord &rec
 {
     auto q = m_connection.prepare(m_statements.studentInfos);
     q->bindAll(code.value());
-    const bool found = q->next();
-    if (found) {
+    const qsizetype first = columns.size();
+    if (q->next()) {
         readColumns(*q, columns);
     } else {
         for (const char *name : { "Address", "Telephone", "SeriID", "RadifID", "SerialID" })
             columns.append({ QString::fromLatin1(name), QVariant() });
     }
-    record.telephone = found ? q->text(QStringLiteral("Telephone")) : QString();
-    record.address = found ? q->text(QStringLiteral("Address")) : QString();
-    record.seriId = found ? codeFromText(q->text(QStringLiteral("SeriID"))) : std::nullopt;
-    record.serialId = found ? q->text(QStringLiteral("SerialID")) : QString();
-    record.radifId = found ? q->text(QStringLiteral("RadifID")) : QString();
+    const ColumnTexts text(columns, first);
+    record.telephone = text("Telephone");
+    record.address = text("Address");
+    record.seriId = codeFromText(text("SeriID"));
+    record.serialId = text("SerialID");
+    record.radifId = text("RadifID");
 }
 
 std::optional<EnrolmentRow> StudentLookup::enrolment(const StudentCode &code)
