@@ -1,5 +1,6 @@
 #include "ChangeJournal.h"
 
+#include "JournalCells.h"
 #include "ProcessAlive.h"
 #include "db/Error.h"
 #include "db/SqliteConnection.h"
@@ -7,7 +8,6 @@
 #include <QCborArray>
 #include <QCborValue>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -109,49 +109,6 @@ std::vector<TableChange> tablesOf(const QString &json)
         tables.push_back(change);
     }
     return tables;
-}
-
-QCborValue cborOf(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return QCborValue(QCborValue::Null);
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool:
-        return QCborValue(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QCborValue(value.toDouble());
-    case QMetaType::QByteArray:
-        return QCborValue(value.toByteArray());
-    default:
-        return QCborValue(value.toString());
-    }
-}
-
-QVariant variantOf(const QCborValue &cell)
-{
-    if (cell.isInteger())
-        return QVariant::fromValue<qint64>(cell.toInteger());
-    if (cell.isDouble())
-        return cell.toDouble();
-    if (cell.isByteArray())
-        return cell.toByteArray();
-    if (cell.isString())
-        return cell.toString();
-    return QVariant();
-}
-
-QCborArray cborRow(const std::vector<QVariant> &values)
-{
-    QCborArray row;
-    for (const QVariant &value : values)
-        row.append(cborOf(value));
-    return row;
 }
 
 int indexOf(const QStringList &columns, const QString &name)
@@ -271,60 +228,6 @@ QJsonObject JournalEntry::toJson() const
     if (!committed.isEmpty())
         object.insert(QStringLiteral("committed"), committed);
     return object;
-}
-
-QByteArray rowDigest(const QStringList &columns, const std::vector<QVariant> &values)
-{
-    return RowDigest(columns)(values);
-}
-
-RowDigest::RowDigest(const QStringList &columns)
-{
-    for (int i = 0; i < columns.size(); ++i)
-        m_columns.emplace_back(columns[i].toLower().toUtf8(), i);
-    std::sort(m_columns.begin(), m_columns.end());
-}
-
-namespace {
-
-// A value hashed as text: numbers as their decimal digits, whether read as
-// numbers or as text.
-void appendText(QByteArray &into, const QByteArray &text)
-{
-    into.append("\0T", 2);
-    into.append(QByteArray::number(text.size()));
-    into.append(':');
-    into.append(text);
-}
-
-} // namespace
-
-QByteArray RowDigest::operator()(const std::vector<QVariant> &values) const
-{
-    // The row goes into one buffer and is hashed at once: the same bytes as
-    // hashing it piece by piece.
-    QByteArray row;
-    row.reserve(256);
-    for (const auto &[name, i] : m_columns) {
-        row.append(name);
-        const QVariant &value = values.at(size_t(i));
-        if (!value.isValid() || value.isNull()) {
-            row.append("\0N", 2);
-        } else if (value.typeId() == QMetaType::QByteArray) {
-            const QByteArray bytes = value.toByteArray();
-            row.append("\0B", 2);
-            row.append(QByteArray::number(bytes.size()));
-            row.append(':');
-            row.append(bytes);
-        } else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
-            appendText(row, QByteArray::number(value.toLongLong()));
-        } else if (value.typeId() == QMetaType::Double) {
-            appendText(row, QByteArray::number(value.toDouble(), 'g', 17));
-        } else {
-            appendText(row, value.toString().toUtf8());
-        }
-    }
-    return QCryptographicHash::hash(row, QCryptographicHash::Sha256).left(8);
 }
 
 ChangeJournal::ChangeJournal(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChangeRecord.h"
+#include "RowDigest.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -54,21 +55,6 @@ struct JournalBlock {
     bool emptiedCode = false; // see TableRows
     std::vector<std::vector<QVariant>> rows;
     std::vector<QByteArray> digests;
-};
-
-// A digest of a row (column names and values), the same whatever the order
-// of the columns and whether a number was read as a number or as its text.
-QByteArray rowDigest(const QStringList &columns, const std::vector<QVariant> &values);
-
-// rowDigest() for many rows of the same columns: the names are put in order
-// once.
-class RowDigest {
-public:
-    explicit RowDigest(const QStringList &columns);
-    QByteArray operator()(const std::vector<QVariant> &values) const;
-
-private:
-    std::vector<std::pair<QByteArray, int>> m_columns; // lower-case name, index; by name
 };
 
 // The journal: a SQLite file (WAL) in the user's data folder holding every

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <QVariant>
+#include <utility>
+#include <vector>
+
+namespace sabt {
+
+// A digest of a row (column names and values), the same whatever the order
+// of the columns and whether a number was read as a number or as its text.
+QByteArray rowDigest(const QStringList &columns, const std::vector<QVariant> &values);
+
+// rowDigest() for many rows of the same columns: the names are put in order
+// once.
+class RowDigest {
+public:
+    explicit RowDigest(const QStringList &columns);
+    QByteArray operator()(const std::vector<QVariant> &values) const;
+
+private:
+    std::vector<std::pair<QByteArray, int>> m_columns; // lower-case name, index; by name
+};
+
+} // namespace sabt
