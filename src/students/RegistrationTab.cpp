@@ -14,8 +14,8 @@
 #include "widgets/MessageDialogs.h"
 
 #include <QSignalBlocker>
-#include <optional>
 #include <algorithm>
+#include <optional>
 
 namespace sabt {
 

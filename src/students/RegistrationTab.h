@@ -72,7 +72,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-
     template <typename Handler> void handle(Handler &&handler);
     // Runs operation(record) and appends the record to the change log, with
     // the error when the operation throws (which it then throws on).

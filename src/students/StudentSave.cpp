@@ -210,9 +210,8 @@ void createStudentRow(SchoolConnection &connection, const StudentCode &studentCo
     insert.reset();
     student.after();
     std::vector<TableRows> rows = student.take();
-    const QByteArray created = version
-        ? StudentVersion::read(connection, version->context, studentCode).personal
-        : QByteArray();
+    const QByteArray created
+        = version ? StudentVersion::read(connection, version->context, studentCode).personal : QByteArray();
     gate.commit(transaction, rows);
     if (change) {
         change->tables.push_back({ QStringLiteral("Students"), 0, 0, written });

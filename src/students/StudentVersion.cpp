@@ -37,7 +37,8 @@ StudentVersion StudentVersion::read(
 StaleStudent StaleStudent::changed(const StudentCode &code)
 {
     return StaleStudent(QStringLiteral("اطلاعات دانش آموز با كد %1 پس از خوانده شدن تغيير كرده است (در "
-                                       "پنجره يا رايانه‌اي ديگر، يا با برگرداندن يك تغيير). تغييرات ثبت "
+                                       "پنجره يا رايانه‌اي ديگر، يا با برگرداندن يك تغيير). تغييرات "
+                                       "ثبت "
                                        "نشد.")
                             .arg(code.text()));
 }

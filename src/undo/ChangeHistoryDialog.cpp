@@ -55,7 +55,9 @@ ChangeHistoryDialog::ChangeHistoryDialog(ConnectionSource connection, ChangeLog 
     , m_changes(new QTableWidget(0, ColumnCount, this))
     , m_details(new QPlainTextEdit(this))
     , m_result(new QLabel(this))
-    , m_showAttempts(new QCheckBox(QStringLiteral("نمايش پيش‌نمايش‌ها و برگرداندن‌هاي ردشده"), this))
+    , m_showAttempts(new QCheckBox(
+          QStringLiteral("نمايش پيش‌نمايش‌ها و برگرداندن‌هاي ردشده"),
+          this))
     , m_preview(new QPushButton(QStringLiteral("پيش‌نمايش برگرداندن"), this))
     , m_undo(new QPushButton(QStringLiteral("برگرداندن"), this))
     , m_refresh(new QPushButton(QStringLiteral("تازه كردن"), this))
@@ -67,8 +69,8 @@ ChangeHistoryDialog::ChangeHistoryDialog(ConnectionSource connection, ChangeLog 
 
     m_changes->setObjectName(QStringLiteral("changesTable"));
     m_changes->setHorizontalHeaderLabels({ QStringLiteral("شماره"), QStringLiteral("زمان"),
-        QStringLiteral("عمل"), QStringLiteral("نتيجه"), QStringLiteral("رديف‌ها"), QStringLiteral("كاربر"),
-        QStringLiteral("ورودي‌ها") });
+        QStringLiteral("عمل"), QStringLiteral("نتيجه"), QStringLiteral("رديف‌ها"),
+        QStringLiteral("كاربر"), QStringLiteral("ورودي‌ها") });
     m_changes->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_changes->setSelectionMode(QAbstractItemView::SingleSelection);
     m_changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -128,7 +130,8 @@ ChangeHistoryDialog::ChangeHistoryDialog(ConnectionSource connection, ChangeLog 
     refresh();
 }
 
-ChangeHistoryDialog *ChangeHistoryDialog::showFor(QWidget *parent, ConnectionSource connection, ChangeLog &log)
+ChangeHistoryDialog *ChangeHistoryDialog::showFor(
+    QWidget *parent, ConnectionSource connection, ChangeLog &log)
 {
     auto *history = parent->findChild<ChangeHistoryDialog *>(QString(), Qt::FindDirectChildrenOnly);
     if (history) {

@@ -33,7 +33,8 @@ std::optional<QString> UndoPrompt::confirmAndUndo(
         return std::nullopt;
     const LoggedChange done = runUndo(connection, id, false, log);
     ChangeNotice::instance().announce();
-    QString line = QStringLiteral("تغيير %1 برگردانده شد: %2").arg(id).arg(rowsInFull(done.record.tables, separator));
+    QString line
+        = QStringLiteral("تغيير %1 برگردانده شد: %2").arg(id).arg(rowsInFull(done.record.tables, separator));
     if (done.logProblem)
         line += QStringLiteral(" گزارش تغييرات نوشته نشد: ") + *done.logProblem;
     return line;

@@ -18,7 +18,8 @@ class SchoolConnection;
 // the undo is refused, with nothing changed.
 class UndoPrompt {
 public:
-    // "برگرداندن تغيير 12 چنين مي‌كند: Histories: 0 حذف، 1 جابه‌جا، 1 نوشته".
+    // "برگرداندن تغيير 12 چنين مي‌كند: Histories: 0 حذف، 1 جابه‌جا، 1
+    // نوشته".
     static QString previewUndo(SchoolConnection &connection, std::int64_t id, ChangeLog &log);
 
     // The one-line result for the status bar; nothing when the user said no.

@@ -151,7 +151,8 @@ void LogCommandTest::text_data()
                                 QStringLiteral("1404/12/13 10:00:00") };
     QTest::newRow("Tehran") << QByteArray("Asia/Tehran")
                             << QStringList { QStringLiteral("1404/12/10 11:30:00"),
-                                   QStringLiteral("1404/12/12 03:00:00"), QStringLiteral("1404/12/12 03:30:00"),
+                                   QStringLiteral("1404/12/12 03:00:00"),
+                                   QStringLiteral("1404/12/12 03:30:00"),
                                    QStringLiteral("1404/12/13 13:30:00") };
 }
 

@@ -22,12 +22,14 @@ void SolarHijriTimeTest::localMoments_data()
     const auto local = [](int y, int m, int d, int h, int min, int s) {
         return QDateTime(QDate(y, m, d), QTime(h, min, s));
     };
-    QTest::newRow("last second of 1404") << local(2026, 3, 20, 23, 59, 59) << false
-                                         << QStringLiteral("1404/12/29 23:59:59");
-    QTest::newRow("Nowruz 1405") << local(2026, 3, 21, 0, 0, 0) << false << QStringLiteral("1405/01/01 00:00:00");
-    QTest::newRow("leap day of 1403") << local(2025, 3, 20, 12, 0, 0) << false
-                                      << QStringLiteral("1403/12/30 12:00:00");
-    QTest::newRow("Gregorian 2000") << local(2000, 1, 1, 8, 5, 9) << false << QStringLiteral("1378/10/11 08:05:09");
+    QTest::newRow("last second of 1404")
+        << local(2026, 3, 20, 23, 59, 59) << false << QStringLiteral("1404/12/29 23:59:59");
+    QTest::newRow("Nowruz 1405") << local(2026, 3, 21, 0, 0, 0) << false
+                                 << QStringLiteral("1405/01/01 00:00:00");
+    QTest::newRow("leap day of 1403")
+        << local(2025, 3, 20, 12, 0, 0) << false << QStringLiteral("1403/12/30 12:00:00");
+    QTest::newRow("Gregorian 2000") << local(2000, 1, 1, 8, 5, 9) << false
+                                    << QStringLiteral("1378/10/11 08:05:09");
     QTest::newRow("Persian digits") << local(2026, 12, 17, 22, 39, 11) << true
                                     << QStringLiteral("۱۴۰۵/۰۹/۲۶ ۲۲:۳۹:۱۱");
     QTest::newRow("no moment") << QDateTime() << true << QString();

@@ -103,7 +103,7 @@ void StaleSaveTest::secondSaveOverOtherSessionRefused_data()
     QTest::addColumn<QString>("provider");
     QTest::addColumn<int>("kind");
     QTest::addColumn<Save>("what");
-    QTest::addColumn<QString>("first");  // session B's value
+    QTest::addColumn<QString>("first"); // session B's value
     QTest::addColumn<QString>("second"); // session A's, refused
     QTest::addColumn<QString>("standing");
     addRowsPerProvider("personal data, Niro", 1, Save::Personal, QStringLiteral("سارا"),
@@ -112,12 +112,12 @@ void StaleSaveTest::secondSaveOverOtherSessionRefused_data()
         QStringLiteral("مینا"), QStringLiteral("سارا"));
     addRowsPerProvider("address in StudentInfos", 5, Save::Address, QStringLiteral("كوچه نرگس"),
         QStringLiteral("كوچه لاله"), QStringLiteral("كوچه نرگس"));
-    addRowsPerProvider("enrolment", 1, Save::Enrolment, QStringLiteral("11"), QStringLiteral("12"),
-        QStringLiteral("11"));
+    addRowsPerProvider(
+        "enrolment", 1, Save::Enrolment, QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("11"));
     addRowsPerProvider("enrolment cancelled over a new enrolment", 1, Save::EnrolmentCancel,
         QStringLiteral("11"), QString(), QStringLiteral("11"));
-    addRowsPerProvider("new row for a code given one meanwhile", 1, Save::NewRow, QString(), QString(),
-        QStringLiteral("1"));
+    addRowsPerProvider(
+        "new row for a code given one meanwhile", 1, Save::NewRow, QString(), QString(), QStringLiteral("1"));
 }
 
 // A reads, B saves, A saves: A is refused with nothing written, B's values
@@ -141,7 +141,8 @@ void StaleSaveTest::secondSaveOverOtherSessionRefused()
     test::RecordingGate gateOfB;
     if (what == Save::Address) {
         // Another program changes the StudentInfos row alone.
-        auto update = b->prepare(QStringLiteral("update dbo.StudentInfos set Address = ? where StudentCode = ?"));
+        auto update
+            = b->prepare(QStringLiteral("update dbo.StudentInfos set Address = ? where StudentCode = ?"));
         update->bindAll(first, seven.value());
         update->exec();
     } else {
@@ -152,8 +153,7 @@ void StaleSaveTest::secondSaveOverOtherSessionRefused()
 
     test::RecordingGate gateOfA;
     const StudentVersion before = readByA;
-    QVERIFY_THROWS_EXCEPTION(
-        StaleStudent, save(what, a, context, seven, second, readByA, gateOfA));
+    QVERIFY_THROWS_EXCEPTION(StaleStudent, save(what, a, context, seven, second, readByA, gateOfA));
     QVERIFY(gateOfA.parts.empty());
     QCOMPARE(readByA.personal, before.personal);
     QCOMPARE(readByA.enrolment, before.enrolment);

@@ -57,7 +57,8 @@ QString rows(SchoolFixture &school)
 LoggedChange merge(SchoolConnection &connection)
 {
     const LoggedChange merged = runLoggedChange(connection, QStringLiteral("merge"),
-        { { QStringLiteral("incorrect"), QStringLiteral("7") }, { QStringLiteral("correct"), QStringLiteral("9") } },
+        { { QStringLiteral("incorrect"), QStringLiteral("7") },
+            { QStringLiteral("correct"), QStringLiteral("9") } },
         false, [&](ChangeGate &gate) {
             return mergeStudentCodes(connection, StudentCodeTables::read(connection), code(7), code(9), gate);
         });
@@ -150,10 +151,14 @@ void ChangeHistoryTest::previewThenUndoOfTheSameChange()
     QCOMPARE(changes->item(0, Outcome)->text(), QStringLiteral("انجام شد"));
     QVERIFY2(changes->item(0, Rows)->text().endsWith(QStringLiteral("جدول، 3 رديف")),
         qPrintable(changes->item(0, Rows)->text()));
-    QVERIFY(w.in<QPlainTextEdit>(history, "detailsText")->toPlainText().contains(QStringLiteral("Histories: 1 حذف، 1 جابه‌جا")));
+    QVERIFY(w.in<QPlainTextEdit>(history, "detailsText")
+                ->toPlainText()
+                .contains(QStringLiteral("Histories: 1 حذف، 1 جابه‌جا")));
 
     w.in<QPushButton>(history, "previewButton")->click();
-    QVERIFY2(w.in<QLabel>(history, "resultLabel")->text().contains(QStringLiteral("Histories: 0 حذف، 1 جابه‌جا، 1 نوشته")),
+    QVERIFY2(w.in<QLabel>(history, "resultLabel")
+                 ->text()
+                 .contains(QStringLiteral("Histories: 0 حذف، 1 جابه‌جا، 1 نوشته")),
         qPrintable(w.in<QLabel>(history, "resultLabel")->text()));
     QCOMPARE(rows(school), after);
     QCOMPARE(listed(changes), QStringList { QStringLiteral("%1 ادغام كد").arg(merged.entry) });
@@ -163,7 +168,8 @@ void ChangeHistoryTest::previewThenUndoOfTheSameChange()
     QCOMPARE(rows(school), after);
     MessageDialogs::setNextAnswer(true);
     w.in<QPushButton>(history, "undoButton")->click();
-    QVERIFY2(MessageDialogs::lastMessage().contains(QStringLiteral("Histories: 0 حذف، 1 جابه‌جا، 1 نوشته")),
+    QVERIFY2(MessageDialogs::lastMessage().contains(
+                 QStringLiteral("Histories: 0 حذف، 1 جابه‌جا، 1 نوشته")),
         qPrintable(MessageDialogs::lastMessage()));
     QCOMPARE(rows(school), before);
     QVERIFY2(w.window.statusBar()->currentMessage().contains(QStringLiteral("برگردانده شد")),
@@ -251,7 +257,8 @@ void ChangeHistoryTest::undoAtHand()
 
     MessageDialogs::setNextAnswer(false);
     button->click();
-    QVERIFY2(MessageDialogs::lastMessage().contains(QStringLiteral("Histories: 0 حذف، 1 جابه‌جا، 1 نوشته")),
+    QVERIFY2(MessageDialogs::lastMessage().contains(
+                 QStringLiteral("Histories: 0 حذف، 1 جابه‌جا، 1 نوشته")),
         qPrintable(MessageDialogs::lastMessage()));
     QVERIFY(rows(school) != before);
     QVERIFY(offer->isVisible());
@@ -272,7 +279,8 @@ void ChangeHistoryTest::undoneSaveNeverComesBack()
     SchoolFixture school(1, provider);
     addStudents(school);
     Window w(school);
-    const QString firstName = QStringLiteral("SELECT FirstName, Telephone FROM dbo.Students WHERE StudentCode = 7");
+    const QString firstName
+        = QStringLiteral("SELECT FirstName, Telephone FROM dbo.Students WHERE StudentCode = 7");
     const QString original = school.value(firstName);
     w.type("StudentCode", QStringLiteral("7"));
     w.type("FirstName", QStringLiteral("سارا"));
