@@ -69,7 +69,7 @@ int saveScreenshots(MainWindow &window, const LaunchOptions &options)
     if (!window.connection())
         return 0;
     // The database's change history, as its button opens it.
-    const ChangeHistoryDialog *history = ChangeHistoryDialog::showFor(
+    ChangeHistoryDialog *history = ChangeHistoryDialog::showFor(
         &window, [&window] { return window.connection(); }, ChangeLog::instance());
     QApplication::processEvents();
     const QString file = folder.filePath(QStringLiteral("history.png"));

@@ -85,9 +85,9 @@ void RegistrationTab::logged(
             },
             *m_changeLog);
     } catch (const StaleStudent &stale) {
-        m_ui->StudentCode->setEnabled(true);
-        StudentCodeChange();
-        throw Error(stale.message() + shownAgain);
+        if (refreshIfChanged())
+            throw Error(stale.message() + shownAgain);
+        throw;
     }
     ChangeNotice::instance().announce();
     if (done->logProblem)
@@ -172,16 +172,17 @@ void RegistrationTab::StudentCodeChange()
     }
 }
 
-void RegistrationTab::refreshIfChanged()
+bool RegistrationTab::refreshIfChanged()
 {
     SchoolConnection *connection = m_connection();
     const auto code = StudentCode::parse(m_ui->StudentCode->text());
     if (!connection || !code)
-        return;
+        return false;
     if (StudentVersion::read(*connection, m_context, *code).sameData(m_version))
-        return;
+        return false;
     m_ui->StudentCode->setEnabled(true);
     StudentCodeChange();
+    return true;
 }
 
 void RegistrationTab::showEvent(QShowEvent *event)

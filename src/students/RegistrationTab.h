@@ -47,9 +47,10 @@ public:
     // Reads the student on screen again and shows it when the database no
     // longer holds what the tab read (a change elsewhere in the program, in
     // another window or on another computer); what the tab holds otherwise,
-    // typed changes included, stays. Runs at every ChangeNotice and whenever
-    // the tab is shown.
-    void refreshIfChanged();
+    // typed changes included, stays. Runs at every ChangeNotice, whenever
+    // the tab is shown and when a save is refused. Returns whether it showed
+    // the student again.
+    bool refreshIfChanged();
 
 signals:
     // A change was made but the change log could not be written: the reason,
@@ -76,7 +77,7 @@ private:
     // Runs operation(record) and appends the record to the change log, with
     // the error when the operation throws (which it then throws on).
     // A save refused because the student changed since the tab read it
-    // (StaleStudent) shows the student again, then says why.
+    // (StaleStudent) shows the student as it now is, then says why.
     template <typename Operation>
     void logged(
         SchoolConnection &connection, const char *name, const StudentCode &code, Operation &&operation);

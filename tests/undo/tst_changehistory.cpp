@@ -91,7 +91,10 @@ public:
         QLineEdit *box = edit(name);
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
     }
 
     MainWindow window;
@@ -293,7 +296,10 @@ void ChangeHistoryTest::undoneSaveNeverComesBack()
     ChangeHistoryDialog *history = w.openHistory();
     auto *changes = w.in<QTableWidget>(history, "changesTable");
     QCOMPARE(changes->item(0, Operation)->text(), QStringLiteral("ثبت مشخصات"));
-    QCOMPARE(changes->item(0, Inputs)->text(), QStringLiteral("كد دانش آموز: 7، سال: 95، دوره: 1"));
+    QCOMPARE(changes->item(0, Inputs)->text(),
+        QStringLiteral("كد دانش آموز: 7، سال: %1، دوره: %2")
+            .arg(w.window.context().timeyear)
+            .arg(w.window.context().timedore));
     MessageDialogs::setNextAnswer(true);
     w.in<QPushButton>(history, "undoButton")->click();
     QCOMPARE(school.value(firstName), original);
