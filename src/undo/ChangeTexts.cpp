@@ -1,6 +1,9 @@
 #include "ChangeTexts.h"
 
+#include "widgets/BidiText.h"
+
 #include <QStringList>
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -85,8 +88,12 @@ QString valueText(const QJsonValue &value)
         return value.toBool() ? QStringLiteral("بله") : QStringLiteral("خير");
     if (value.isDouble())
         return QString::number(value.toInteger());
-    if (value.isString())
-        return value.toString();
+    if (value.isString()) {
+        // A path or a name reads left to right; a code as it is.
+        const QString text = value.toString();
+        const bool digits = std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+        return digits ? text : leftToRight(text);
+    }
     return value.toVariant().toString();
 }
 
@@ -127,11 +134,15 @@ QString inputsText(const JournalEntry &entry)
 QString rowsSum(const std::vector<TableChange> &tables)
 {
     std::int64_t rows = 0;
-    for (const TableChange &table : tables)
-        rows += table.deleted + table.moved + table.written;
-    if (tables.empty())
+    int touched = 0;
+    for (const TableChange &table : tables) {
+        const std::int64_t count = table.deleted + table.moved + table.written;
+        rows += count;
+        touched += count > 0 ? 1 : 0;
+    }
+    if (rows == 0)
         return QStringLiteral("-");
-    return QStringLiteral("%1 جدول، %2 رديف").arg(tables.size()).arg(rows);
+    return QStringLiteral("%1 جدول، %2 رديف").arg(touched).arg(rows);
 }
 
 QString rowsInFull(const std::vector<TableChange> &tables, const QString &separator)
@@ -139,7 +150,7 @@ QString rowsInFull(const std::vector<TableChange> &tables, const QString &separa
     QStringList parts;
     for (const TableChange &table : tables) {
         QString line = QStringLiteral("%1: %2 حذف، %3 جابه‌جا، %4 نوشته")
-                           .arg(table.table)
+                           .arg(leftToRight(table.table))
                            .arg(table.deleted)
                            .arg(table.moved)
                            .arg(table.written);
@@ -159,8 +170,9 @@ QString entryDetails(const JournalEntry &entry, const QString &time)
 {
     QStringList lines;
     lines << QStringLiteral("تغيير %1: %2").arg(entry.id).arg(operationName(entry.operation));
-    lines << QStringLiteral("زمان: %1، كاربر: %2").arg(time, entry.user);
-    lines << QStringLiteral("پايگاه داده: %1 روي %2").arg(entry.database, entry.server);
+    lines << QStringLiteral("زمان: %1، كاربر: %2").arg(time, leftToRight(entry.user));
+    lines << QStringLiteral("پايگاه داده: %1 روي %2")
+                 .arg(leftToRight(entry.database), leftToRight(entry.server));
     lines << QStringLiteral("نتيجه: %1").arg(outcomeName(entry.state));
     if (!entry.error.isEmpty())
         lines << QStringLiteral("خطا: %1").arg(entry.error);

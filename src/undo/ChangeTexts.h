@@ -18,12 +18,15 @@ QString outcomeName(const QString &state);
 
 // The inputs with Persian labels, in a fixed order: "كد نادرست: 7، كد صحيح:
 // 9"; yes/no inputs as "بله"/"خير", the change an undo reverses as its
-// number. Inputs the program does not know keep their own names.
+// number, a text other than digits (a folder) isolated left to right.
+// Inputs the program does not know keep their own names.
 QString inputsText(const JournalEntry &entry);
 
-// The rows touched, summed up: "3 جدول، 12 رديف"; "-" when none.
+// The rows touched, summed up: "3 جدول، 12 رديف" (tables with rows
+// touched); "-" when none.
 QString rowsSum(const std::vector<TableChange> &tables);
-// The same in full, a table a line: "Histories: 2 حذف، 1 جابه‌جا، 0 نوشته".
+// The same in full, every table: "Histories: 2 حذف، 1 جابه‌جا، 0 نوشته",
+// the table's name isolated left to right.
 QString rowsInFull(const std::vector<TableChange> &tables, const QString &separator);
 
 // What a stopped or failed run had committed ("دانش آموزان تبديل‌شده: 287"),

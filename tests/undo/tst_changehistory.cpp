@@ -12,6 +12,7 @@
 #include "undo/ChangeNotice.h"
 #include "undo/ChangeUndo.h"
 #include "undo/UndoOfferWidget.h"
+#include "widgets/BidiText.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QCheckBox>
@@ -156,12 +157,16 @@ void ChangeHistoryTest::previewThenUndoOfTheSameChange()
         qPrintable(changes->item(0, Rows)->text()));
     QVERIFY(w.in<QPlainTextEdit>(history, "detailsText")
                 ->toPlainText()
-                .contains(QStringLiteral("Histories: 1 حذف، 1 جابه‌جا")));
+                .contains(leftToRight(QStringLiteral("Histories"))
+                        + QStringLiteral(": 1 حذف، 1 جابه‌جا"),
+                    Qt::CaseInsensitive));
 
     w.in<QPushButton>(history, "previewButton")->click();
     QVERIFY2(w.in<QLabel>(history, "resultLabel")
                  ->text()
-                 .contains(QStringLiteral("Histories: 0 حذف، 1 جابه‌جا، 1 نوشته")),
+                 .contains(leftToRight(QStringLiteral("Histories"))
+                         + QStringLiteral(": 0 حذف، 1 جابه‌جا، 1 نوشته"),
+                     Qt::CaseInsensitive),
         qPrintable(w.in<QLabel>(history, "resultLabel")->text()));
     QCOMPARE(rows(school), after);
     QCOMPARE(listed(changes), QStringList { QStringLiteral("%1 ادغام كد").arg(merged.entry) });
@@ -171,8 +176,9 @@ void ChangeHistoryTest::previewThenUndoOfTheSameChange()
     QCOMPARE(rows(school), after);
     MessageDialogs::setNextAnswer(true);
     w.in<QPushButton>(history, "undoButton")->click();
-    QVERIFY2(MessageDialogs::lastMessage().contains(
-                 QStringLiteral("Histories: 0 حذف، 1 جابه‌جا، 1 نوشته")),
+    QVERIFY2(MessageDialogs::lastMessage().contains(leftToRight(QStringLiteral("Histories"))
+                     + QStringLiteral(": 0 حذف، 1 جابه‌جا، 1 نوشته"),
+                 Qt::CaseInsensitive),
         qPrintable(MessageDialogs::lastMessage()));
     QCOMPARE(rows(school), before);
     QVERIFY2(w.window.statusBar()->currentMessage().contains(QStringLiteral("برگردانده شد")),
@@ -260,8 +266,9 @@ void ChangeHistoryTest::undoAtHand()
 
     MessageDialogs::setNextAnswer(false);
     button->click();
-    QVERIFY2(MessageDialogs::lastMessage().contains(
-                 QStringLiteral("Histories: 0 حذف، 1 جابه‌جا، 1 نوشته")),
+    QVERIFY2(MessageDialogs::lastMessage().contains(leftToRight(QStringLiteral("Histories"))
+                     + QStringLiteral(": 0 حذف، 1 جابه‌جا، 1 نوشته"),
+                 Qt::CaseInsensitive),
         qPrintable(MessageDialogs::lastMessage()));
     QVERIFY(rows(school) != before);
     QVERIFY(offer->isVisible());
