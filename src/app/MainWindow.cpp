@@ -124,6 +124,7 @@ void MainWindow::buildControls()
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     auto *undoOffer = new UndoOfferWidget(source, ChangeLog::instance(), statusBar());
     connect(undoOffer, &UndoOfferWidget::statusMessage, this, &MainWindow::showStatus);
+    connect(this, &MainWindow::contextChanged, undoOffer, &UndoOfferWidget::readLog);
     statusBar()->addPermanentWidget(undoOffer);
     statusBar()->addPermanentWidget(buildHistoryButton());
     statusBar()->addPermanentWidget(buildAboutButton());
