@@ -167,7 +167,8 @@ void LogCommandTest::text()
             "1  2026-03-01T08:00:00.000Z %1  merge  Niro12345  done  Histories 3, Students 1  kept 2\n"
             "2  2026-03-02T23:30:00.000Z %2  student-save  Niro12345  failed  -  kept 0  خطا: boom\n"
             "3  2026-03-03T00:00:00.000Z %3  remove-period  Tosifi123  previewed  Students 2  kept 0\n"
-            "4  2026-03-04T10:00:00.000Z %4  national-codes  Niro12345  unknown  -  kept 2\n")
+            "4  2026-03-04T10:00:00.000Z %4  national-codes  Niro12345  unknown  -  kept 2  "
+            "برنامه پيش از آن‌كه بداند بخش 1 ثبت شد يا نه بسته شد.\n")
             .arg(times[0], times[1], times[2], times[3]));
     QCOMPARE(result.err, QByteArray());
 }
