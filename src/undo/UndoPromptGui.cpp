@@ -11,6 +11,15 @@ namespace {
 
 const QString separator = QStringLiteral("؛ ");
 
+// What the undo did per table, then what it says of parts it left alone.
+QString undoText(const ChangeRecord &record)
+{
+    QString text = rowsInFull(record.tables, separator);
+    for (const QString &note : record.notes)
+        text += QLatin1Char(' ') + note;
+    return text;
+}
+
 } // namespace
 
 QString UndoPrompt::previewUndo(SchoolConnection &connection, std::int64_t id, ChangeLog &log)
@@ -18,7 +27,7 @@ QString UndoPrompt::previewUndo(SchoolConnection &connection, std::int64_t id, C
     const LoggedChange preview = runUndo(connection, id, true, log);
     return QStringLiteral("برگرداندن تغيير %1 چنين مي‌كند: %2")
         .arg(id)
-        .arg(rowsInFull(preview.record.tables, separator));
+        .arg(undoText(preview.record));
 }
 
 std::optional<QString> UndoPrompt::confirmAndUndo(
@@ -33,8 +42,7 @@ std::optional<QString> UndoPrompt::confirmAndUndo(
         return std::nullopt;
     const LoggedChange done = runUndo(connection, id, false, log);
     ChangeNotice::instance().announce();
-    QString line
-        = QStringLiteral("تغيير %1 برگردانده شد: %2").arg(id).arg(rowsInFull(done.record.tables, separator));
+    QString line = QStringLiteral("تغيير %1 برگردانده شد: %2").arg(id).arg(undoText(done.record));
     if (done.logProblem)
         line += QStringLiteral(" گزارش تغييرات نوشته نشد: ") + *done.logProblem;
     return line;
