@@ -1,5 +1,6 @@
 #include "BlockReversal.h"
 
+#include "IdentityInsert.h"
 #include "RowMatching.h"
 #include "changelog/RowImage.h"
 #include "changelog/RowsBefore.h"
@@ -16,36 +17,6 @@ namespace sabt {
 using namespace rows;
 
 namespace {
-
-// SQL Server takes a value for an identity column only while the session
-// allows it, for one table at a time; the setting outlives a rollback, so it
-// is taken back however the block ends.
-class IdentityInsert {
-public:
-    IdentityInsert(SchoolConnection &connection, const QString &table, bool on)
-        : m_connection(on ? &connection : nullptr)
-        , m_table(table)
-    {
-        if (m_connection)
-            m_connection->db().execute(QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(m_table));
-    }
-    ~IdentityInsert()
-    {
-        if (!m_connection)
-            return;
-        try {
-            m_connection->db().execute(QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(m_table));
-        } catch (...) {
-            // A closed session takes the setting with it.
-        }
-    }
-    IdentityInsert(const IdentityInsert &) = delete;
-    IdentityInsert &operator=(const IdentityInsert &) = delete;
-
-private:
-    SchoolConnection *m_connection;
-    QString m_table;
-};
 
 // The catalog's spelling of each name, which the table must still have.
 QStringList columnsOf(const TableCatalog::Table &table, const QStringList &names)

@@ -24,10 +24,11 @@ bool hasCommitted(const JournalEntry &entry)
 void requireUndoable(const std::vector<JournalEntry> &entries, const JournalEntry &entry)
 {
     if (entry.state == QLatin1StringView("previewed"))
-        throw Error(QStringLiteral("تغيير %1 پيش‌نمايش بود و چيزي را تغيير نداد؛ چيزي "
-                                   "براي "
-                                   "برگرداندن "
-                                   "نيست.")
+        throw Error(QStringLiteral(
+            "تغيير %1 پيش‌نمايش بود و چيزي را تغيير نداد؛ چيزي "
+            "براي "
+            "برگرداندن "
+            "نيست.")
                         .arg(entry.id));
     if (!hasCommitted(entry))
         throw Error(
