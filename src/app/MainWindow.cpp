@@ -11,6 +11,8 @@
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
 #include "undo/ChangeHistoryDialog.h"
+#include "undo/ChangeNotice.h"
+#include "undo/UndoOfferWidget.h"
 #include "widgets/BidiText.h"
 #include "widgets/ErrorGuardGui.h"
 #include "widgets/MessageDialogs.h"
@@ -113,8 +115,17 @@ void MainWindow::buildControls()
     connect(this, &MainWindow::contextChanged, converter, &ConverterTab::setContext);
     connect(converter, &ConverterTab::statusMessage, this, &MainWindow::showStatus);
     connect(converter, &ConverterTab::busyChanged, this, &MainWindow::setBusy);
+    // A tab's result line follows a change: every part showing data reads again.
+    ChangeNotice *notice = &ChangeNotice::instance();
+    connect(facilities, &OtherFacilitiesTab::statusMessage, notice, &ChangeNotice::announce);
+    connect(corrections, &CorrectionsTab::statusMessage, notice, &ChangeNotice::announce);
+    connect(converter, &ConverterTab::statusMessage, notice, &ChangeNotice::announce);
     setCentralWidget(m_client);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+    auto *undoOffer = new UndoOfferWidget(source, ChangeLog::instance(), statusBar());
+    connect(undoOffer, &UndoOfferWidget::statusMessage, this, &MainWindow::showStatus);
+    connect(this, &MainWindow::contextChanged, undoOffer, &UndoOfferWidget::readLog);
+    statusBar()->addPermanentWidget(undoOffer);
     statusBar()->addPermanentWidget(buildHistoryButton());
     statusBar()->addPermanentWidget(buildAboutButton());
 
@@ -215,11 +226,10 @@ QToolButton *MainWindow::buildHistoryButton()
     m_historybtn->setAutoRaise(true);
     connect(m_historybtn, &QToolButton::clicked, this, [this] {
         guard(this, [this] {
-            auto *history
-                = new ChangeHistoryDialog([this] { return connection(); }, ChangeLog::instance(), this);
-            history->setAttribute(Qt::WA_DeleteOnClose);
-            connect(history, &ChangeHistoryDialog::statusMessage, this, &MainWindow::showStatus);
-            history->show();
+            auto *history = ChangeHistoryDialog::showFor(
+                this, [this] { return connection(); }, ChangeLog::instance());
+            connect(history, &ChangeHistoryDialog::statusMessage, this, &MainWindow::showStatus,
+                Qt::UniqueConnection);
         });
     });
     return m_historybtn;

@@ -9,11 +9,13 @@
 #include "schooldb/CodeLists.h"
 #include "schooldb/InputText.h"
 #include "ui_RegistrationTab.h"
+#include "undo/ChangeNotice.h"
 #include "widgets/ErrorGuardGui.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QSignalBlocker>
 #include <algorithm>
+#include <optional>
 
 namespace sabt {
 
@@ -23,6 +25,7 @@ const QString recordDetails = QStringLiteral("ثبت مشخصات");
 const QString recordChanges = QStringLiteral("ثبت تغييرات");
 const QString changesRecorded = QStringLiteral("تغييرات ثبت گرديد");
 const QString registrationCancelled = QStringLiteral("ثبت نام دانش آموز موردنظر لغو گرديد");
+const QString shownAgain = QStringLiteral(" اطلاعات كنوني دانش آموز نمايش داده شد.");
 
 // Puts a text from the database or from another box into a box with a length
 // limit. The limit holds for typing only: a longer text is shown whole, so
@@ -56,6 +59,8 @@ RegistrationTab::RegistrationTab(ConnectionSource connection, QWidget *parent)
     m_ui->SeriID->setCodeList(codes::seri());
     m_ui->Grade->setCodeList(codes::grade());
     connectHandlers();
+    connect(&ChangeNotice::instance(), &ChangeNotice::changed, this,
+        [this] { handle([this] { refreshIfChanged(); }); });
 }
 
 RegistrationTab::~RegistrationTab() = default;
@@ -69,16 +74,24 @@ template <typename Operation>
 void RegistrationTab::logged(
     SchoolConnection &connection, const char *name, const StudentCode &code, Operation &&operation)
 {
-    const LoggedChange done = runLoggedChange(
-        connection, QLatin1String(name), registrationInputs(m_context, code), false,
-        [&](ChangeGate &gate) {
-            ChangeRecord record;
-            operation(gate, record);
-            return record;
-        },
-        *m_changeLog);
-    if (done.logProblem)
-        emit changeLogFailed(*done.logProblem);
+    std::optional<LoggedChange> done;
+    try {
+        done = runLoggedChange(
+            connection, QLatin1String(name), registrationInputs(m_context, code), false,
+            [&](ChangeGate &gate) {
+                ChangeRecord record;
+                operation(gate, record);
+                return record;
+            },
+            *m_changeLog);
+    } catch (const StaleStudent &stale) {
+        if (refreshIfChanged())
+            throw Error(stale.message() + shownAgain);
+        throw;
+    }
+    ChangeNotice::instance().announce();
+    if (done->logProblem)
+        emit changeLogFailed(*done->logProblem);
 }
 
 void RegistrationTab::connectHandlers()
@@ -135,6 +148,7 @@ void RegistrationTab::StudentCodeChange()
     // no student, and no error at every keystroke.
     const auto code = StudentCode::parse(m_ui->StudentCode->text());
     const auto view = code ? StudentLookup(*connection, m_context).find(*code) : std::nullopt;
+    m_version = StudentVersion::of(view, m_context);
     if (!view) {
         m_ui->makestubtn->setEnabled(true);
         m_insertstu = 0;
@@ -156,6 +170,25 @@ void RegistrationTab::StudentCodeChange()
         showWhole(m_ui->majorcode, view->enrolment->majorCode);
         m_ui->majorname->setText(view->majorName);
     }
+}
+
+bool RegistrationTab::refreshIfChanged()
+{
+    SchoolConnection *connection = m_connection();
+    const auto code = StudentCode::parse(m_ui->StudentCode->text());
+    if (!connection || !code)
+        return false;
+    if (StudentVersion::read(*connection, m_context, *code).sameData(m_version))
+        return false;
+    m_ui->StudentCode->setEnabled(true);
+    StudentCodeChange();
+    return true;
+}
+
+void RegistrationTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    handle([this] { refreshIfChanged(); });
 }
 
 void RegistrationTab::showRecord(const StudentRecord &r)
@@ -227,7 +260,7 @@ void RegistrationTab::recordstubtnClick()
         return;
     const StudentCode code = StudentCode::fromText(m_ui->StudentCode->text());
     logged(*connection, "student-save", code, [&](ChangeGate &gate, ChangeRecord &change) {
-        saveStudent(*connection, m_context, code, record, m_insertstu == 0, gate, &change);
+        saveStudent(*connection, m_context, code, record, m_insertstu == 0, gate, &change, &m_version);
     });
     m_ui->StudentCode->setEnabled(true);
     MessageDialogs::showMessage(this, changesRecorded);
@@ -241,8 +274,10 @@ void RegistrationTab::makestubtnClick()
         return;
     Ui::RegistrationTab &ui = *m_ui;
     const StudentCode code = StudentCode::fromText(ui.StudentCode->text());
-    logged(*connection, "student-create", code,
-        [&](ChangeGate &gate, ChangeRecord &change) { createStudentRow(*connection, code, gate, &change); });
+    m_version.context = m_context;
+    logged(*connection, "student-create", code, [&](ChangeGate &gate, ChangeRecord &change) {
+        createStudentRow(*connection, code, gate, &change, &m_version);
+    });
     showWhole(ui.NationalCode, ui.StudentCode->text());
     for (QLineEdit *edit : { ui.FirstName, ui.LastName, ui.FatherName, ui.idno, ui.BirthPlace, ui.IssuePlace,
              ui.ruzt, ui.maht, ui.salt })
@@ -274,7 +309,7 @@ void RegistrationTab::historibtnClick()
         return;
     const StudentCode code = StudentCode::fromText(ui.StudentCode->text());
     logged(*connection, "enrolment-save", code, [&](ChangeGate &gate, ChangeRecord &change) {
-        saveEnrolment(*connection, m_context, code, input, gate, &change);
+        saveEnrolment(*connection, m_context, code, input, gate, &change, &m_version);
     });
     MessageDialogs::showMessage(this, changesRecorded);
     m_ui->historibtn->setEnabled(false);
@@ -289,7 +324,7 @@ void RegistrationTab::Button4Click()
         return;
     const StudentCode code = StudentCode::fromText(m_ui->StudentCode->text());
     logged(*connection, "enrolment-cancel", code, [&](ChangeGate &gate, ChangeRecord &change) {
-        cancelEnrolment(*connection, m_context, code, gate, &change);
+        cancelEnrolment(*connection, m_context, code, gate, &change, &m_version);
     });
     MessageDialogs::showMessage(this, registrationCancelled);
 }

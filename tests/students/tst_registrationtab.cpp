@@ -1,9 +1,9 @@
 #include "support/TestRegistry.h"
 
-#include "support/SchoolFixture.h"
 #include "app/MainWindow.h"
 #include "demo/DemoGenerator.h"
 #include "students/RegistrationTab.h"
+#include "support/SchoolFixture.h"
 #include "widgets/CodeComboWidget.h"
 #include "widgets/MessageDialogs.h"
 
@@ -555,10 +555,12 @@ void RegistrationTabTest::newStudentCreatedThenSaved()
     QCOMPARE(t.button("recordstubtn")->text(), recordDetails);
     QVERIFY(t.button("makestubtn")->isEnabled());
 
-    // A second click sends the same insert again: the database refuses it.
+    // A second click finds the row there: refused, nothing written, the
+    // registration goes on.
     t.click("makestubtn");
     QCOMPARE(MessageDialogs::messages().size(), 1);
-    QVERIFY(MessageDialogs::lastMessage().contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive));
+    QVERIFY(MessageDialogs::lastMessage().contains(QStringLiteral("اكنون ثبت شده است")));
+    QVERIFY(!t.edit("StudentCode")->isEnabled());
     MessageDialogs::clearMessages();
 
     for (const char *name : { "FirstName", "LastName", "FatherName", "idno", "BirthPlace", "IssuePlace",
@@ -578,14 +580,21 @@ void RegistrationTabTest::newStudentCreatedThenSaved()
         QStringLiteral("۱ب|900|881109|2|0"));
     QCOMPARE(school.value(initial, QString()), QStringLiteral("1095"));
 
-    // Saving leaves the tab in registration mode: the next save writes the
-    // initial values again.
+    // Saving leaves the tab in registration mode. A row changed elsewhere
+    // since is not written over: the save is refused and the student shown as
+    // the database has it.
     QCOMPARE(t.tab.insertstu(), 0);
     QCOMPARE(t.button("recordstubtn")->text(), recordDetails);
-    school.exec(QStringLiteral("update dbo.Students set FamilyState = 7"));
+    school.exec(QStringLiteral("update dbo.Students set FamilyState = 7, FirstName = 'دیگر'"));
+    MessageDialogs::clearMessages();
     typeText(t.edit("FirstName"), QStringLiteral("ی"));
     t.click("recordstubtn");
-    QCOMPARE(school.value(QStringLiteral("select FamilyState from dbo.Students")), QStringLiteral("0"));
+    QCOMPARE(school.value(QStringLiteral("select FirstName, FamilyState from dbo.Students")),
+        QStringLiteral("دیگر|7"));
+    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QVERIFY(MessageDialogs::lastMessage().contains(QStringLiteral("تغيير كرده است")));
+    QCOMPARE(t.text("FirstName"), QStringLiteral("دیگر"));
+    QCOMPARE(t.tab.insertstu(), 1);
 }
 
 void RegistrationTabTest::makestubtnResetsTheTab()
