@@ -81,6 +81,9 @@ ConverterTab::ConverterTab(ConnectionSource connection, QWidget *parent)
         = { m_schoolbox, m_RegionBox, m_ostanbox, m_MajorCoursesbox, m_Coursesbox, m_melibox, m_timebox };
     for (int i = 0; i < order.size(); ++i)
         boxes->addWidget(order[i], i / 4, i % 4);
+    // Tab goes through the boxes first, as they stand above the buttons.
+    setTabOrder(order.constLast(), m_Importbtn);
+    setTabOrder(m_Importbtn, m_exportbtn);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_Importbtn);
     buttons->addWidget(m_exportbtn);

@@ -70,12 +70,16 @@ private:
     void showRecord(const StudentRecord &record);
     void showAddress(const StudentRecord &record);
     StudentRecord shownRecord() const;
+    void sayWhatIsMissing();
 
     std::unique_ptr<Ui::RegistrationTab> m_ui;
     ConnectionSource m_connection;
     WorkingContext m_context;
     ChangeLog *m_changeLog;
     int m_insertstu = 0;
+    // The last lookup found no student for the code typed, and no row has
+    // been made for it since.
+    bool m_rowMissing = false;
 };
 
 } // namespace sabt

@@ -101,7 +101,7 @@ private slots:
     void makestubtnResetsTheTab();
     void saveWithoutCreatingShowsError();
     void editSaveStoresAsTyped();
-    void emptyRequiredBoxDoesNothing();
+    void emptyRequiredBoxIsNamed();
     void failingSaveLeavesBothTables_data();
     void failingSaveLeavesBothTables();
     void enrolmentPanel();
@@ -636,8 +636,8 @@ void RegistrationTabTest::saveWithoutCreatingShowsError()
     t.typeCode(QStringLiteral("6"));
     QCOMPARE(t.tab.insertstu(), 0);
     t.click("recordstubtn");
-    QCOMPARE(MessageDialogs::messages().size(), 1);
-    QVERIFY(MessageDialogs::lastMessage() != changesRecorded);
+    QCOMPARE(MessageDialogs::messages(),
+        QStringList { QStringLiteral("دانش آموزي با كد «6» نيست؛ ابتدا «ايجاد رديف جديد براي دانش آموز» را بزنيد.") });
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
     QVERIFY(t.button("recordstubtn")->isEnabled());
 }
@@ -662,7 +662,9 @@ void RegistrationTabTest::editSaveStoresAsTyped()
         QStringLiteral("80/05/15"));
 }
 
-void RegistrationTabTest::emptyRequiredBoxDoesNothing()
+// A required box left empty (blanks count as empty) is named, and nothing is
+// saved.
+void RegistrationTabTest::emptyRequiredBoxIsNamed()
 {
     SchoolFixture school(1);
     school.addStudent(5);
@@ -671,13 +673,14 @@ void RegistrationTabTest::emptyRequiredBoxDoesNothing()
     t.retype("Address", QStringLiteral("   "));
     t.retype("FirstName", QStringLiteral("نو"));
     t.click("recordstubtn");
-    QCOMPARE(MessageDialogs::messages(), QStringList());
+    const QString addressEmpty = QStringLiteral("«آدرس» خالي است؛ مشخصات ثبت نشد.");
+    QCOMPARE(MessageDialogs::messages(), QStringList { addressEmpty });
     QVERIFY(t.button("recordstubtn")->isEnabled());
     // The boxes are checked before the code: a code that is no number is no
     // error while a box is empty.
     typeText(t.edit("StudentCode"), QStringLiteral("x"));
     t.click("recordstubtn");
-    QCOMPARE(MessageDialogs::messages(), QStringList());
+    QCOMPARE(MessageDialogs::messages(), QStringList({ addressEmpty, addressEmpty }));
     QCOMPARE(school.value(QStringLiteral("select FirstName from dbo.Students")), QStringLiteral("علی"));
 }
 
