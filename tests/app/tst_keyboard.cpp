@@ -60,6 +60,15 @@ QStringList tabWalk(QWidget *start)
     return names;
 }
 
+// Types text key by key, Persian digits included.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 QStringList names(const char *spaced)
 {
     return QString::fromLatin1(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -321,7 +330,7 @@ void KeyboardTest::codeBoxesSelectOnFocus()
     else
         code->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(code->selectedText(), code->text());
-    QTest::keyClicks(code, QStringLiteral("۱۲۳"));
+    typeText(code, QStringLiteral("۱۲۳"));
     QCOMPARE(code->text(), QStringLiteral("۱۲۳"));
 }
 
@@ -349,7 +358,7 @@ void KeyboardTest::numberBoxesTakePersianDigits()
     auto *number = window->findChild<QSpinBox *>(box);
     number->setFocus(Qt::TabFocusReason);
     QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(number, typed);
+    typeText(number, typed);
     QTest::keyClick(number, Qt::Key_Return);
     QCOMPARE(number->value(), value);
 }
