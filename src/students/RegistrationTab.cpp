@@ -285,10 +285,11 @@ void RegistrationTab::sayWhatIsMissing()
     const std::pair<QWidget *, QLabel *> boxes[] = { { ui.FirstName, ui.lblFirstName },
         { ui.LastName, ui.lblLastName }, { ui.NationalCode, ui.lblNationalCode },
         { ui.Nationality, ui.lblNationality }, { ui.idno, ui.lblidno }, { ui.FatherName, ui.lblFatherName },
-        { ui.BirthPlace, ui.lblBirthPlace }, { ui.IssuePlace, ui.lblIssuePlace }, { ui.Religion, ui.lblReligion },
-        { ui.salt, ui.lblruzt }, { ui.maht, ui.lblruzt }, { ui.ruzt, ui.lblruzt }, { ui.sex, ui.lblsex },
-        { ui.Address, ui.lblAddress }, { ui.Telephone, ui.lblTelephone }, { ui.SerialID, ui.lblSeriID },
-        { ui.RadifID, ui.lblSeriID }, { ui.SeriID, ui.lblSeriID }, { ui.StudentState, ui.lblStudentState },
+        { ui.BirthPlace, ui.lblBirthPlace }, { ui.IssuePlace, ui.lblIssuePlace },
+        { ui.Religion, ui.lblReligion }, { ui.salt, ui.lblruzt }, { ui.maht, ui.lblruzt },
+        { ui.ruzt, ui.lblruzt }, { ui.sex, ui.lblsex }, { ui.Address, ui.lblAddress },
+        { ui.Telephone, ui.lblTelephone }, { ui.SerialID, ui.lblSeriID }, { ui.RadifID, ui.lblSeriID },
+        { ui.SeriID, ui.lblSeriID }, { ui.StudentState, ui.lblStudentState },
         { ui.StudentType, ui.lblStudentType }, { ui.schoolcode, ui.lblschoolcode } };
     for (const auto &[box, label] : boxes) {
         const auto *edit = qobject_cast<QLineEdit *>(box);

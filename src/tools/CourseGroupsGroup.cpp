@@ -122,8 +122,8 @@ void CourseGroupsGroup::enableForKind()
 {
     const bool niro = isNiroKind(m_context.madrese);
     m_Button1->setEnabled(niro);
-    m_Button1->setToolTip(niro ? QString()
-                               : QStringLiteral("انتقال درس گروه ها فقط براي پايگاه هاي متوسطه دوم (Niro) است."));
+    m_Button1->setToolTip(
+        niro ? QString() : QStringLiteral("انتقال درس گروه ها فقط براي پايگاه هاي متوسطه دوم (Niro) است."));
 }
 
 // A period box showing no entry's text stops the transfer before anything

@@ -2,11 +2,11 @@
 
 #include "FileReplace.h"
 #include "PhotoFolder.h"
-#include "photo/PhotoFormat.h"
 #include "PhotoSummary.h"
 #include "PhotoTable.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
+#include "photo/PhotoFormat.h"
 
 #include <QDir>
 #include <algorithm>
@@ -56,8 +56,7 @@ bool writePhoto(const db::Statement &row, const QDir &dir, PhotoExportResult &re
 QString PhotoExportResult::summary() const
 {
     return photoRunSummary(QStringLiteral("%1 عكس از %2 رديف در پوشه نوشته شد").arg(written).arg(rows),
-        QStringLiteral("نوشته نشد"),
-        { { empty, emptyText }, { unrecognised, unrecognisedText } },
+        QStringLiteral("نوشته نشد"), { { empty, emptyText }, { unrecognised, unrecognisedText } },
         !error.isEmpty(), cancelled);
 }
 

@@ -43,8 +43,9 @@ void PhotoExportGroup::Button8Click()
         return progress->update(done);
     });
     progress.reset();
-    emit statusMessage(shortPhotoSum(
-        QStringLiteral("%1 عكس نوشته شد، %2 رديف نوشته نشد").arg(result.written).arg(result.empty + result.unrecognised),
+    emit statusMessage(shortPhotoSum(QStringLiteral("%1 عكس نوشته شد، %2 رديف نوشته نشد")
+                                         .arg(result.written)
+                                         .arg(result.empty + result.unrecognised),
         !result.error.isEmpty(), result.cancelled));
     MessageDialogs::showReport(this, result.summary(), result.rowLines);
     if (!result.error.isEmpty())

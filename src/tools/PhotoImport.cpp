@@ -1,15 +1,15 @@
 #include "PhotoImport.h"
 
-#include "photo/DecodeBudget.h"
-#include "photo/PhotoDecoder.h"
-#include "photo/PhotoEncoder.h"
-#include "photo/PhotoFile.h"
 #include "PhotoFolder.h"
 #include "PhotoSummary.h"
 #include "PhotoTable.h"
 #include "changelog/RowImage.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
+#include "photo/DecodeBudget.h"
+#include "photo/PhotoDecoder.h"
+#include "photo/PhotoEncoder.h"
+#include "photo/PhotoFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

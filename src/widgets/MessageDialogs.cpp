@@ -88,8 +88,8 @@ void showLogBox(QWidget *parent, const QString &text, const QStringList &lines, 
     }
     LogDialog box(rightToLeftLine(text), lines, parent);
     QObject::connect(&box, &LogDialog::saveRequested, &box, [&box, &details] {
-        const QString file = MessageDialogs::chooseSaveFile(
-            &box, QStringLiteral("ذخيره گزارش"), QStringLiteral("log.txt"));
+        const QString file
+            = MessageDialogs::chooseSaveFile(&box, QStringLiteral("ذخيره گزارش"), QStringLiteral("log.txt"));
         if (!file.isEmpty() && !saveLog(file, details))
             MessageDialogs::showError(&box, notSaved(file));
     });

@@ -36,8 +36,8 @@ namespace {
 // spin box's line, a tab widget's bar) the control's.
 QString controlName(const QWidget *widget)
 {
-    while (widget
-        && (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_"))))
+    while (
+        widget && (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_"))))
         widget = widget->parentWidget();
     return widget ? widget->objectName() : QStringLiteral("<none>");
 }
@@ -173,20 +173,20 @@ void KeyboardTest::tabOrder_data()
     QTest::addColumn<QStringList>("stops");
     const QStringList start = names("pagectrl");
     const QStringList end = names("historybtn aboutbtn connectbtn");
-    const QStringList registration = names("StudentCode FirstName LastName FatherName NationalCode IssuePlace idno "
-                                           "BirthPlace SerialID RadifID SeriID ruzt maht salt schoolcode sex "
-                                           "Nationality Religion");
-    QTest::newRow("registration, Niro")
-        << QStringLiteral("Niro12345") << 0
-        << start + registration
+    const QStringList registration
+        = names("StudentCode FirstName LastName FatherName NationalCode IssuePlace idno "
+                "BirthPlace SerialID RadifID SeriID ruzt maht salt schoolcode sex "
+                "Nationality Religion");
+    QTest::newRow("registration, Niro") << QStringLiteral("Niro12345") << 0
+                                        << start + registration
             + names("NiroStudentCode StudentType StudentState Telephone Address recordstubtn Grade majorcode "
                     "historibtn Button4")
             + end;
     QTest::newRow("registration, Tosifi")
         << QStringLiteral("Tosifi123") << 0
         << start + registration + names("StudentType StudentState Telephone Address recordstubtn") + end;
-    QTest::newRow("other facilities, Niro")
-        << QStringLiteral("Niro12345") << 1 << start + names("se2 doreha2 Button1 Button6 Button7 Button8") + end;
+    QTest::newRow("other facilities, Niro") << QStringLiteral(
+        "Niro12345") << 1 << start + names("se2 doreha2 Button1 Button6 Button7 Button8") + end;
     QTest::newRow("other facilities, Tosifi")
         << QStringLiteral("Tosifi123") << 1 << start + names("se2 doreha2 Button6 Button7 Button8") + end;
     QTest::newRow("corrections") << QStringLiteral("Niro12345") << 2
@@ -196,7 +196,8 @@ void KeyboardTest::tabOrder_data()
             + end;
     QTest::newRow("converter") << QStringLiteral("Niro12345") << 3
                                << start
-            + names("schoolbox RegionBox ostanbox MajorCoursesbox Coursesbox melibox timebox Importbtn exportbtn")
+            + names(
+                "schoolbox RegionBox ostanbox MajorCoursesbox Coursesbox melibox timebox Importbtn exportbtn")
             + end;
 }
 
@@ -270,14 +271,18 @@ void KeyboardTest::enterPresses_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("label");
-    QTest::newRow("Enter in the removal's code") << "hazfstuedt" << "hazfstuedt" << int(Qt::Key_Return)
-                                                 << int(Qt::NoModifier) << "Label34";
+    QTest::newRow("Enter in the removal's code")
+        << "hazfstuedt"
+        << "hazfstuedt" << int(Qt::Key_Return) << int(Qt::NoModifier) << "Label34";
     QTest::newRow("keypad Enter in the period removal's code")
-        << "hazfstuedt2" << "hazfstuedt2" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "Label33";
+        << "hazfstuedt2"
+        << "hazfstuedt2" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "Label33";
     QTest::newRow("Enter on the focused enter button")
-        << "hazfstuedt" << "Button9" << int(Qt::Key_Return) << int(Qt::NoModifier) << "Label34";
+        << "hazfstuedt"
+        << "Button9" << int(Qt::Key_Return) << int(Qt::NoModifier) << "Label34";
     QTest::newRow("keypad Enter on the focused enter button")
-        << "hazfstuedt2" << "Button5" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "Label33";
+        << "hazfstuedt2"
+        << "Button5" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "Label33";
 }
 
 void KeyboardTest::enterPresses()

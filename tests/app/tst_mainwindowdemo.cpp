@@ -2,12 +2,12 @@
 
 #include "app/LaunchGui.h"
 #include "app/MainWindow.h"
-#include "widgets/BidiText.h"
-#include "widgets/MessageDialogs.h"
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
 #include "demo/DemoGenerator.h"
 #include "support/WindowDriver.h"
+#include "widgets/BidiText.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -318,7 +318,8 @@ void CorrectionsTabTest::mergeWithAnEmptyCodeSaysSo()
     t.type("correctedt", correct);
     MessageDialogs::clearMessages();
     t.click("Button10");
-    QCOMPARE(MessageDialogs::messages(), QStringList { QStringLiteral("لطفا كد ناصحيح و كد صحيح را وارد كنيد.") });
+    QCOMPARE(
+        MessageDialogs::messages(), QStringList { QStringLiteral("لطفا كد ناصحيح و كد صحيح را وارد كنيد.") });
     QCOMPARE(status.size(), 0);
     QCOMPARE(school.value(QStringLiteral("select StudentCode from dbo.Students")), QStringLiteral("12"));
 }

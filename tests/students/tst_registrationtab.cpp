@@ -1,9 +1,9 @@
 #include "support/TestRegistry.h"
 
-#include "support/SchoolFixture.h"
 #include "app/MainWindow.h"
 #include "demo/DemoGenerator.h"
 #include "students/RegistrationTab.h"
+#include "support/SchoolFixture.h"
 #include "widgets/CodeComboWidget.h"
 #include "widgets/MessageDialogs.h"
 
@@ -637,7 +637,8 @@ void RegistrationTabTest::saveWithoutCreatingShowsError()
     QCOMPARE(t.tab.insertstu(), 0);
     t.click("recordstubtn");
     QCOMPARE(MessageDialogs::messages(),
-        QStringList { QStringLiteral("دانش آموزي با كد «6» نيست؛ ابتدا «ايجاد رديف جديد براي دانش آموز» را بزنيد.") });
+        QStringList {
+            QStringLiteral("دانش آموزي با كد «6» نيست؛ ابتدا «ايجاد رديف جديد براي دانش آموز» را بزنيد.") });
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
     QVERIFY(t.button("recordstubtn")->isEnabled());
 }

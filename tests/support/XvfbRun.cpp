@@ -40,8 +40,8 @@ XvfbRun runUnderXvfb(const char *testClass, const char *function, int runSeconds
     run.start(timeout,
         { QStringLiteral("-k"), QStringLiteral("10"), QString::number(runSeconds), xvfbRun,
             QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-            QCoreApplication::applicationFilePath(), QStringLiteral("--class"), QString::fromLatin1(testClass),
-            QString::fromLatin1(function) });
+            QCoreApplication::applicationFilePath(), QStringLiteral("--class"),
+            QString::fromLatin1(testClass), QString::fromLatin1(function) });
     const bool ended = run.waitForFinished((runSeconds + 20) * 1000);
     if (!ended)
         run.kill();

@@ -23,10 +23,10 @@ bool onXcb();
 } // namespace sabt::test
 
 // Skips the test unless it runs under xvfb-run, and the other way round.
-#define SABT_RUN_UNDER_XVFB(testClass, function)                                                   \
-    do {                                                                                           \
-        const ::sabt::test::XvfbRun run = ::sabt::test::runUnderXvfb(testClass, function);         \
-        if (run.skipped)                                                                           \
-            QSKIP(qPrintable(run.skipReason));                                                     \
-        QVERIFY2(run.passed, run.output.constData());                                              \
+#define SABT_RUN_UNDER_XVFB(testClass, function)                                                             \
+    do {                                                                                                     \
+        const ::sabt::test::XvfbRun run = ::sabt::test::runUnderXvfb(testClass, function);                   \
+        if (run.skipped)                                                                                     \
+            QSKIP(qPrintable(run.skipReason));                                                               \
+        QVERIFY2(run.passed, run.output.constData());                                                        \
     } while (false)

@@ -216,7 +216,8 @@ void CourseGroupsGroupTest::unmatchedPeriodRunsNothing()
 
     QTest::mouseClick(g.control<QPushButton>("Button1"), Qt::LeftButton);
 
-    QCOMPARE(MessageDialogs::messages(), QStringList { QStringLiteral("دوره مبدا را از فهرست دوره ها انتخاب كنيد.") });
+    QCOMPARE(MessageDialogs::messages(),
+        QStringList { QStringLiteral("دوره مبدا را از فهرست دوره ها انتخاب كنيد.") });
     QVERIFY(status.isEmpty());
     QCOMPARE(groupsOf95(school), QStringLiteral("<no row>"));
     QCOMPARE(loggedLines(), logged);
@@ -276,7 +277,8 @@ void CourseGroupsGroupTest::disabledForOtherKinds()
     const std::size_t logged = loggedLines();
     auto *button = g.control<QPushButton>("Button1");
     QVERIFY(!button->isEnabled());
-    QCOMPARE(button->toolTip(), QStringLiteral("انتقال درس گروه ها فقط براي پايگاه هاي متوسطه دوم (Niro) است."));
+    QCOMPARE(
+        button->toolTip(), QStringLiteral("انتقال درس گروه ها فقط براي پايگاه هاي متوسطه دوم (Niro) است."));
 
     QTest::mouseClick(button, Qt::LeftButton);
 

@@ -11,19 +11,19 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QPlainTextEdit>
-#include <QScreen>
-#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace sabt;
 using namespace sabt::test;

@@ -60,8 +60,8 @@ void BidiTextTest::rightToLeftLines_data()
     QTest::newRow("a year range in Persian digits")
         << QStringLiteral("سال ۹۶-۹۷") << QStringLiteral("سال ") + ltr("۹۶-۹۷");
     QTest::newRow("a year alone") << QStringLiteral("-97") << ltr("-97");
-    QTest::newRow("a path without blanks, the colon outside")
-        << QStringLiteral("پوشه /a/b: خالي") << QStringLiteral("پوشه ") + ltr("/a/b") + QStringLiteral(": خالي");
+    QTest::newRow("a path without blanks, the colon outside") << QStringLiteral(
+        "پوشه /a/b: خالي") << QStringLiteral("پوشه ") + ltr("/a/b") + QStringLiteral(": خالي");
     QTest::newRow("quoted and unquoted")
         << QStringLiteral("پایگاه «Niro 1» در پوشه «/tmp/x» پیدا نشد (.db)")
         << QStringLiteral("پایگاه «") + ltr("Niro 1") + QStringLiteral("» در پوشه «") + ltr("/tmp/x")
@@ -69,7 +69,8 @@ void BidiTextTest::rightToLeftLines_data()
     QTest::newRow("numbers and Latin words stay as they are")
         << QStringLiteral("2 جدول در پرونده مرجع نوشته شد: Regions 12، Ostans 3.")
         << QStringLiteral("2 جدول در پرونده مرجع نوشته شد: Regions 12، Ostans 3.");
-    QTest::newRow("marks without a letter or digit stay") << QStringLiteral("… - / :") << QStringLiteral("… - / :");
+    QTest::newRow("marks without a letter or digit stay")
+        << QStringLiteral("… - / :") << QStringLiteral("… - / :");
     QTest::newRow("isolated already") << ltr("-97") << ltr("-97");
 }
 
@@ -93,7 +94,8 @@ void BidiTextTest::notFoundMessageReadsAsWritten()
     }
     for (const char *extension : { ".sqlite", ".sqlite3", ".db" })
         QVERIFY2(message.contains(leftToRight(QLatin1String(extension))), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("«") + leftToRight(QStringLiteral("Niro12345")) + QStringLiteral("»")),
+    QVERIFY2(message.contains(
+                 QStringLiteral("«") + leftToRight(QStringLiteral("Niro12345")) + QStringLiteral("»")),
         qPrintable(message));
 }
 
