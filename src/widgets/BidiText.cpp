@@ -54,26 +54,6 @@ QString isolateMarkedWords(const QString &text)
     return result;
 }
 
-// The sentence with each «quoted» part isolated, and the stretches between
-// them passed through outside.
-QString withQuotesIsolated(const QString &sentence, QString (*outside)(const QString &))
-{
-    static const QRegularExpression quoted(QStringLiteral("«([^«»]*)»"));
-    QString result;
-    qsizetype from = 0;
-    for (const QRegularExpressionMatch &match : quoted.globalMatch(sentence)) {
-        result += outside(sentence.mid(from, match.capturedStart() - from));
-        result += QStringLiteral("«") + leftToRight(match.captured(1)) + QStringLiteral("»");
-        from = match.capturedEnd();
-    }
-    return result + outside(sentence.mid(from));
-}
-
-QString unchanged(const QString &text)
-{
-    return text;
-}
-
 } // namespace
 
 QString leftToRight(const QString &text)
@@ -81,14 +61,17 @@ QString leftToRight(const QString &text)
     return leftToRightIsolate + text + popDirectionalIsolate;
 }
 
-QString withQuotesLeftToRight(const QString &sentence)
-{
-    return withQuotesIsolated(sentence, unchanged);
-}
-
 QString rightToLeftLine(const QString &sentence)
 {
-    return withQuotesIsolated(sentence, isolateMarkedWords);
+    static const QRegularExpression quoted(QStringLiteral("«([^«»]*)»"));
+    QString result;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch &match : quoted.globalMatch(sentence)) {
+        result += isolateMarkedWords(sentence.mid(from, match.capturedStart() - from));
+        result += QStringLiteral("«") + leftToRight(match.captured(1)) + QStringLiteral("»");
+        from = match.capturedEnd();
+    }
+    return result + isolateMarkedWords(sentence.mid(from));
 }
 
 } // namespace sabt

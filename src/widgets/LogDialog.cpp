@@ -60,4 +60,9 @@ LogDialog::LogDialog(const QString &summary, const QStringList &lines, QWidget *
     resize(QSize(720, 420).boundedTo(limit));
 }
 
+void LogDialog::setLinesRightToLeft()
+{
+    m_details->setLayoutDirection(Qt::RightToLeft);
+}
+
 } // namespace sabt

@@ -17,6 +17,10 @@ class LogDialog : public QDialog {
 public:
     LogDialog(const QString &summary, const QStringList &lines, QWidget *parent = nullptr);
 
+    // The lines are Persian sentences: each reads right to left, unless it
+    // begins with a left-to-right word.
+    void setLinesRightToLeft();
+
 signals:
     // The save button was pressed.
     void saveRequested();

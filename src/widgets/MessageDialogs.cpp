@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QQueue>
+#include <algorithm>
 
 namespace sabt {
 
@@ -72,9 +73,17 @@ void prepareChooser(QFileDialog &dialog)
     }
 }
 
+// "NAME: TEXT" with NAME isolated left to right.
+QString withNameLeftToRight(const QString &line)
+{
+    const qsizetype colon = line.indexOf(QStringLiteral(": "));
+    return colon <= 0 ? line : leftToRight(line.left(colon)) + line.mid(colon);
+}
+
 // The box of a long log or a report: text above, lines below, and details
 // saved by its button.
-void showLogBox(QWidget *parent, const QString &text, const QStringList &lines, const QString &details)
+void showLogBox(QWidget *parent, const QString &text, const QStringList &lines, const QString &details,
+    bool report = false)
 {
     if (testState().on) {
         testState().messages.append(text);
@@ -86,7 +95,12 @@ void showLogBox(QWidget *parent, const QString &text, const QStringList &lines, 
         }
         return;
     }
-    LogDialog box(rightToLeftLine(text), lines, parent);
+    QStringList shown = lines;
+    if (report)
+        std::transform(shown.begin(), shown.end(), shown.begin(), withNameLeftToRight);
+    LogDialog box(rightToLeftLine(text), shown, parent);
+    if (report)
+        box.setLinesRightToLeft();
     QObject::connect(&box, &LogDialog::saveRequested, &box, [&box, &details] {
         const QString file
             = MessageDialogs::chooseSaveFile(&box, QStringLiteral("ذخيره گزارش"), QStringLiteral("log.txt"));
@@ -111,7 +125,7 @@ void MessageDialogs::showLog(QWidget *parent, const QStringList &lines)
 
 void MessageDialogs::showReport(QWidget *parent, const QString &summary, const QStringList &lines)
 {
-    showLogBox(parent, summary, lines, (QStringList { summary } + lines).join(QLatin1Char('\n')));
+    showLogBox(parent, summary, lines, (QStringList { summary } + lines).join(QLatin1Char('\n')), true);
 }
 
 QString MessageDialogs::chooseSaveFile(QWidget *parent, const QString &caption, const QString &startFile)

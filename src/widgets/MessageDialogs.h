@@ -43,7 +43,9 @@ public:
     static constexpr int shownLogLines = 5;
     // The result of a run over many files, as the log's box shows a long
     // log: the summary above, every line in a scrolling area below, and a
-    // button that saves summary and lines as a UTF-8 text file.
+    // button that saves summary and lines as a UTF-8 text file. A line reads
+    // right to left, what stands before its first ": " (a file's name) left
+    // to right.
     static void showReport(QWidget *parent, const QString &summary, const QStringList &lines);
     // A file chooser for saving; the chosen file, or empty text when cancelled.
     static QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &startFile);

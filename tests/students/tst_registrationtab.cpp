@@ -224,7 +224,7 @@ void RegistrationTabTest::rightToLeftRows()
     QCOMPARE(order.join(QLatin1Char(' ')),
         QStringLiteral(
             "StudentCode makestubtn FirstName LastName FatherName NationalCode IssuePlace idno BirthPlace"
-            " SeriID RadifID SerialID ruzt maht salt schoolcode sex Nationality Religion NiroStudentCode"
+            " SerialID RadifID SeriID ruzt maht salt schoolcode sex Nationality Religion NiroStudentCode"
             " StudentType StudentState Telephone Address recordstubtn Grade majorcode historibtn Button4"));
 
     const auto caption
@@ -621,9 +621,10 @@ void RegistrationTabTest::makestubtnResetsTheTab()
     QCOMPARE(t.text("majorcode"), QStringLiteral("1102"));
     QCOMPARE(t.tab.findChild<QLabel *>(QStringLiteral("majorname"))->text(), QStringLiteral("رياضي فيزيك"));
 
-    // A save whose checks fail keeps the code closed.
+    // A save whose checks fail names the first empty box and keeps the code
+    // closed.
     t.click("recordstubtn");
-    QCOMPARE(MessageDialogs::messages(), QStringList());
+    QCOMPARE(MessageDialogs::messages(), QStringList { QStringLiteral("«نام» خالي است؛ مشخصات ثبت نشد.") });
     QVERIFY(!t.edit("StudentCode")->isEnabled());
 }
 

@@ -161,7 +161,10 @@ void CourseGroupsGroupTest::se2SetsTheYear()
     auto *se2 = g.control<QSpinBox>("se2");
     se2->selectAll();
     QTest::keyClick(se2, Qt::Key_Delete);
-    QTest::keyClicks(se2, typed);
+    for (const QChar c : typed) {
+        QTest::sendKeyEvent(QTest::Press, se2, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, se2, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     QCOMPARE(se2->value(), timeyear2);
     QCOMPARE(g.group.timeyear2(), timeyear2);
     QCOMPARE(g.control<QLabel>("sallbl2")->text(), leftToRight(label));

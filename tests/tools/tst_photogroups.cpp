@@ -2,11 +2,13 @@
 
 #include "PhotoSamples.h"
 #include "PhotoSchool.h"
+#include "app/LaunchGui.h"
 #include "app/OtherFacilitiesTab.h"
 #include "changelog/ChangeLog.h"
 #include "widgets/BidiText.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/TitrFont.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -179,6 +181,7 @@ void PhotoGroupsTest::importThroughTheTab()
 // saved there as photo-import.png (the README's picture).
 void PhotoGroupsTest::reportBoxTellsFileByFile()
 {
+    setUpApplication();
     SchoolFixture school(1);
     for (const std::int64_t code : { 21, 22, 23 })
         addBareStudent(school, code);
@@ -189,6 +192,7 @@ void PhotoGroupsTest::reportBoxTellsFileByFile()
     writeFile(folder.filePath(QStringLiteral("215.jpg")), noiseJpeg(300, 200));
     writeFile(folder.filePath(QStringLiteral("scan 1.jpg")), noiseJpeg(300, 200));
     TabDriver driver(school);
+    driver.tab.setFont(titrFont(11));
     MessageDialogs::setNextFolder(folder.path());
     driver.click("Button6");
     const QString summary = MessageDialogs::lastMessage();
@@ -221,7 +225,11 @@ void PhotoGroupsTest::reportBoxTellsFileByFile()
     MessageDialogs::showReport(&driver.tab, summary, lines);
     QCOMPARE(name, QStringLiteral("logDialog"));
     QCOMPARE(shownSummary, rightToLeftLine(summary));
-    QCOMPARE(shownLines, lines.join(QLatin1Char('\n')));
+    QStringList named;
+    for (const QString &line : lines)
+        named << leftToRight(line.section(QStringLiteral(": "), 0, 0)) + QStringLiteral(": ")
+                + line.section(QStringLiteral(": "), 1);
+    QCOMPARE(shownLines, named.join(QLatin1Char('\n')));
     QVERIFY(fits);
     QVERIFY(saved);
 }

@@ -43,7 +43,7 @@ void BidiTextTest::quotesReadLeftToRight()
 {
     QFETCH(QString, sentence);
     QFETCH(QString, shown);
-    QCOMPARE(withQuotesLeftToRight(sentence), shown);
+    QCOMPARE(rightToLeftLine(sentence), shown);
 }
 
 void BidiTextTest::rightToLeftLines_data()
