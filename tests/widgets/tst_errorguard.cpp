@@ -1,8 +1,8 @@
 #include "support/TestRegistry.h"
 
-#include "db/Error.h"
 #include "widgets/ErrorGuardGui.h"
 #include "widgets/MessageDialogs.h"
+#include "db/Error.h"
 
 #include <QTest>
 #include <functional>
