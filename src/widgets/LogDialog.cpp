@@ -7,6 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace sabt {
@@ -60,9 +63,19 @@ LogDialog::LogDialog(const QString &summary, const QStringList &lines, QWidget *
     resize(QSize(720, 420).boundedTo(limit));
 }
 
+// Every line right to left, whatever its first letter.
 void LogDialog::setLinesRightToLeft()
 {
     m_details->setLayoutDirection(Qt::RightToLeft);
+    QTextOption option = m_details->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    m_details->document()->setDefaultTextOption(option);
+    QTextCursor all(m_details->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat direction;
+    direction.setLayoutDirection(Qt::RightToLeft);
+    all.mergeBlockFormat(direction);
 }
 
 } // namespace sabt

@@ -17,8 +17,8 @@ class LogDialog : public QDialog {
 public:
     LogDialog(const QString &summary, const QStringList &lines, QWidget *parent = nullptr);
 
-    // The lines are Persian sentences: each reads right to left, unless it
-    // begins with a left-to-right word.
+    // The lines are Persian sentences: each reads right to left (a name in
+    // it isolated left to right reads as written).
     void setLinesRightToLeft();
 
 signals:
