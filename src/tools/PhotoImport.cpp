@@ -295,6 +295,7 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
         if (!transaction)
             return;
         try {
+            gate.setCommitted({ { QStringLiteral("stored"), result.stored + int(batch.size()) } });
             gate.commit(*transaction, image.take());
             result.stored += int(batch.size());
             for (const BatchPhoto &photo : batch)
