@@ -11,6 +11,7 @@
 #include "ui_RegistrationTab.h"
 #include "undo/ChangeNotice.h"
 #include "widgets/ErrorGuardGui.h"
+#include "widgets/KeyboardUseGui.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QSignalBlocker>
@@ -58,6 +59,10 @@ RegistrationTab::RegistrationTab(ConnectionSource connection, QWidget *parent)
     m_ui->Religion->setCodeList(codes::religion());
     m_ui->SeriID->setCodeList(codes::seri());
     m_ui->Grade->setCodeList(codes::grade());
+    // Enter in the code makes the new row (when no student has it), in the
+    // major's code records the enrolment.
+    makeCodeBox(m_ui->StudentCode, m_ui->makestubtn);
+    makeCodeBox(m_ui->majorcode, m_ui->historibtn);
     connectHandlers();
     connect(&ChangeNotice::instance(), &ChangeNotice::changed, this,
         [this] { handle([this] { refreshIfChanged(); }); });
@@ -149,6 +154,7 @@ void RegistrationTab::StudentCodeChange()
     const auto code = StudentCode::parse(m_ui->StudentCode->text());
     const auto view = code ? StudentLookup(*connection, m_context).find(*code) : std::nullopt;
     m_version = StudentVersion::of(view, m_context);
+    m_rowMissing = code && !view;
     if (!view) {
         m_ui->makestubtn->setEnabled(true);
         m_insertstu = 0;
@@ -255,9 +261,17 @@ void RegistrationTab::recordstubtnClick()
     SchoolConnection *connection = m_connection();
     if (!connection)
         return;
-    const StudentRecord record = shownRecord();
-    if (!isComplete(record))
+    if (m_rowMissing) {
+        MessageDialogs::showMessage(this,
+            QStringLiteral("دانش آموزي با كد «%1» نيست؛ ابتدا «%2» را بزنيد.")
+                .arg(m_ui->StudentCode->text().trimmed(), m_ui->makestubtn->text()));
         return;
+    }
+    const StudentRecord record = shownRecord();
+    if (!isComplete(record)) {
+        sayWhatIsMissing();
+        return;
+    }
     const StudentCode code = StudentCode::fromText(m_ui->StudentCode->text());
     logged(*connection, "student-save", code, [&](ChangeGate &gate, ChangeRecord &change) {
         saveStudent(*connection, m_context, code, record, m_insertstu == 0, gate, &change, &m_version);
@@ -295,6 +309,36 @@ void RegistrationTab::makestubtnClick()
     ui.recordstubtn->setText(recordDetails);
     ui.StudentCode->setEnabled(false);
     m_insertstu = 0;
+    m_rowMissing = false;
+}
+
+// The first box the save's checks find empty, in their order: named in a
+// message, and given the focus.
+void RegistrationTab::sayWhatIsMissing()
+{
+    const Ui::RegistrationTab &ui = *m_ui;
+    const std::pair<QWidget *, QLabel *> boxes[] = { { ui.FirstName, ui.lblFirstName },
+        { ui.LastName, ui.lblLastName }, { ui.NationalCode, ui.lblNationalCode },
+        { ui.Nationality, ui.lblNationality }, { ui.idno, ui.lblidno }, { ui.FatherName, ui.lblFatherName },
+        { ui.BirthPlace, ui.lblBirthPlace }, { ui.IssuePlace, ui.lblIssuePlace },
+        { ui.Religion, ui.lblReligion }, { ui.salt, ui.lblruzt }, { ui.maht, ui.lblruzt },
+        { ui.ruzt, ui.lblruzt }, { ui.sex, ui.lblsex }, { ui.Address, ui.lblAddress },
+        { ui.Telephone, ui.lblTelephone }, { ui.SerialID, ui.lblSeriID }, { ui.RadifID, ui.lblSeriID },
+        { ui.SeriID, ui.lblSeriID }, { ui.StudentState, ui.lblStudentState },
+        { ui.StudentType, ui.lblStudentType }, { ui.schoolcode, ui.lblschoolcode } };
+    for (const auto &[box, label] : boxes) {
+        const auto *edit = qobject_cast<QLineEdit *>(box);
+        const bool empty
+            = edit ? !isFilled(edit->text()) : !static_cast<CodeComboWidget *>(box)->code().has_value();
+        if (!empty)
+            continue;
+        QString caption = label->text();
+        caption.remove(QLatin1Char(':'));
+        MessageDialogs::showMessage(
+            this, QStringLiteral("«%1» خالي است؛ مشخصات ثبت نشد.").arg(caption.trimmed()));
+        box->setFocus();
+        return;
+    }
 }
 
 void RegistrationTab::historibtnClick()

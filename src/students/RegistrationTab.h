@@ -85,6 +85,7 @@ private:
     void showRecord(const StudentRecord &record);
     void showAddress(const StudentRecord &record);
     StudentRecord shownRecord() const;
+    void sayWhatIsMissing();
 
     std::unique_ptr<Ui::RegistrationTab> m_ui;
     ConnectionSource m_connection;
@@ -93,6 +94,9 @@ private:
     int m_insertstu = 0;
     // The student on screen as read, for the saves to check.
     StudentVersion m_version;
+    // The last lookup found no student for the code typed, and no row has
+    // been made for it since.
+    bool m_rowMissing = false;
 };
 
 } // namespace sabt
