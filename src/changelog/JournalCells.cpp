@@ -20,9 +20,11 @@ QVariant typedOf(const QCborValue &cell)
 {
     const QCborArray parts = cell.taggedValue().toArray();
     const db::TypedValue::Type type = db::TypedValue::typeNamed(parts.at(0).toString());
-    if (cell.tag() != typedObject || parts.size() != 4 || type == db::TypedValue::Type() || !parts.at(1).isString())
+    if (cell.tag() != typedObject || parts.size() != 4 || type == db::TypedValue::Type()
+        || !parts.at(1).isString())
         return QVariant();
-    return db::TypedValue(type, parts.at(1).toString(), int(parts.at(2).toInteger()), int(parts.at(3).toInteger()))
+    return db::TypedValue(
+        type, parts.at(1).toString(), int(parts.at(2).toInteger()), int(parts.at(3).toInteger()))
         .toVariant();
 }
 

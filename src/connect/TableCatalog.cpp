@@ -13,7 +13,7 @@ TableCatalog TableCatalog::read(SchoolConnection &connection)
         const QString table = columns->text(QStringLiteral("tablename"));
         const QString column = columns->text(QStringLiteral("columnname"));
         if (catalog.m_tables.empty() || catalog.m_tables.back().name != table)
-            catalog.m_tables.push_back({ table, {}, {}, {}, false });
+            catalog.m_tables.push_back({ table, {}, {}, {}, false, {} });
         Table &entry = catalog.m_tables.back();
         entry.columns << column;
         if (columns->int64(QStringLiteral("inkey")) != 0)

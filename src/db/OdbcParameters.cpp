@@ -4,9 +4,9 @@
 
 #include <QByteArray>
 #include <algorithm>
-#include <tuple>
 #include <bit>
 #include <cstring>
+#include <tuple>
 
 namespace sabt::db::odbc {
 
@@ -60,18 +60,21 @@ qsizetype bufferBytes(const QVariant &value)
     return textOf(value).size() * qsizetype(sizeof(SQLWCHAR));
 }
 
-// A decimal's precision and scale as declared: at least the digits of its
-// text, which a driver that cannot tell them gives as none.
+// A decimal's precision and scale as declared: the column's, or for a
+// driver that cannot tell them, as many as its text has.
 std::pair<SQLULEN, SQLSMALLINT> decimalSize(const TypedValue &value)
 {
     const QString &text = value.text();
     const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const auto scale = SQLSMALLINT(std::max<qsizetype>(value.scale(), point < 0 ? 0 : text.size() - point - 1));
-    qsizetype digits = 0;
-    for (QChar c : text)
-        digits += c.isDigit() ? 1 : 0;
-    return { std::max<SQLULEN>(SQLULEN(value.precision()), SQLULEN(std::max<qsizetype>(digits, scale + 1))),
-        scale };
+    const qsizetype fraction = point < 0 ? 0 : text.size() - point - 1;
+    qsizetype whole = 0;
+    for (QChar c : QStringView(text).left(point < 0 ? text.size() : point)) {
+        if (c.isDigit() && (whole > 0 || c != QLatin1Char('0')))
+            ++whole;
+    }
+    const auto scale = std::max<qsizetype>(value.scale(), fraction);
+    const auto precision = std::max<qsizetype>({ value.precision(), whole + scale, 1 });
+    return { SQLULEN(std::min<qsizetype>(precision, 38)), SQLSMALLINT(scale) };
 }
 
 } // namespace
@@ -134,7 +137,8 @@ bool Parameters::fits(const std::vector<QVariant> &values, SQLSMALLINT expected)
             continue;
         if (kindOf(value) != p.kind)
             return false;
-        if (p.kind != Kind::Integer && p.kind != Kind::Real && bufferBytes(value) > qsizetype(p.buffer.size()))
+        if (p.kind != Kind::Integer && p.kind != Kind::Real
+            && bufferBytes(value) > qsizetype(p.buffer.size()))
             return false;
         if (p.kind == Kind::Decimal
             && decimalSize(*TypedValue::of(value)) != std::make_pair(p.precision, p.scale))

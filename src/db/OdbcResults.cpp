@@ -207,7 +207,9 @@ QVariant ResultReader::readDate(SQLUSMALLINT column, const Column &described)
     if (indicator == SQL_NULL_DATA)
         return QVariant();
     const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    QString text = QStringLiteral("%1-%2-%3").arg(stamp.year, 4, 10, QLatin1Char('0')).arg(two(stamp.month), two(stamp.day));
+    QString text = QStringLiteral("%1-%2-%3")
+                       .arg(stamp.year, 4, 10, QLatin1Char('0'))
+                       .arg(two(stamp.month), two(stamp.day));
     if (described.kind == ColumnKind::Date)
         return TypedValue(TypedValue::Type::Date, text).toVariant();
     text += QStringLiteral(" %1:%2:%3").arg(two(stamp.hour), two(stamp.minute), two(stamp.second));

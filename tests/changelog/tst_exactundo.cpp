@@ -5,6 +5,7 @@
 
 #include "changelog/ChangeLog.h"
 #include "changelog/LoggedChange.h"
+#include "connect/TableCatalog.h"
 #include "corrections/CodeMerge.h"
 #include "corrections/StudentRemoval.h"
 #include "db/TypedValue.h"
@@ -35,8 +36,8 @@ struct TypedColumn {
 const std::vector<TypedColumn> &serverColumns()
 {
     static const std::vector<TypedColumn> columns = {
-        { "d38", "decimal(38,0)", "-99999999999999999999999999999999999999", "99999999999999999999999999999999999999",
-            "NULL" },
+        { "d38", "decimal(38,0)", "-99999999999999999999999999999999999999",
+            "99999999999999999999999999999999999999", "NULL" },
         { "d3810", "decimal(38,10)", "-1234567890123456789012345678.0123456789",
             "1234567890123456789012345678.0123456789", "0" },
         { "d184", "numeric(18,4)", "-12345678901234.5678", "12345678901234.5678", "NULL" },
@@ -64,8 +65,8 @@ const std::vector<TypedColumn> &serverColumns()
         { "nc", "nchar(10)", "N''", "N'یکی ی ک'", "NULL" },
         { "nv", "nvarchar(max)", "N''", "REPLICATE(CAST(N'پیک ' AS nvarchar(max)), 3000)", "NULL" },
         { "bn", "binary(4)", "0x00000000", "0xFFFFFFFF", "NULL" },
-        { "vb", "varbinary(max)", "0x", "CAST(REPLICATE(CAST(0x00FF7F AS varbinary(max)), 349526) AS varbinary(max))",
-            "NULL" },
+        { "vb", "varbinary(max)", "0x",
+            "CAST(REPLICATE(CAST(0x00FF7F AS varbinary(max)), 349526) AS varbinary(max))", "NULL" },
     };
     return columns;
 }
@@ -90,7 +91,8 @@ QString serverText(const TypedColumn &column)
 {
     const QString type = QString::fromLatin1(column.type);
     const QString name = QString::fromLatin1(column.name);
-    if (type == QLatin1String("float") || type == QLatin1String("real") || type.contains(QLatin1String("binary")))
+    if (type == QLatin1String("float") || type == QLatin1String("real")
+        || type.contains(QLatin1String("binary")))
         return name;
     const bool dated = type.contains(QLatin1String("date")) || type.startsWith(QLatin1String("time"));
     const int style = type.contains(QLatin1String("money")) ? 2 : dated ? 121 : 0;
@@ -114,17 +116,19 @@ QStringList rowsOf(SchoolFixture &school, const std::vector<TypedColumn> &column
         items << (school.onServer() ? serverText(column)
                                     : QStringLiteral("typeof(%1), %1").arg(QString::fromLatin1(column.name)));
     }
-    auto query = school.connection().prepare(
-        QStringLiteral("SELECT %1 FROM dbo.Typed ORDER BY StudentCode, Id").arg(items.join(QStringLiteral(", "))));
+    auto query
+        = school.connection().prepare(QStringLiteral("SELECT %1 FROM dbo.Typed ORDER BY StudentCode, Id")
+                                          .arg(items.join(QStringLiteral(", "))));
     QStringList rows;
     while (query->next()) {
         QStringList values;
         for (int i = 0; i < query->columnCount(); ++i) {
             const QVariant value = query->value(i);
-            values << (value.isNull()                           ? QStringLiteral("NULL")
-                    : value.typeId() == QMetaType::Double    ? bitsOf(value.toDouble())
-                    : value.typeId() == QMetaType::QByteArray ? QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex())
-                                                              : QLatin1Char('\'') + value.toString() + QLatin1Char('\''));
+            values << (value.isNull()                     ? QStringLiteral("NULL")
+                    : value.typeId() == QMetaType::Double ? bitsOf(value.toDouble())
+                    : value.typeId() == QMetaType::QByteArray
+                    ? QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex())
+                    : QLatin1Char('\'') + value.toString() + QLatin1Char('\''));
         }
         rows << values.join(QLatin1Char('|'));
     }
@@ -133,7 +137,8 @@ QStringList rowsOf(SchoolFixture &school, const std::vector<TypedColumn> &column
 
 bool isBabelfish(SchoolFixture &school)
 {
-    return school.onServer() && school.value(QStringLiteral("SELECT @@VERSION")).contains(QLatin1String("Babelfish"));
+    return school.onServer()
+        && school.value(QStringLiteral("SELECT @@VERSION")).contains(QLatin1String("Babelfish"));
 }
 
 // The table, with rows 1 to 3 of student 7 (lowest, highest, third values)
@@ -145,10 +150,12 @@ std::vector<TypedColumn> makeTable(SchoolFixture &school, bool keyed)
     // sends (tst_exactvalues shows it): its column is left out there.
     if (isBabelfish(school))
         std::erase_if(columns, [](const TypedColumn &c) { return std::strcmp(c.name, "dto") == 0; });
-    QStringList definitions { QStringLiteral("StudentCode bigint NOT NULL"), QStringLiteral("Id int NOT NULL") };
+    QStringList definitions { QStringLiteral("StudentCode bigint NOT NULL"),
+        QStringLiteral("Id int NOT NULL") };
     QStringList names { QStringLiteral("StudentCode"), QStringLiteral("Id") };
     for (const TypedColumn &column : columns) {
-        definitions << QStringLiteral("%1 %2").arg(QString::fromLatin1(column.name), QString::fromLatin1(column.type));
+        definitions << QStringLiteral("%1 %2").arg(
+            QString::fromLatin1(column.name), QString::fromLatin1(column.type));
         names << QString::fromLatin1(column.name);
     }
     if (keyed)
@@ -180,6 +187,8 @@ class ExactUndoTest : public QObject {
 private slots:
     void everyValueBack_data();
     void everyValueBack();
+    void generatedColumnsKnown_data() { test::addSchoolProviderRows(); }
+    void generatedColumnsKnown();
 };
 
 void ExactUndoTest::everyValueBack_data()
@@ -216,7 +225,8 @@ void ExactUndoTest::everyValueBack()
         connection, change, {}, false,
         [&](ChangeGate &gate) {
             if (change == QLatin1String("merge"))
-                return mergeStudentCodes(connection, StudentCodeTables::read(connection), code(7), code(9), gate);
+                return mergeStudentCodes(
+                    connection, StudentCodeTables::read(connection), code(7), code(9), gate);
             return removeStudent(connection, 3, code(7), {}, gate);
         },
         log)
@@ -228,6 +238,39 @@ void ExactUndoTest::everyValueBack()
     for (qsizetype row = 0; row < before.size(); ++row)
         QCOMPARE(undone.value(row), before[row]);
     QCOMPARE(undone.size(), before.size());
+}
+
+// The columns no insert can give a value for: computed ones, a rowversion
+// on SQL Server, generated ones on SQLite.
+void ExactUndoTest::generatedColumnsKnown()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(3, provider);
+    if (isBabelfish(school)) {
+        // The test server takes a rowversion column only when told so, per
+        // session.
+        school.exec(QStringLiteral(
+            "EXEC sp_babelfish_configure 'babelfishpg_tsql.escape_hatch_rowversion', 'ignore'"));
+    }
+    school.exec(school.onServer()
+            ? QStringLiteral(
+                "CREATE TABLE dbo.Stamped (StudentCode bigint, Amount int, Twice AS (Amount * 2),"
+                " Stamp rowversion)")
+            : QStringLiteral("CREATE TABLE dbo.Stamped (StudentCode bigint, Amount int,"
+                             " Twice INTEGER GENERATED ALWAYS AS (Amount * 2),"
+                             " Stored INTEGER GENERATED ALWAYS AS (Amount * 3) STORED)"));
+    TableCatalog catalog = TableCatalog::read(school.connection());
+    catalog.readGenerated(school.connection());
+    const TableCatalog::Table *table = catalog.find(QStringLiteral("Stamped"));
+    QVERIFY(table);
+    const QStringList all = school.onServer()
+        ? QStringList { QStringLiteral("StudentCode"), QStringLiteral("Amount"), QStringLiteral("Twice"),
+              QStringLiteral("Stamp") }
+        : QStringList { QStringLiteral("StudentCode"), QStringLiteral("Amount"), QStringLiteral("Twice"),
+              QStringLiteral("Stored") };
+    QCOMPARE(TableCatalog::insertable(*table, all),
+        QStringList({ QStringLiteral("StudentCode"), QStringLiteral("Amount") }));
+    QVERIFY(catalog.find(QStringLiteral("Students"))->generated.isEmpty());
 }
 
 SABT_TEST(ExactUndoTest)
