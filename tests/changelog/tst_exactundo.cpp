@@ -60,13 +60,15 @@ const std::vector<TypedColumn> &serverColumns()
         { "s16", "smallint", "-32768", "32767", "NULL" },
         { "i32", "int", "-2147483648", "2147483647", "NULL" },
         { "i64", "bigint", "-9223372036854775808", "9223372036854775807", "9007199254740993" },
-        { "ch", "char(10)", "N''", "N'zzzzzzzzzz'", "N'پیک'" },
-        { "vc", "varchar(50)", "N''", "N'كلاس يك'", "NULL" },
+        // Letters of the code page Arabic_CI_AS gives them; others would be
+        // stored as '?' before any undo.
+        { "ch", "char(10) COLLATE Arabic_CI_AS", "N''", "N'zzzzzzzzzz'", "N'پاک'" },
+        { "vc", "varchar(50) COLLATE Arabic_CI_AS", "N''", "N'كلاس يك'", "NULL" },
         { "nc", "nchar(10)", "N''", "N'یکی ی ک'", "NULL" },
         { "nv", "nvarchar(max)", "N''", "REPLICATE(CAST(N'پیک ' AS nvarchar(max)), 3000)", "NULL" },
         { "bn", "binary(4)", "0x00000000", "0xFFFFFFFF", "NULL" },
-        { "vb", "varbinary(max)", "0x",
-            "CAST(REPLICATE(CAST(0x00FF7F AS varbinary(max)), 349526) AS varbinary(max))", "NULL" },
+        // Its highest value becomes a megabyte once inserted (makeTable()).
+        { "vb", "varbinary(max)", "0x", "0x00", "NULL" },
     };
     return columns;
 }
@@ -124,11 +126,14 @@ QStringList rowsOf(SchoolFixture &school, const std::vector<TypedColumn> &column
         QStringList values;
         for (int i = 0; i < query->columnCount(); ++i) {
             const QVariant value = query->value(i);
-            values << (value.isNull()                     ? QStringLiteral("NULL")
-                    : value.typeId() == QMetaType::Double ? bitsOf(value.toDouble())
-                    : value.typeId() == QMetaType::QByteArray
-                    ? QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex())
-                    : QLatin1Char('\'') + value.toString() + QLatin1Char('\''));
+            if (value.isNull())
+                values << QStringLiteral("NULL");
+            else if (value.typeId() == QMetaType::Double)
+                values << bitsOf(value.toDouble());
+            else if (value.typeId() == QMetaType::QByteArray)
+                values << QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex());
+            else
+                values << QLatin1Char('\'') + value.toString() + QLatin1Char('\'');
         }
         rows << values.join(QLatin1Char('|'));
     }
@@ -150,6 +155,11 @@ std::vector<TypedColumn> makeTable(SchoolFixture &school, bool keyed)
     // sends (tst_exactvalues shows it): its column is left out there.
     if (isBabelfish(school))
         std::erase_if(columns, [](const TypedColumn &c) { return std::strcmp(c.name, "dto") == 0; });
+    // The SQLite ODBC driver reads a column by its declared type, and one
+    // without a type by the first row of the result: texts and bytes of one
+    // column are read apart only by SQLite's own provider.
+    if (school.database().provider() == QLatin1String("odbc-sqlite"))
+        std::erase_if(columns, [](const TypedColumn &c) { return std::strcmp(c.name, "an") == 0; });
     QStringList definitions { QStringLiteral("StudentCode bigint NOT NULL"),
         QStringLiteral("Id int NOT NULL") };
     QStringList names { QStringLiteral("StudentCode"), QStringLiteral("Id") };
@@ -172,6 +182,15 @@ std::vector<TypedColumn> makeTable(SchoolFixture &school, bool keyed)
     insert(7, 2, &TypedColumn::highest);
     insert(7, 3, &TypedColumn::third);
     insert(9, 1, &TypedColumn::highest);
+    if (school.onServer()) {
+        QByteArray megabyte(1 << 20, '\0');
+        for (qsizetype i = 0; i < megabyte.size(); ++i)
+            megabyte[i] = char(i * 7 % 256);
+        auto update
+            = school.connection().prepare(QStringLiteral("UPDATE dbo.Typed SET vb = ? WHERE vb = 0x00"));
+        update->bindBytes(1, megabyte);
+        update->exec();
+    }
     return columns;
 }
 

@@ -71,7 +71,8 @@ bool isDated(const QString &type)
 // test compares bit for bit.
 QString serverText(const QString &type, const QString &expression)
 {
-    if (type.contains(QLatin1String("binary")) || type == QLatin1String("float") || type == QLatin1String("real"))
+    if (type.contains(QLatin1String("binary")) || type == QLatin1String("float")
+        || type == QLatin1String("real"))
         return expression;
     if (type.contains(QLatin1String("money")))
         return QStringLiteral("CONVERT(nvarchar(max), CAST(%1 AS decimal(19,4)))").arg(expression);
