@@ -45,6 +45,7 @@ BlockReversal::BlockReversal(SchoolConnection &connection, ChangeRecord &record)
     , m_record(record)
 {
     m_catalog.readIdentities(connection);
+    m_catalog.readGenerated(connection);
 }
 
 void BlockReversal::reverse(const JournalBlock &block)
@@ -108,7 +109,7 @@ TableRows BlockReversal::rowsAt(const TableCatalog::Table &table, const QStringL
 bool BlockReversal::neverWritten(const JournalBlock &block)
 {
     const TableCatalog::Table &table = tableOf(block.table);
-    const RowDigest digest(block.columns);
+    const RowDigest digest(block.columns, block.generated);
     switch (block.kind) {
     case TableRows::Kind::Deleted:
         // Each deleted row still there as it was.
@@ -160,19 +161,22 @@ bool BlockReversal::neverWritten(const JournalBlock &block)
 // stands there now (in a table without a key, the same row at its code).
 void BlockReversal::insertAgain(const TableCatalog::Table &table, const JournalBlock &block)
 {
-    const QStringList columns = columnsOf(table, block.columns);
+    // The columns the database writes itself are left to it.
+    const QStringList kept = TableCatalog::insertable(table, block.columns);
+    const QStringList columns = columnsOf(table, kept);
     const bool keyed = carriesKey(table, columns);
     if (!keyed) {
-        const RowDigest digest(block.columns);
+        const RowDigest digest(block.columns, block.generated);
         std::set<QByteArray> inserted;
         for (const Row &row : block.rows)
             inserted.insert(digest(row));
         std::set<QByteArray> codes;
         for (const Row &row : block.rows) {
-            const QString code = codeOf(table, columns, row);
+            const QString code = codeOf(table, block.columns, row);
             if (!codes.insert(code.toUtf8()).second)
                 continue;
-            for (const QByteArray &there : digestsOf(digest, rowsAt(table, columns, row), block.columns)) {
+            for (const QByteArray &there :
+                digestsOf(digest, rowsAt(table, block.columns, row), block.columns)) {
                 if (inserted.count(there))
                     refuse(true, table, code, QString());
             }
@@ -193,19 +197,20 @@ void BlockReversal::insertAgain(const TableCatalog::Table &table, const JournalB
         image.emplace(m_connection.db(), m_dialect, qualified(table), table.name, table.keyColumns);
     TableRows added(table.name, columns, {}, TableRows::Kind::Added);
     added.keyColumns = columns;
-    for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row) {
+    for (auto whole = block.rows.rbegin(); whole != block.rows.rend(); ++whole) {
+        const Row row = pick(block.columns, *whole, kept);
         if (image) {
-            const Row key = pick(columns, *row, table.keyColumns);
+            const Row key = pick(columns, row, table.keyColumns);
             if (!image->before(key).empty())
-                refuse(true, table, codeOf(table, columns, *row), keyText(table.keyColumns, key));
+                refuse(true, table, codeOf(table, columns, row), keyText(table.keyColumns, key));
         }
         insert->reset();
-        bindValues(*insert, *row);
+        bindValues(*insert, row);
         expectRows(insert->exec(), 1, table);
         if (image)
             image->after();
         else
-            added.rows.push_back(*row);
+            added.rows.push_back(row);
     }
     if (image) {
         for (TableRows &rows : image->take())
@@ -224,7 +229,7 @@ void BlockReversal::moveBack(const TableCatalog::Table &table, const JournalBloc
 // by its key and as the change left it.
 void BlockReversal::writeBack(const TableCatalog::Table &table, const JournalBlock &block)
 {
-    const RowDigest digest(block.columns);
+    const RowDigest digest(block.columns, block.generated);
     const QStringList columns = columnsOf(table, block.columns);
     const QStringList keys = columnsOf(table, block.keyColumns);
     QStringList set;
@@ -264,7 +269,7 @@ void BlockReversal::writeBack(const TableCatalog::Table &table, const JournalBlo
 // them.
 void BlockReversal::removeAdded(const TableCatalog::Table &table, const JournalBlock &block)
 {
-    const RowDigest digest(block.columns);
+    const RowDigest digest(block.columns, block.generated);
     const QStringList keys = columnsOf(table, block.keyColumns);
     KeyGroups expected;
     for (size_t r = 0; r < block.rows.size(); ++r)

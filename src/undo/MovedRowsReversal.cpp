@@ -42,7 +42,7 @@ public:
         , m_table(table)
         , m_block(block)
         , m_record(record)
-        , m_digest(block.columns)
+        , m_digest(block.columns, block.generated)
         , m_code(columnsOf(table, { block.codeColumn }).front())
         , m_keys(columnsOf(table, block.keyColumns))
         , m_qualified(QStringLiteral("dbo.") + m_dialect.quote(table.name))
@@ -113,6 +113,7 @@ private:
         moved.codeColumn = m_code;
         moved.keyColumns = m_keys;
         moved.emptiedCode = rows.emptied;
+        moved.generated = m_table.generated;
         for (size_t k = 0; k < rows.expected.keys.size(); ++k) {
             for (size_t r : rows.found.rows[rows.found.index.at(keyOf(rows.expected.keys[k]))]) {
                 moved.rows.push_back(rows.atNew[r]);
