@@ -7,9 +7,11 @@
 #    status; "sabt" alone opens the window from there too.
 # Both carry the icon (drawn from packaging/sabt.svg at 16 to 256 pixels),
 # the version information and the manifest (packaging/windows).
-enable_language(RC)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(ICOTOOL icotool REQUIRED)
+# The resource compiler is run directly: the project's compile options
+# (-Wall and the like) are for the C++ compiler only.
+find_program(WINDRES NAMES ${CMAKE_RC_COMPILER} x86_64-w64-mingw32-windres REQUIRED)
 
 set(windows_dir ${PROJECT_SOURCE_DIR}/packaging/windows)
 set(icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icon)
@@ -27,7 +29,6 @@ add_custom_command(OUTPUT ${SABT_ICON}
   COMMAND ${ICOTOOL} -c -o ${SABT_ICON} ${icon_pngs} -r ${icon_dir}/sabt-256.png
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/sabt.svg ${windows_dir}/DrawIcons.cmake
   VERBATIM)
-add_custom_target(sabt_icon DEPENDS ${SABT_ICON})
 
 set(SABT_VERSION_4 "${PROJECT_VERSION}.0")
 set(SABT_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/sabt.manifest)
@@ -37,18 +38,23 @@ function(sabt_windows_resources target file description)
   set(SABT_FILE ${file})
   set(SABT_DESCRIPTION ${description})
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${file}.rc)
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/${file}.res.obj)
   configure_file(${windows_dir}/sabt.rc.in ${rc} @ONLY)
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${SABT_ICON};${SABT_MANIFEST}")
-  target_sources(${target} PRIVATE ${rc})
-  add_dependencies(${target} sabt_icon)
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${WINDRES} -O coff ${rc} ${object}
+    DEPENDS ${rc} ${SABT_ICON} ${SABT_MANIFEST}
+    VERBATIM)
+  set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  target_sources(${target} PRIVATE ${object})
 endfunction()
 
 set_target_properties(sabt PROPERTIES WIN32_EXECUTABLE TRUE)
-sabt_windows_resources(sabt sabt.exe "sabt")
+set(product "سيستم ثبت نام دانش آموزان در Niro")
+sabt_windows_resources(sabt sabt.exe "${product}")
 
 add_executable(sabt_console app/main.cpp)
 target_link_libraries(sabt_console PRIVATE sabtgui)
 set_target_properties(sabt_console PROPERTIES OUTPUT_NAME sabt SUFFIX .com
   RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
-sabt_windows_resources(sabt_console sabt.com "sabt (command line)")
+sabt_windows_resources(sabt_console sabt.com "${product}، خط فرمان")
 install(TARGETS sabt_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,7 +1,10 @@
 #include "support/TestRegistry.h"
 
 #include "app/MainWindow.h"
+#include "connect/AppSettings.h"
 #include "demo/DemoGenerator.h"
+#include "support/RunSabt.h"
+#include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,12 +32,14 @@ private slots:
     void secondUserOpensTheWindow();
     void usageNeedsNoDisplay_data();
     void usageNeedsNoDisplay();
+    void serverDatabaseConnectsAtOnce();
 
 private:
     // Runs the program on the platform (offscreen unless named) with its
     // temporary folder in m_temp.
     int run(const QStringList &arguments, QByteArray *errors = nullptr, QByteArray *output = nullptr,
-        const QString &platform = QStringLiteral("offscreen"));
+        const QString &platform = QStringLiteral("offscreen"),
+        const QProcessEnvironment &extra = QProcessEnvironment());
 
     QTemporaryDir m_demo;
     QTemporaryDir m_temp;
@@ -52,8 +57,8 @@ void LaunchGuiTest::initTestCase()
     generateDemo(options);
 }
 
-int LaunchGuiTest::run(
-    const QStringList &arguments, QByteArray *errors, QByteArray *output, const QString &platform)
+int LaunchGuiTest::run(const QStringList &arguments, QByteArray *errors, QByteArray *output,
+    const QString &platform, const QProcessEnvironment &extra)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -64,6 +69,7 @@ int LaunchGuiTest::run(
     environment.insert(QStringLiteral("TMP"), QDir::toNativeSeparators(m_temp.path()));
     environment.insert(QStringLiteral("TEMP"), QDir::toNativeSeparators(m_temp.path()));
     environment.insert(QStringLiteral("HOME"), m_temp.path());
+    environment.insert(extra);
     process.setProcessEnvironment(environment);
     process.start(m_binary, arguments);
     if (!process.waitForFinished(60000))
@@ -230,6 +236,32 @@ void LaunchGuiTest::usageNeedsNoDisplay()
     QCOMPARE(run(arguments, &errors, &out, platform), status);
     const QString shown = QString::fromUtf8(status == 2 ? errors : out);
     QVERIFY2(shown.contains(output), qPrintable(shown + QString::fromUtf8(errors)));
+}
+
+// "gui -S SERVER -d DATABASE -U USER" connects at once, through the ODBC
+// driver of the settings, as the connection dialog would.
+void LaunchGuiTest::serverDatabaseConnectsAtOnce()
+{
+    if (!test::hasTestServer())
+        QSKIP("SABT_TEST_MSSQL names no SQL Server");
+    test::TestDatabase school(QStringLiteral("mssql"), QStringLiteral("Niro12345"));
+    const ConnectionSettings settings = school.settings();
+    QTemporaryDir home;
+    test::configureConnections(home.path(),
+        [&settings](ConnectionSettings &defaults) { defaults.odbcDriver = settings.odbcDriver; });
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("SABT_PASSWORD"), settings.password);
+    extra.insert(QString::fromLatin1(AppSettings::settingsFolderVariable), test::settingsFolder(home.path()));
+    const QDir shots(m_temp.filePath(QStringLiteral("server")));
+
+    QByteArray errors;
+    const int status = run({ QStringLiteral("gui"), QStringLiteral("-S"),
+                               settings.server + QLatin1Char(',') + QString::number(settings.port),
+                               QStringLiteral("-d"), school.serverName(), QStringLiteral("-U"),
+                               settings.userName, QStringLiteral("--screenshot"), shots.path() },
+        &errors, nullptr, QStringLiteral("offscreen"), extra);
+    QVERIFY2(status == 0, errors.constData());
+    QVERIFY(QFile::exists(shots.filePath(QStringLiteral("registration.png"))));
 }
 
 SABT_TEST(LaunchGuiTest)
