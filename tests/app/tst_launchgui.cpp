@@ -4,7 +4,7 @@
 #include "connect/AppSettings.h"
 #include "demo/DemoGenerator.h"
 #include "support/RunSabt.h"
-#include "support/TestDatabase.h"
+#include "support/SchoolFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,7 +244,8 @@ void LaunchGuiTest::serverDatabaseConnectsAtOnce()
 {
     if (!test::hasTestServer())
         QSKIP("SABT_TEST_MSSQL names no SQL Server");
-    test::TestDatabase school(QStringLiteral("mssql"), QStringLiteral("Niro12345"));
+    test::SchoolFixture fixture(1, QStringLiteral("mssql"));
+    test::TestDatabase &school = fixture.database();
     const ConnectionSettings settings = school.settings();
     QTemporaryDir home;
     test::configureConnections(home.path(),
