@@ -16,14 +16,20 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
 #include <QTranslator>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#endif
 
 namespace sabt {
 
@@ -53,7 +59,8 @@ int saveScreenshots(MainWindow &window, const LaunchOptions &options)
     }
     const QDir folder(options.screenshotFolder);
     if (!folder.mkpath(QStringLiteral("."))) {
-        cli::printError(QStringLiteral("cannot make the folder %1").arg(options.screenshotFolder));
+        cli::printError(QStringLiteral("cannot make the folder %1")
+                            .arg(QDir::toNativeSeparators(options.screenshotFolder)));
         return 1;
     }
     window.show();
@@ -62,7 +69,7 @@ int saveScreenshots(MainWindow &window, const LaunchOptions &options)
         QApplication::processEvents();
         const QString file = folder.filePath(QLatin1String(screenshotNames[tab]) + QStringLiteral(".png"));
         if (!window.clientArea()->grab().save(file, "PNG")) {
-            cli::printError(QStringLiteral("cannot write %1").arg(file));
+            cli::printError(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(file)));
             return 1;
         }
     }
@@ -89,6 +96,27 @@ QString qtTranslationsFolder()
 #else
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 #endif
+}
+
+// The arguments after the program's name as QCoreApplication::arguments()
+// reads them, before any application object exists: on Windows from the
+// wide command line (argv holds the ANSI code page's lossy copy).
+QStringList programArguments(int argc, char **argv)
+{
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    int count = 0;
+    LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide && i < count; ++i)
+        arguments << QString::fromWCharArray(wide[i]);
+    LocalFree(wide);
+#else
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+#endif
+    return arguments;
 }
 
 } // namespace
@@ -120,14 +148,20 @@ void setUpApplication()
 
 int runGui(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QStringList arguments = QApplication::arguments().mid(1);
+    // The arguments are read, and a usage printed, before the application
+    // object connects to a display: "gui --help" needs none.
+    QStringList arguments = programArguments(argc, argv);
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("gui"))
         arguments.removeFirst();
 
     LaunchOptions options;
     try {
         options = LaunchOptions::parse(arguments);
+        if (options.help) {
+            cli::printOut(QStringLiteral("usage: ") + QLatin1String(LaunchOptions::usage));
+            cli::printOut(QStringLiteral("  opens the window; with a database, connects to it at once"));
+            return 0;
+        }
         if (options.database)
             cli::askPassword(*options.database);
     } catch (const cli::UsageError &error) {
@@ -139,10 +173,12 @@ int runGui(int argc, char **argv)
         return 1;
     }
 
+    QApplication app(argc, argv);
     // On Windows, without the regional options file the program does not
     // start; elsewhere nothing is written.
+    std::unique_ptr<CommandOnFile> regionalSettings;
     try {
-        applyPersianUserLocale();
+        regionalSettings = applyPersianUserLocale();
     } catch (const std::exception &error) {
         if (options.screenshotFolder.isEmpty())
             showError(nullptr, error);

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class QProcess;
 
 namespace sabt {
 
@@ -22,10 +25,30 @@ QString writeRegionalOptions(const QString &folder);
 // gives an empty command.
 QString regionalSettingsCommand(const QString &optionsFile, const QString &setupFolder);
 
-// Start-up. On Windows: writes the options file in the user's own temporary
-// folder (throws sabt::Error when it cannot) and starts the regional-settings
-// command without waiting for it; whether it starts is not reported. On other
-// systems it writes nothing: the program's own locale is set instead.
-void applyPersianUserLocale();
+// A command run on a file written for it alone: started at once, without
+// waiting for it; the file is removed as soon as the command has ended or
+// could not start (with the application's event loop running). When the
+// object goes first, it waits for the command up to ten seconds, then
+// removes the file.
+class CommandOnFile {
+public:
+    // process: program and arguments set, not started.
+    CommandOnFile(QString file, std::unique_ptr<QProcess> process);
+    ~CommandOnFile();
+    CommandOnFile(const CommandOnFile &) = delete;
+    CommandOnFile &operator=(const CommandOnFile &) = delete;
+
+private:
+    QString m_file;
+    std::unique_ptr<QProcess> m_process;
+};
+
+// Start-up, once the application object exists. On Windows: writes the
+// options file in the user's own temporary folder (throws sabt::Error when it
+// cannot) and starts the regional-settings command on it without waiting;
+// whether it starts is not reported. Keep what it returns until the program
+// ends: the file goes when the command has ended. On other systems it writes
+// nothing and returns null: the program's own locale is set instead.
+std::unique_ptr<CommandOnFile> applyPersianUserLocale();
 
 } // namespace sabt

@@ -2,8 +2,8 @@
 
 #include "Command.h"
 #include "Console.h"
-#include "UsageError.h"
 #include "ProgramVersion.h"
+#include "UsageError.h"
 
 #include <QCoreApplication>
 
@@ -35,7 +35,7 @@ QString usageLine(const Command &command)
 
 QString usage()
 {
-    QStringList lines = { QStringLiteral("usage: sabt [gui [DB] [--screenshot DIR]]"),
+    QStringList lines = { QStringLiteral("usage: sabt [gui [FILE | DB] [--screenshot DIR]]"),
         QStringLiteral("       sabt COMMAND ..."), QStringLiteral("       sabt COMMAND --help"),
         QStringLiteral("       sabt --help | --version"), QString(), QStringLiteral("commands:") };
     for (const Command &command : commands())

@@ -2,6 +2,7 @@
 
 #include "PasswordPrompt.h"
 #include "UsageError.h"
+#include "connect/AppSettings.h"
 #include "connect/SchoolFolder.h"
 #include "db/Error.h"
 #include "schooldb/InputText.h"
@@ -55,7 +56,7 @@ std::optional<ConnectionSettings> readServerArguments(ArgumentReader &reader)
         return std::nullopt;
     if (!server || server->isEmpty())
         throw UsageError(QStringLiteral("SQL Server needs -S SERVER"));
-    ConnectionSettings settings;
+    ConnectionSettings settings = AppSettings::instance().newConnection();
     settings.provider = Provider::SqlServer;
     setServer(settings, *server);
     if (user) {
@@ -82,7 +83,7 @@ DatabaseArguments parseDatabaseArguments(const QStringList &args)
         if (file->isEmpty())
             throw UsageError(QStringLiteral("--db needs a file name"));
         const QFileInfo info(*file);
-        result.settings = ConnectionSettings {};
+        result.settings = AppSettings::instance().newConnection();
         result.settings->provider = Provider::Sqlite;
         result.settings->server = info.absolutePath();
         result.settings->database = info.fileName();

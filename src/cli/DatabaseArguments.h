@@ -15,7 +15,8 @@ struct DatabaseArguments {
     QStringList remaining;
 };
 
-// Takes the database out of args, wherever it stands:
+// Takes the database out of args, wherever it stands, as settings over
+// AppSettings::newConnection() (the configured driver and timeouts):
 //   --db FILE                            a SQLite school database file
 //   -S SERVER[,PORT] -d DATABASE [-U USER]  SQL Server, as sqlcmd spells it;
 //                                        integrated authentication without -U

@@ -4,9 +4,8 @@
 #include "Console.h"
 #include "DatabaseArguments.h"
 #include "UsageError.h"
-#include "connect/SqlServerConnectionString.h"
+#include "connect/SqlServerOpen.h"
 #include "db/Error.h"
-#include "db/OdbcConnection.h"
 #include "demo/DemoGenerator.h"
 
 #include <QDir>
@@ -20,8 +19,7 @@ DemoServerOpener demoServerOpener(const ConnectionSettings &settings)
     return [settings](const QString &database) -> std::unique_ptr<db::Connection> {
         ConnectionSettings target = settings;
         target.database = database;
-        return std::make_unique<db::OdbcConnection>(
-            sqlServerConnectionString(target), target.loginTimeoutSeconds);
+        return openSqlServer(target);
     };
 }
 

@@ -29,7 +29,17 @@ const QString integratedAuth = QStringLiteral("connection/integratedAuth");
 const QString serverBrowserAddress = QStringLiteral("serverBrowser/address");
 const QString odbcDriver = QStringLiteral("odbc/driver");
 const QString queryTimeoutSeconds = QStringLiteral("odbc/queryTimeoutSeconds");
+const QString loginTimeoutSeconds = QStringLiteral("odbc/loginTimeoutSeconds");
 } // namespace key
+
+// A number of seconds from the store: fallback when it is not set, not a
+// number or negative.
+int seconds(const QSettings &store, const QString &name, int fallback)
+{
+    bool ok = false;
+    const int value = store.value(name).toInt(&ok);
+    return ok && value >= 0 ? value : fallback;
+}
 
 } // namespace
 
@@ -44,14 +54,28 @@ void AppSettings::useTestStore(const QString &dir)
     testStoreDir() = dir;
 }
 
+QString AppSettings::testStore()
+{
+    return testStoreDir();
+}
+
+void AppSettings::useStoreFromEnvironment()
+{
+    const QString dir = qEnvironmentVariable(settingsFolderVariable);
+    if (!dir.isEmpty())
+        useTestStore(dir);
+}
+
 std::unique_ptr<QSettings> AppSettings::systemStore() const
 {
     if (!testStoreDir().isEmpty())
         return std::make_unique<QSettings>(
             QDir(testStoreDir()).filePath(QStringLiteral("system/Niro.ini")), QSettings::IniFormat);
 #ifdef Q_OS_WIN
+    // The school system's programs are 32-bit: on 64-bit Windows their
+    // machine-wide values live in the registry's 32-bit view (WOW6432Node).
     return std::make_unique<QSettings>(
-        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Niro"), QSettings::NativeFormat);
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Niro"), QSettings::Registry32Format);
 #else
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Niro"));
 #endif
@@ -88,16 +112,34 @@ QString AppSettings::savedDatabase() const
 ConnectionSettings AppSettings::lastConnection() const
 {
     const auto store = userStore();
-    ConnectionSettings settings;
+    ConnectionSettings settings = newConnection();
     settings.provider
         = store->value(key::provider).toString() == sqliteName ? Provider::Sqlite : Provider::SqlServer;
-    settings.server = store->value(key::connectionServer, QStringLiteral(".\\sqlexpress")).toString();
+    // Before the first connection, the values the school system keeps
+    // machine-wide, read afresh each time.
+    const QString legacyServer = savedServer();
+    const QString legacyDatabase = savedDatabase();
+    settings.server = store
+                          ->value(key::connectionServer,
+                              legacyServer.isEmpty() ? QStringLiteral(".\\sqlexpress") : legacyServer)
+                          .toString();
     settings.port = store->value(key::port, 0).toInt();
-    settings.database = store->value(key::database, QStringLiteral("master")).toString();
+    settings.database
+        = store->value(key::database, legacyDatabase.isEmpty() ? QStringLiteral("master") : legacyDatabase)
+              .toString();
     settings.integratedAuth = store->value(key::integratedAuth, true).toBool();
     settings.userName = store->value(key::userName).toString();
-    settings.odbcDriver = odbcDriver();
-    settings.queryTimeoutSeconds = queryTimeoutSeconds();
+    return settings;
+}
+
+ConnectionSettings AppSettings::newConnection() const
+{
+    const auto store = userStore();
+    const ConnectionSettings defaults;
+    ConnectionSettings settings;
+    settings.odbcDriver = store->value(key::odbcDriver).toString();
+    settings.loginTimeoutSeconds = seconds(*store, key::loginTimeoutSeconds, defaults.loginTimeoutSeconds);
+    settings.queryTimeoutSeconds = seconds(*store, key::queryTimeoutSeconds, defaults.queryTimeoutSeconds);
     return settings;
 }
 
@@ -117,16 +159,12 @@ QString AppSettings::serverBrowserAddress() const
     return userStore()->value(key::serverBrowserAddress, QStringLiteral("127.0.0.1")).toString();
 }
 
-QString AppSettings::odbcDriver() const
+void AppSettings::setConnectionDefaults(const ConnectionSettings &defaults)
 {
-    return userStore()->value(key::odbcDriver).toString();
-}
-
-int AppSettings::queryTimeoutSeconds() const
-{
-    bool ok = false;
-    const int seconds = userStore()->value(key::queryTimeoutSeconds).toInt(&ok);
-    return ok && seconds >= 0 ? seconds : ConnectionSettings().queryTimeoutSeconds;
+    const auto store = userStore();
+    store->setValue(key::odbcDriver, defaults.odbcDriver);
+    store->setValue(key::queryTimeoutSeconds, defaults.queryTimeoutSeconds);
+    store->setValue(key::loginTimeoutSeconds, defaults.loginTimeoutSeconds);
 }
 
 } // namespace sabt

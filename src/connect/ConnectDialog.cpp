@@ -241,9 +241,8 @@ void ConnectDialog::enableBoxes()
 
 ConnectionSettings ConnectDialog::settingsFromControls()
 {
-    ConnectionSettings settings;
+    ConnectionSettings settings = AppSettings::instance().newConnection();
     settings.provider = provider();
-    settings.odbcDriver = AppSettings::instance().odbcDriver();
     settings.integratedAuth = !m_edUserName->isEnabled();
     if (m_edUserName->isEnabled()) {
         settings.userName = m_edUserName->text();

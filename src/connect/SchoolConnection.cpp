@@ -3,8 +3,7 @@
 #include "SchoolFileAttach.h"
 #include "SchoolFolder.h"
 #include "SortedNames.h"
-#include "SqlServerConnectionString.h"
-#include "db/OdbcConnection.h"
+#include "SqlServerOpen.h"
 #include "db/SqliteConnection.h"
 
 #include <QDir>
@@ -14,12 +13,6 @@
 namespace sabt {
 
 namespace {
-
-std::unique_ptr<db::Connection> openSqlServer(const ConnectionSettings &settings)
-{
-    return std::make_unique<db::OdbcConnection>(
-        sqlServerConnectionString(settings), settings.loginTimeoutSeconds, settings.queryTimeoutSeconds);
-}
 
 std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)
 {

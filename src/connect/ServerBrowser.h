@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace sabt {
 
@@ -23,11 +25,23 @@ public:
     // request cannot be sent.
     QStringList servers() const;
 
+    // The TCP port of one named instance, asked of the service; empty when
+    // no reply names that instance with a port before the timeout. Throws
+    // like servers().
+    std::optional<quint16> instancePort(const QString &instance) const;
+
     // The instance names of one reply datagram, in the reply's order; empty
     // for a datagram that is not a well-formed reply.
     static QStringList parseReply(const QByteArray &datagram);
+    // The TCP port a reply gives the instance; empty when the reply is not
+    // well formed or names no such instance with a port.
+    static std::optional<quint16> parseInstancePort(const QByteArray &datagram, const QString &instance);
 
 private:
+    // Sends request and hands each reply datagram to take until it returns
+    // true or the timeout ends.
+    void ask(const QByteArray &request, const std::function<bool(const QByteArray &)> &take) const;
+
     QString m_address;
     quint16 m_port;
     int m_timeoutMs;

@@ -21,12 +21,6 @@ QString defaultDriver()
 #endif
 }
 
-bool isFreeTds(const QString &driver)
-{
-    return driver.contains(QLatin1String("freetds"), Qt::CaseInsensitive)
-        || driver.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
-}
-
 // Microsoft's "ODBC Driver N for SQL Server" from version 18 on.
 bool encryptsByDefault(const QString &driver)
 {
@@ -34,12 +28,6 @@ bool encryptsByDefault(const QString &driver)
         QStringLiteral("^ODBC Driver (\\d+) for SQL Server$"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(driver);
     return match.hasMatch() && match.captured(1).toInt() >= 18;
-}
-
-// "." and "(local)" name this machine.
-bool isThisMachine(const QString &host)
-{
-    return host == QLatin1String(".") || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0;
 }
 
 // One connection-string value as the driver reads it. FreeTDS ends a braced
@@ -57,9 +45,25 @@ QString escapedValue(const QString &key, const QString &value, bool freeTds)
 
 } // namespace
 
+QString sqlServerDriver(const ConnectionSettings &settings)
+{
+    return settings.odbcDriver.isEmpty() ? defaultDriver() : settings.odbcDriver;
+}
+
+bool isFreeTds(const QString &driver)
+{
+    return driver.contains(QLatin1String("freetds"), Qt::CaseInsensitive)
+        || driver.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+}
+
+bool isThisMachine(const QString &host)
+{
+    return host == QLatin1String(".") || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0;
+}
+
 QString sqlServerConnectionString(const ConnectionSettings &settings)
 {
-    const QString driver = settings.odbcDriver.isEmpty() ? defaultDriver() : settings.odbcDriver;
+    const QString driver = sqlServerDriver(settings);
     const bool freeTds = isFreeTds(driver);
 
     QStringList parts;

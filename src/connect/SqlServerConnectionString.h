@@ -21,6 +21,16 @@ namespace sabt {
 // this machine ("." or "(local)") the certificate is trusted as it is.
 QString sqlServerConnectionString(const ConnectionSettings &settings);
 
+// The ODBC driver the connection string names: the settings' (odbc/driver),
+// or when they name none, the platform's default.
+QString sqlServerDriver(const ConnectionSettings &settings);
+
+// Whether the driver is FreeTDS's.
+bool isFreeTds(const QString &driver);
+
+// Whether a server's host part, "." or "(local)", names this machine.
+bool isThisMachine(const QString &host);
+
 // Of the installed ODBC drivers, Microsoft's newest for SQL Server: "ODBC
 // Driver 18 for SQL Server", then 17, then "SQL Server", which every Windows
 // has (also when the list does not show it).

@@ -25,7 +25,8 @@ void removeDatabase(const QString &path)
     for (const char *suffix : kDatabaseFiles) {
         QFile file(path + QLatin1String(suffix));
         if (file.exists() && !file.remove())
-            throw Error(QStringLiteral("Cannot replace %1: %2").arg(file.fileName(), file.errorString()));
+            throw Error(QStringLiteral("Cannot replace %1: %2")
+                            .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
     }
 }
 
@@ -120,7 +121,8 @@ void generateDemo(const DemoOptions &options, const DemoProgress &progress)
     if (options.students < 0 || options.photos < 0)
         throw Error(QStringLiteral("The numbers of students and photos cannot be negative"));
     if (!QDir().mkpath(options.directory))
-        throw Error(QStringLiteral("Cannot create the folder %1").arg(options.directory));
+        throw Error(
+            QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(options.directory)));
 
     FolderTarget target(options.directory);
     if (!options.replace) {
@@ -146,7 +148,7 @@ void generateDemo(const DemoOptions &options, const DemoProgress &progress)
         const QString folder = QDir(options.directory).filePath(QStringLiteral("photos"));
         const int written = photos.writeFolder(folder, photoCodes, options.photos, random);
         if (progress)
-            progress(QStringLiteral("%1: %2 photos").arg(folder).arg(written));
+            progress(QStringLiteral("%1: %2 photos").arg(QDir::toNativeSeparators(folder)).arg(written));
     }
 }
 

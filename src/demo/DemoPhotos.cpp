@@ -83,11 +83,12 @@ int DemoPhotos::writeFolder(
     const QString &folder, const std::vector<std::int64_t> &codes, int count, DemoRandom &random)
 {
     if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("Cannot create the folder %1").arg(folder));
+        throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
     auto write = [&folder](const QString &name, const QByteArray &bytes) {
         QFile file(QDir(folder).filePath(name));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-            throw Error(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+            throw Error(QStringLiteral("Cannot write %1: %2")
+                            .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
     };
 
     // Portrait sizes of camera and scanner photos, the small ones more often.

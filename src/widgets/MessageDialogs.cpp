@@ -5,6 +5,7 @@
 #include "LogDialog.h"
 #include "ProgramTitle.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -44,7 +45,7 @@ bool saveLog(const QString &file, const QString &log)
 
 QString notSaved(const QString &file)
 {
-    return QStringLiteral("گزارش در «%1» ذخيره نشد.").arg(file);
+    return QStringLiteral("گزارش در «%1» ذخيره نشد.").arg(QDir::toNativeSeparators(file));
 }
 
 QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
@@ -200,7 +201,8 @@ QString MessageDialogs::chooseFolder(
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().constFirst();
+    // The folder as the system spells it, as it is shown and saved.
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
 void MessageDialogs::setTestMode(bool on)

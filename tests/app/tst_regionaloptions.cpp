@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,11 @@ private slots:
     void unwritableFolderIsAnError();
     void command_data();
     void command();
+    void fileGoesWhenTheCommandHasEnded_data();
+    void fileGoesWhenTheCommandHasEnded();
+#ifndef Q_OS_WIN
+    void programEndingFirstWaitsForTheCommand();
+#endif
 };
 
 namespace {
@@ -27,6 +33,19 @@ QByteArray readAll(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+// A process for a shell command line of the system's own shell.
+std::unique_ptr<QProcess> shell(const QString &commandLine)
+{
+    auto process = std::make_unique<QProcess>();
+#ifdef Q_OS_WIN
+    process->setProgram(QStringLiteral("cmd.exe"));
+    process->setArguments({ QStringLiteral("/c"), commandLine });
+#else
+    process->setProgram(QStringLiteral("/bin/sh"));
+    process->setArguments({ QStringLiteral("-c"), commandLine });
+#endif
+    return process;
 }
 } // namespace
 
@@ -100,6 +119,44 @@ void RegionalOptionsTest::command()
     QFETCH(QString, command);
     QCOMPARE(regionalSettingsCommand(file, setup), command);
 }
+
+void RegionalOptionsTest::fileGoesWhenTheCommandHasEnded_data()
+{
+    QTest::addColumn<bool>("startable");
+    QTest::newRow("the command ends with a failure") << true;
+    QTest::newRow("the command cannot start") << false;
+}
+
+// Nothing is left in the temporary folder once the regional command is over,
+// while the program goes on running.
+void RegionalOptionsTest::fileGoesWhenTheCommandHasEnded()
+{
+    QFETCH(bool, startable);
+    QTemporaryDir dir;
+    const QString file = writeRegionalOptions(dir.path());
+    std::unique_ptr<QProcess> process = shell(QStringLiteral("exit 3"));
+    if (!startable)
+        process->setProgram(dir.filePath(QStringLiteral("no such program")));
+    const CommandOnFile command(file, std::move(process));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(file), 10000);
+}
+
+#ifndef Q_OS_WIN
+// The program closed at once: the end waits for the command, which reads the
+// file after a while, then removes it.
+void RegionalOptionsTest::programEndingFirstWaitsForTheCommand()
+{
+    QTemporaryDir dir;
+    const QString file = writeRegionalOptions(dir.path());
+    const QString copy = dir.filePath(QStringLiteral("read by the command"));
+    {
+        const CommandOnFile command(
+            file, shell(QStringLiteral("sleep 0.5; cat '%1' > '%2'").arg(file, copy)));
+    }
+    QCOMPARE(readAll(copy), QByteArray("[RegionalSettings]\r\nUserLocale=00000429"));
+    QVERIFY(!QFileInfo::exists(file));
+}
+#endif
 
 SABT_TEST(RegionalOptionsTest)
 #include "tst_regionaloptions.moc"

@@ -1,3 +1,4 @@
+#include "connect/AppSettings.h"
 #include "db/SqliteConnection.h"
 #include "demo/DemoGenerator.h"
 #include "support/HandMadeSchool.h"
@@ -128,6 +129,13 @@ void CliTest::initTestCase()
         QVERIFY(q->next());
         m_student = QString::number(q->int64(0));
     }
+    // Settings that name an ODBC driver no machine has.
+    AppSettings::useTestStore(file("driver-settings"));
+    ConnectionSettings defaults;
+    defaults.odbcDriver = QStringLiteral("sabt-no-such-driver");
+    AppSettings::instance().setConnectionDefaults(defaults);
+    AppSettings::useTestStore(QString());
+
     QVERIFY(QFile::setPermissions(readOnlyFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QVERIFY(QFile::setPermissions(demo.directory,
         QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
@@ -367,6 +375,10 @@ void CliTest::helpsTheUser_data()
     QTest::newRow("an SQL Server login with an empty password")
         << args({ "info", "-S", "127.0.0.1,1", "-d", "Niro12345", "-U", "sa" })
         << QStringLiteral("SABT_PASSWORD=") << 1 << none << QStringLiteral("گذرواژه");
+    QTest::newRow("the ODBC driver of the settings")
+        << args({ "info", "-S", "127.0.0.1,1", "-d", "Niro12345" })
+        << QStringLiteral("SABT_SETTINGS_DIR=driver-settings") << 1 << none
+        << QStringLiteral("sabt-no-such-driver");
     QTest::newRow("no -U: the user's own account was refused or the server is away") << args(
         { "info", "-S", "127.0.0.1,1", "-d", "Niro12345" }) << none << 1 << none << QStringLiteral("-U USER");
 }

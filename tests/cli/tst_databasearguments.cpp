@@ -2,8 +2,10 @@
 
 #include "cli/DatabaseArguments.h"
 #include "cli/UsageError.h"
+#include "connect/AppSettings.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 
@@ -20,6 +22,8 @@ private slots:
     void serverAlone_data();
     void serverAlone();
     void passwordFromEnvironment();
+    void configuredDriverAndTimeouts_data();
+    void configuredDriverAndTimeouts();
 };
 
 void DatabaseArgumentsTest::parse_data()
@@ -175,6 +179,37 @@ void DatabaseArgumentsTest::passwordFromEnvironment()
     askPassword(settings);
     qunsetenv("SABT_PASSWORD");
     QCOMPARE(settings.password, QStringLiteral("گذرواژه; x=1"));
+}
+
+void DatabaseArgumentsTest::configuredDriverAndTimeouts_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("SQL Server") << QStringList { QStringLiteral("-S"), QStringLiteral("db.school"),
+        QStringLiteral("-d"), QStringLiteral("Niro12345") };
+    QTest::newRow("SQL Server login") << QStringList { QStringLiteral("-S"), QStringLiteral("db.school"),
+        QStringLiteral("-d"), QStringLiteral("Niro12345"), QStringLiteral("-U"), QStringLiteral("sa") };
+    QTest::newRow("SQLite file") << QStringList { QStringLiteral("--db"),
+        QStringLiteral("Niro12345.sqlite") };
+}
+
+// The command line starts from the same settings as the window: the ODBC
+// driver and the timeouts set for the program.
+void DatabaseArgumentsTest::configuredDriverAndTimeouts()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir store;
+    AppSettings::useTestStore(store.path());
+    ConnectionSettings configured;
+    configured.odbcDriver = QStringLiteral("ODBC Driver 18 for SQL Server");
+    configured.queryTimeoutSeconds = 3;
+    configured.loginTimeoutSeconds = 5;
+    AppSettings::instance().setConnectionDefaults(configured);
+    const DatabaseArguments parsed = parseDatabaseArguments(args);
+    AppSettings::useTestStore(QString());
+    QVERIFY(parsed.settings);
+    QCOMPARE(parsed.settings->odbcDriver, configured.odbcDriver);
+    QCOMPARE(parsed.settings->queryTimeoutSeconds, 3);
+    QCOMPARE(parsed.settings->loginTimeoutSeconds, 5);
 }
 
 SABT_TEST(DatabaseArgumentsTest)

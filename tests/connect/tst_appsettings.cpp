@@ -24,11 +24,13 @@ private slots:
     void firstUseValues();
     void remembersTheLastConnection_data();
     void remembersTheLastConnection();
+    void connectionsStartFromTheConfiguredDriverAndTimeouts();
+    void firstUseTakesTheMachineWideServerAndDatabase();
     void neverStoresThePassword();
     void savesServerAndDatabase();
     void unwritableSystemStoreIsSilentlySkipped();
 #ifdef Q_OS_WIN
-    void windowsKeepsThemUnderHklmSoftwareNiro();
+    void windowsKeepsThemInTheRegistrys32BitView();
 #endif
 
 private:
@@ -53,7 +55,9 @@ void AppSettingsTest::firstUseValues()
     QVERIFY(last.integratedAuth);
     QVERIFY(last.userName.isEmpty());
     QCOMPARE(settings.serverBrowserAddress(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(settings.odbcDriver(), QString());
+    QCOMPARE(last.odbcDriver, QString());
+    QCOMPARE(last.loginTimeoutSeconds, 10);
+    QCOMPARE(last.queryTimeoutSeconds, 30);
     QCOMPARE(settings.savedServer(), QString());
     QCOMPARE(settings.savedDatabase(), QString());
 }
@@ -89,6 +93,47 @@ void AppSettingsTest::remembersTheLastConnection()
     QCOMPARE(read.database, remembered.database);
     QCOMPARE(read.integratedAuth, remembered.integratedAuth);
     QCOMPARE(read.userName, remembered.userName);
+}
+
+// The window, "gui -S" and the command line all start from newConnection().
+void AppSettingsTest::connectionsStartFromTheConfiguredDriverAndTimeouts()
+{
+    AppSettings &settings = AppSettings::instance();
+    ConnectionSettings configured;
+    configured.odbcDriver = QStringLiteral("ODBC Driver 17 for SQL Server");
+    configured.queryTimeoutSeconds = 3;
+    configured.loginTimeoutSeconds = 4;
+    settings.setConnectionDefaults(configured);
+    for (const ConnectionSettings &read : { settings.newConnection(), settings.lastConnection() }) {
+        QCOMPARE(read.odbcDriver, QStringLiteral("ODBC Driver 17 for SQL Server"));
+        QCOMPARE(read.queryTimeoutSeconds, 3);
+        QCOMPARE(read.loginTimeoutSeconds, 4);
+    }
+    // 0 is "no limit"; a negative number is no setting.
+    configured.odbcDriver.clear();
+    configured.queryTimeoutSeconds = 0;
+    configured.loginTimeoutSeconds = -1;
+    settings.setConnectionDefaults(configured);
+    QCOMPARE(settings.newConnection().odbcDriver, QString());
+    QCOMPARE(settings.newConnection().queryTimeoutSeconds, 0);
+    QCOMPARE(settings.newConnection().loginTimeoutSeconds, 10);
+}
+
+// Before any connection of its own, the dialog offers what the school
+// system's programs keep machine-wide; afterwards, its own last connection.
+void AppSettingsTest::firstUseTakesTheMachineWideServerAndDatabase()
+{
+    AppSettings &settings = AppSettings::instance();
+    settings.saveServerAndDatabase(QStringLiteral("SCHOOL1\\SQLEXPRESS"), QStringLiteral("Niro12345"));
+    QCOMPARE(settings.lastConnection().server, QStringLiteral("SCHOOL1\\SQLEXPRESS"));
+    QCOMPARE(settings.lastConnection().database, QStringLiteral("Niro12345"));
+
+    ConnectionSettings own;
+    own.server = QStringLiteral("SCHOOL2");
+    own.database = QStringLiteral("Tosifi123");
+    settings.rememberConnection(own);
+    QCOMPARE(settings.lastConnection().server, QStringLiteral("SCHOOL2"));
+    QCOMPARE(settings.lastConnection().database, QStringLiteral("Tosifi123"));
 }
 
 void AppSettingsTest::neverStoresThePassword()
@@ -147,29 +192,32 @@ void AppSettingsTest::unwritableSystemStoreIsSilentlySkipped()
 #ifdef Q_OS_WIN
 namespace {
 // A string value of HKEY_LOCAL_MACHINE\SOFTWARE\Niro as Windows itself reads
-// it; empty when it is not there or is not a string.
-QString niroValue(const wchar_t *name)
+// it in one view of the registry (RRF_SUBKEY_WOW6432KEY: the 32-bit one);
+// empty when it is not there or is not a string.
+QString niroValue(const wchar_t *name, DWORD view)
 {
     wchar_t text[512];
     DWORD size = sizeof text;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Niro", name, RRF_RT_REG_SZ, nullptr, text, &size)
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Niro", name, RRF_RT_REG_SZ | view, nullptr, text, &size)
         != ERROR_SUCCESS)
         return {};
     return QString::fromWCharArray(text);
 }
 } // namespace
 
-// The real stores: the registry, where other programs read the two values.
-void AppSettingsTest::windowsKeepsThemUnderHklmSoftwareNiro()
+// The real stores: the registry's 32-bit view, where the school system's
+// 32-bit programs read and write the two values; the 64-bit view is left
+// alone.
+void AppSettingsTest::windowsKeepsThemInTheRegistrys32BitView()
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(
-            HKEY_LOCAL_MACHINE, L"SOFTWARE\\Niro", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Niro", 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY,
+            nullptr, &key, nullptr)
         != ERROR_SUCCESS)
         QSKIP("this account may not write under HKEY_LOCAL_MACHINE");
     RegCloseKey(key);
-    const QString server = niroValue(L"server");
-    const QString dbase = niroValue(L"dbase");
+    const QString server = niroValue(L"server", RRF_SUBKEY_WOW6432KEY);
+    const QString dbase = niroValue(L"dbase", RRF_SUBKEY_WOW6432KEY);
     AppSettings::useTestStore(QString());
     AppSettings &settings = AppSettings::instance();
     const auto restore = qScopeGuard([&] {
@@ -177,10 +225,12 @@ void AppSettingsTest::windowsKeepsThemUnderHklmSoftwareNiro()
         AppSettings::useTestStore(m_dir->path());
     });
 
-    settings.saveServerAndDatabase(QStringLiteral(".\\sqlexpress"), QStringLiteral("Niro12345"));
-    QCOMPARE(niroValue(L"server"), QStringLiteral(".\\sqlexpress"));
-    QCOMPARE(niroValue(L"dbase"), QStringLiteral("Niro12345"));
-    QCOMPARE(settings.savedServer(), QStringLiteral(".\\sqlexpress"));
+    const QString written = QStringLiteral("SCHOOL-%1").arg(GetCurrentProcessId());
+    settings.saveServerAndDatabase(written, QStringLiteral("Niro12345"));
+    QCOMPARE(niroValue(L"server", RRF_SUBKEY_WOW6432KEY), written);
+    QCOMPARE(niroValue(L"dbase", RRF_SUBKEY_WOW6432KEY), QStringLiteral("Niro12345"));
+    QVERIFY(niroValue(L"server", RRF_SUBKEY_WOW6464KEY) != written);
+    QCOMPARE(settings.savedServer(), written);
 }
 #endif
 

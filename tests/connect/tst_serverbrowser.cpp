@@ -73,6 +73,9 @@ private slots:
     void parseReply_data();
     void parseReply();
     void collectsRepliesOfOneMachine();
+    void parseInstancePort_data();
+    void parseInstancePort();
+    void asksForOneInstancesPort();
     void noReplyGivesAnEmptyList();
     void refusesNetworkWideAddresses_data();
     void refusesNetworkWideAddresses();
@@ -145,6 +148,50 @@ void ServerBrowserTest::collectsRepliesOfOneMachine()
             QStringLiteral("SCHOOL1\\SQLEXPRESS") }));
 }
 
+void ServerBrowserTest::parseInstancePort_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("port"); // 0: none
+    QTest::newRow("the instance with its port")
+        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;tcp;49172;;")
+        << 49172;
+    QTest::newRow("the name in another case")
+        << reply("ServerName;SCHOOL1;InstanceName;sqlexpress;IsClustered;No;Version;15.0;tcp;1435;;") << 1435;
+    QTest::newRow("another instance")
+        << reply("ServerName;SCHOOL1;InstanceName;NIRO;IsClustered;No;Version;11.0.7001.0;tcp;1435;;") << 0;
+    QTest::newRow("named pipes only")
+        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0;"
+                 "np;\\\\SCHOOL1\\pipe\\sql\\query;;")
+        << 0;
+    QTest::newRow("a port out of range")
+        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0;tcp;70000;;") << 0;
+    QTest::newRow("not a server response")
+        << QByteArray("\x04ServerName;SCHOOL1;InstanceName;SQLEXPRESS;tcp;1433;;") << 0;
+}
+
+void ServerBrowserTest::parseInstancePort()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(int, port);
+    const std::optional<quint16> parsed
+        = ServerBrowser::parseInstancePort(datagram, QStringLiteral("SQLEXPRESS"));
+    QCOMPARE(parsed.value_or(0), port);
+}
+
+// The request names the one instance; a reply about another one is passed
+// over until the one asked for comes.
+void ServerBrowserTest::asksForOneInstancesPort()
+{
+    Responder responder({
+        reply("ServerName;SCHOOL1;InstanceName;NIRO;IsClustered;No;Version;11.0;tcp;1435;;"),
+        reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0;tcp;49172;;"),
+    });
+    const std::optional<quint16> port = ServerBrowser(QStringLiteral("127.0.0.1"), responder.port(), 2000)
+                                            .instancePort(QStringLiteral("SQLEXPRESS"));
+    QCOMPARE(responder.finish(), QByteArray("\x04SQLEXPRESS\0", 12));
+    QCOMPARE(port.value_or(0), quint16(49172));
+}
+
 void ServerBrowserTest::noReplyGivesAnEmptyList()
 {
     QUdpSocket probe;
@@ -153,6 +200,7 @@ void ServerBrowserTest::noReplyGivesAnEmptyList()
     probe.close();
 
     QCOMPARE(ServerBrowser(QStringLiteral("127.0.0.1"), silentPort, 200).servers(), QStringList());
+    QVERIFY(!ServerBrowser(QStringLiteral("127.0.0.1"), silentPort, 200).instancePort(QStringLiteral("X")));
 }
 
 void ServerBrowserTest::refusesNetworkWideAddresses_data()

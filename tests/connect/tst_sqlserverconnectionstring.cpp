@@ -1,6 +1,7 @@
 #include "support/TestRegistry.h"
 
 #include "connect/SqlServerConnectionString.h"
+#include "connect/SqlServerOpen.h"
 #include "db/Error.h"
 #include "db/OdbcConnection.h"
 
@@ -78,6 +79,8 @@ private slots:
     void closedPortFailsWithTheDriverMessage();
     void silentServerFailsWithinTheLoginTimeout();
     void instanceWithoutPortAsksTheBrowser();
+    void instanceLookupWithinTheLoginTimeout_data();
+    void instanceLookupWithinTheLoginTimeout();
 };
 
 void SqlServerConnectionStringTest::build_data()
@@ -337,6 +340,66 @@ void SqlServerConnectionStringTest::instanceWithoutPortAsksTheBrowser()
     browser.join();
     QVERIFY2(request.contains("SABTTEST"), request.toHex().constData());
     QVERIFY(instance.waitForNewConnection(1000));
+}
+
+void SqlServerConnectionStringTest::instanceLookupWithinTheLoginTimeout_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("no SQL Server Browser answers") << false;
+    QTest::newRow("the browser tells the instance's port") << true;
+}
+
+// The program looks a named instance up itself before FreeTDS would (sixteen
+// tries a second apart): within the login timeout, then FreeTDS connects to
+// the port it was told, or the user reads which instance was not found.
+void SqlServerConnectionStringTest::instanceLookupWithinTheLoginTimeout()
+{
+    QFETCH(bool, answers);
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::LocalHost, 1434))
+        QSKIP("UDP port 1434 on 127.0.0.1 is taken");
+    probe.close();
+    QTcpServer instance;
+    QVERIFY(instance.listen(QHostAddress::LocalHost, 0));
+    std::thread answer([answers, port = instance.serverPort()] {
+        QUdpSocket browser;
+        if (!browser.bind(QHostAddress::LocalHost, 1434) || !browser.waitForReadyRead(10000))
+            return;
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        QByteArray request(static_cast<int>(browser.pendingDatagramSize()), '\0');
+        browser.readDatagram(request.data(), request.size(), &sender, &senderPort);
+        if (!answers)
+            return;
+        const QByteArray text
+            = "ServerName;SABTHOST;InstanceName;SABTTEST;IsClustered;No;Version;16.0.0.0;tcp;"
+            + QByteArray::number(port) + ";;";
+        QByteArray reply(1, '\x05');
+        reply.append(static_cast<char>(text.size() & 0xff));
+        reply.append(static_cast<char>(text.size() >> 8));
+        browser.writeDatagram(reply + text, sender, senderPort);
+    });
+    // The browser is listening before the program asks.
+    QTest::qWait(200);
+
+    ConnectionSettings settings = localServer(0);
+    settings.odbcDriver = QStringLiteral("FreeTDS");
+    settings.server = QStringLiteral(".\\SABTTEST");
+    settings.loginTimeoutSeconds = 2;
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        openSqlServer(settings);
+    } catch (const Error &error) {
+        message = error.message();
+    }
+    const qint64 waited = timer.elapsed();
+    answer.join();
+    QVERIFY2(!message.isEmpty(), "the listener never speaks TDS: no connection");
+    QVERIFY2(waited < 6000, qPrintable(QString::number(waited)));
+    QCOMPARE(message.contains(QStringLiteral("SABTTEST")), !answers);
+    QCOMPARE(instance.waitForNewConnection(answers ? 1000 : 0), answers);
 }
 
 SABT_TEST(SqlServerConnectionStringTest)

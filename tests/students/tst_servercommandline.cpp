@@ -1,16 +1,23 @@
+#include "connect/AppSettings.h"
 #include "support/RunSabt.h"
 #include "support/SchoolFixture.h"
 #include "support/TestRegistry.h"
 
+#include "db/DatabaseError.h"
+
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sabt;
 using sabt::test::SchoolFixture;
 
 // "sabt info" and "sabt student show" run as a user would, on a school
-// database of the test server, reached by -S, -d and -U.
+// database of the test server, reached by -S, -d and -U, with the test
+// server's ODBC driver set in the program's settings.
 class ServerCommandLineTest : public QObject {
     Q_OBJECT
 private slots:
@@ -19,16 +26,21 @@ private slots:
     void infoAndStudentShow();
     void failures_data();
     void failures();
+    void configuredQueryTimeoutEndsAWait();
 
 private:
-    static test::SabtRun sabt(const QStringList &args, const QString &password);
+    test::SabtRun sabt(const QStringList &args, const QString &password) const;
     static QStringList server(const QString &host, const QString &database);
+
+    QTemporaryDir m_home;
 };
 
-test::SabtRun ServerCommandLineTest::sabt(const QStringList &args, const QString &password)
+test::SabtRun ServerCommandLineTest::sabt(const QStringList &args, const QString &password) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SABT_PASSWORD"), password);
+    environment.insert(
+        QString::fromLatin1(AppSettings::settingsFolderVariable), test::settingsFolder(m_home.path()));
     return test::runSabt(args, environment);
 }
 
@@ -42,6 +54,8 @@ void ServerCommandLineTest::initTestCase()
 {
     if (!test::hasTestServer())
         QSKIP("SABT_TEST_MSSQL names no SQL Server");
+    test::configureConnections(m_home.path(),
+        [](ConnectionSettings &defaults) { defaults.odbcDriver = test::testServerSettings().odbcDriver; });
 }
 
 void ServerCommandLineTest::infoAndStudentShow_data()
@@ -127,6 +141,43 @@ void ServerCommandLineTest::failures()
     QVERIFY(result.out.isEmpty());
     QVERIFY(!result.err.trimmed().isEmpty());
     QVERIFY(!result.err.contains((password.isEmpty() ? settings.password : password).toUtf8()));
+}
+
+// A statement blocked by another session's lock waits no longer than the
+// query timeout the settings give (30 seconds unless set), then fails with
+// the timeout's explanation.
+void ServerCommandLineTest::configuredQueryTimeoutEndsAWait()
+{
+    SchoolFixture school(1, QStringLiteral("mssql"));
+    school.addStudent(7);
+    school.addStudent(9);
+    school.exec(QStringLiteral("INSERT INTO dbo.Histories (StudentCode, Timeyear, TimeDore, Grade) VALUES"
+                               " (7, 95, 1, 2)"));
+    std::unique_ptr<SchoolConnection> locker = school.database().open();
+    locker->db().begin();
+    locker->db().execute(QStringLiteral("UPDATE dbo.Histories SET Grade = Grade WHERE StudentCode = 7"));
+    test::configureConnections(
+        m_home.path(), [](ConnectionSettings &defaults) { defaults.queryTimeoutSeconds = 2; });
+    const auto restore = qScopeGuard([this] {
+        test::configureConnections(m_home.path(), [](ConnectionSettings &defaults) {
+            defaults.queryTimeoutSeconds = ConnectionSettings().queryTimeoutSeconds;
+        });
+    });
+
+    const ConnectionSettings settings = test::testServerSettings();
+    QElapsedTimer clock;
+    clock.start();
+    const test::SabtRun merge = sabt(QStringList { QStringLiteral("merge") }
+            + server(settings.server + QLatin1Char(',') + QString::number(settings.port),
+                school.database().serverName())
+            + QStringList { QStringLiteral("7"), QStringLiteral("9") },
+        settings.password);
+    const qint64 waited = clock.elapsed();
+    locker->db().rollback();
+    QCOMPARE(merge.status, 1);
+    QVERIFY2(QString::fromUtf8(merge.err).contains(db::DatabaseError::explanation(QStringLiteral("HYT00"))),
+        merge.err.constData());
+    QVERIFY2(waited < 20000, qPrintable(QString::number(waited)));
 }
 
 SABT_TEST(ServerCommandLineTest)

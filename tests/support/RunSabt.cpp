@@ -1,6 +1,7 @@
 #include "RunSabt.h"
 
 #include "SchoolFixture.h"
+#include "connect/AppSettings.h"
 
 #include <QDir>
 #include <QProcess>
@@ -25,14 +26,33 @@ SabtRun runSabt(
     return run;
 }
 
+QString settingsFolder(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral("settings"));
+}
+
+void configureConnections(const QString &home, const std::function<void(ConnectionSettings &)> &change)
+{
+    const QString before = AppSettings::testStore();
+    AppSettings::useTestStore(settingsFolder(home));
+    ConnectionSettings defaults = AppSettings::instance().newConnection();
+    change(defaults);
+    AppSettings::instance().setConnectionDefaults(defaults);
+    AppSettings::useTestStore(before);
+}
+
 SabtRun runSabtOn(SchoolFixture &fixture, const QStringList &args, const QString &home)
 {
     QStringList all = args.mid(0, 1);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+    environment.insert(QString::fromLatin1(AppSettings::settingsFolderVariable), settingsFolder(home));
     if (fixture.onServer()) {
         const ConnectionSettings s = fixture.database().settings();
+        // The driver the test server is reached with, as a user sets it.
+        configureConnections(
+            home, [&s](ConnectionSettings &defaults) { defaults.odbcDriver = s.odbcDriver; });
         all << QStringLiteral("-S") << QStringLiteral("%1,%2").arg(s.server).arg(s.port)
             << QStringLiteral("-d") << fixture.database().serverName() << QStringLiteral("-U") << s.userName;
         environment.insert(QStringLiteral("SABT_PASSWORD"), s.password);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "connect/ConnectionSettings.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace sabt::test {
 
@@ -23,10 +26,18 @@ SabtRun runSabt(const QStringList &args,
     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
     const QString &workingDirectory = QString());
 
+// The program's settings for a run with that home: the folder
+// SABT_SETTINGS_DIR names.
+QString settingsFolder(const QString &home);
+// Changes the driver and timeouts every connection of such a run starts from.
+void configureConnections(const QString &home, const std::function<void(ConnectionSettings &)> &change);
+
 // Runs the command args[0] on the fixture's database, as a user would: the
 // database arguments (--db FILE, or -S SERVER -d DATABASE -U USER with the
-// password in SABT_PASSWORD) after the command's name, then the rest of
-// args; home is the user's home and data folder, where the change log goes.
+// password in SABT_PASSWORD, the test server's ODBC driver set in the
+// settings) after the command's name, then the rest of args; home is the
+// user's home and data folder, where the change log goes, and holds the
+// program's settings (settingsFolder()).
 SabtRun runSabtOn(SchoolFixture &fixture, const QStringList &args, const QString &home);
 
 // Adds the column "provider" to the current _data table and a row for each

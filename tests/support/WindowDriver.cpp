@@ -1,6 +1,7 @@
 #include "WindowDriver.h"
 
 #include "app/MainWindow.h"
+#include "connect/AppSettings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,6 +38,10 @@ void fillConnectDialog(QWidget *dialog, const ConnectionSettings &settings)
         provider->findText(sqlite ? QStringLiteral("SQLite") : QStringLiteral("SQL Server")));
     dialog->findChild<QComboBox *>(QStringLiteral("edServer"))->setEditText(settings.server);
     if (!sqlite) {
+        // The driver the server is reached with, as a user sets it.
+        ConnectionSettings defaults = AppSettings::instance().newConnection();
+        defaults.odbcDriver = settings.odbcDriver;
+        AppSettings::instance().setConnectionDefaults(defaults);
         dialog->findChild<QLineEdit *>(QStringLiteral("edPort"))
             ->setText(settings.port > 0 ? QString::number(settings.port) : QString());
         dialog->findChild<QComboBox *>(QStringLiteral("edAuthentication"))
