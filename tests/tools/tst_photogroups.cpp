@@ -169,7 +169,9 @@ void PhotoGroupsTest::importThroughTheTab()
         QStringLiteral("abc.jpg: نام فايل كد دانش آموزي نيست") }
                                 .join(QLatin1Char('\n'));
     QCOMPARE(MessageDialogs::lastDetails(), details);
-    QCOMPARE(readFile(saved.filePath(QStringLiteral("photos.txt"))), details.toUtf8() + '\n');
+    // Saved as a text file: lines end as the platform's do.
+    QCOMPARE(readFile(saved.filePath(QStringLiteral("photos.txt"))).replace("\r\n", "\n"),
+        details.toUtf8() + '\n');
     const auto entries = ChangeLog::instance().entries();
     QCOMPARE(entries.size(), logged + 1);
     QCOMPARE(entries.back().operation, QStringLiteral("photos-import"));
