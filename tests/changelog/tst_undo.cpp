@@ -14,9 +14,10 @@
 #include "students/Enrolment.h"
 #include "students/StudentSave.h"
 #include "support/SchoolFixture.h"
-#include "support/StudentRecords.h"
 #include "support/SchoolProviders.h"
+#include "support/StudentRecords.h"
 #include "support/TableSnapshot.h"
+#include "support/UndoSupport.h"
 #include "tools/CourseGroupTransfer.h"
 #include "tools/PhotoImport.h"
 #include "undo/ChangeReversal.h"
@@ -28,29 +29,17 @@
 #include <QTest>
 
 using namespace sabt;
+using sabt::test::exec;
 using sabt::test::SchoolFixture;
 using sabt::test::snapshot;
+using sabt::test::undoError;
+using sabt::test::writePhoto;
 
 namespace {
 
 StudentCode code(int value)
 {
     return StudentCode::fromText(QString::number(value));
-}
-
-void writePhoto(const QString &path, Qt::GlobalColor color)
-{
-    QImage image(160, 190, QImage::Format_RGB32);
-    image.fill(color);
-    QVERIFY(image.save(path, "JPEG"));
-}
-
-void exec(SchoolFixture &school, const QString &sql, const std::vector<QVariant> &values)
-{
-    auto statement = school.connection().prepare(sql);
-    for (size_t i = 0; i < values.size(); ++i)
-        statement->bindValue(int(i) + 1, values[i]);
-    statement->exec();
 }
 
 // Students 7, 9 and 11 enrolled in 95 period 1 (7 in 94 too), with distinct
@@ -72,7 +61,6 @@ void addSchool(SchoolFixture &school)
         " Capacity, MajorCode) VALUES (12345, 94, 1, 10, 1, 'Kiani', 30, 5), (12345, 94, 1, 11, 2, 'Yaser',"
         " NULL, 5), (12345, 95, 1, 10, 1, 'Pishin', 40, 5)"));
 }
-
 
 // What a kind of change needs before it runs: photo files; a local
 // reference file copied from the school, whose reference tables are then
@@ -149,17 +137,6 @@ std::int64_t runKind(const QString &kind, SchoolFixture &school, ChangeLog &log,
 JournalEntry entryOf(ChangeLog &log, std::int64_t id)
 {
     return findChange(log.entries(), id);
-}
-
-// The error an undo ends with; empty when it ran.
-QString undoError(SchoolFixture &school, std::int64_t id, ChangeLog &log)
-{
-    try {
-        runUndo(school.connection(), id, false, log);
-    } catch (const Error &error) {
-        return error.message();
-    }
-    return QString();
 }
 
 } // namespace

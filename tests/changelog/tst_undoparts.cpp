@@ -9,6 +9,7 @@
 #include "support/SchoolFixture.h"
 #include "support/SchoolProviders.h"
 #include "support/TableSnapshot.h"
+#include "support/UndoSupport.h"
 #include "tools/PhotoImport.h"
 #include "undo/ChangeUndo.h"
 
@@ -26,18 +27,13 @@
 #endif
 
 using namespace sabt;
+using sabt::test::exec;
 using sabt::test::SchoolFixture;
 using sabt::test::snapshot;
+using sabt::test::undoError;
+using sabt::test::writePhoto;
 
 namespace {
-
-void exec(SchoolFixture &school, const QString &sql, const std::vector<QVariant> &values)
-{
-    auto statement = school.connection().prepare(sql);
-    for (size_t i = 0; i < values.size(); ++i)
-        statement->bindValue(int(i) + 1, values[i]);
-    statement->exec();
-}
 
 // Students 7, 9 and 11 enrolled in 95 period 1 (7 in 94 too), whose national
 // codes collide: 7's is 9's code, and 9 and 11 share one. Converted in list
@@ -83,24 +79,6 @@ std::int64_t merge(SchoolFixture &school, ChangeLog &log, int incorrect, int cor
         },
         log)
         .entry;
-}
-
-// The error an undo ends with; empty when it ran.
-QString undoError(SchoolFixture &school, std::int64_t id, ChangeLog &log)
-{
-    try {
-        runUndo(school.connection(), id, false, log);
-    } catch (const Error &error) {
-        return error.message();
-    }
-    return QString();
-}
-
-void writePhoto(const QString &path, Qt::GlobalColor color)
-{
-    QImage image(160, 190, QImage::Format_RGB32);
-    image.fill(color);
-    QVERIFY(image.save(path, "JPEG"));
 }
 
 #ifdef Q_OS_UNIX
