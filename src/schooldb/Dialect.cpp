@@ -50,15 +50,19 @@ QString Dialect::tempTable(const QString &name) const
     return QStringLiteral("temp.") + name;
 }
 
-QStringList Dialect::emptyTempCopy(const QString &name, const QString &table) const
+QStringList Dialect::emptyTempCopy(const QString &name, const QString &table, const QStringList &columns) const
 {
     const QString temp = tempTable(name);
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted << quote(column);
+    const QString list = quoted.isEmpty() ? QStringLiteral("*") : quoted.join(QStringLiteral(", "));
     if (isSqlServer())
         return { QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1;\n"
-                                "SELECT * INTO %1 FROM %2 WHERE 1 = 0 UNION ALL SELECT * FROM %2 WHERE 1 = 0")
-                     .arg(temp, table) };
+                                "SELECT %3 INTO %1 FROM %2 WHERE 1 = 0 UNION ALL SELECT %3 FROM %2 WHERE 1 = 0")
+                     .arg(temp, table, list) };
     return { QStringLiteral("DROP TABLE IF EXISTS ") + temp,
-        QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE 1 = 0").arg(temp, table) };
+        QStringLiteral("CREATE TABLE %1 AS SELECT %3 FROM %2 WHERE 1 = 0").arg(temp, table, list) };
 }
 
 QString Dialect::tableColumnsQuery() const
