@@ -1,6 +1,5 @@
 #include "CodeMerge.h"
 
-#include "MergePairIndex.h"
 #include "MergeTableTexts.h"
 #include "ServerMergeBatch.h"
 #include "changelog/RowsBefore.h"
@@ -100,16 +99,16 @@ StudentCodeTables StudentCodeTables::read(SchoolConnection &connection)
 }
 
 // SQL Server: one batch per set of pairs (ServerMergeBatch).
-// SQLite: the pairs go into a temporary table (n, i, c), then three
-// statements per table, prepared once, work on every pair at once: the
-// delete of the rows that collide and the move of the rest, each handing
-// back its rows (RETURNING: as they were for the deleted, as moved for the
-// others), and the count of rows left at the incorrect codes.
+// SQLite: the pairs go into a temporary table (n, i, c), then four
+// statements per table, prepared once, work on every pair at once: the rows
+// of the incorrect codes in the order of the pairs, each with whether it
+// collides and its pair (a table without one is left at that), the delete,
+// the move, and the count of rows left at the incorrect codes.
 struct CodeMerge::Statements {
     std::unique_ptr<ServerMergeBatch> batch;
     std::unique_ptr<db::Statement> clearPairs, addPair;
     struct Table {
-        std::unique_ptr<db::Statement> remove, move, left;
+        std::unique_ptr<db::Statement> rows, remove, move, left;
     };
     std::vector<Table> tables;
 };
@@ -134,9 +133,14 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
     for (const StudentCodeTables::Table &table : m_tables.tables) {
         const MergeTableTexts s(dialect, table);
         m_statements->tables.push_back(
-            { connection.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND %3 RETURNING *")
-                                     .arg(s.name, s.ofPairs(pairs), s.collidesWith(s.correctOfRow(pairs)))),
-                connection.prepare(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 RETURNING *")
+            { connection.prepare(
+                  QStringLiteral("SELECT %3.*, %5, %1.n FROM %2 AS %1 INNER JOIN %4 ON %3.%6 = %1.i"
+                                 " ORDER BY %1.n")
+                      .arg(s.pairs, pairs, s.outer, s.name, s.collidesWith(s.pairs + QStringLiteral(".c")),
+                          s.code)),
+                connection.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND %3")
+                                       .arg(s.name, s.ofPairs(pairs), s.collidesWith(s.correctOfRow(pairs)))),
+                connection.prepare(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4")
                                        .arg(s.name, s.code, s.correctOfRow(pairs), s.ofPairs(pairs))),
                 connection.prepare(
                     QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(s.name, s.ofPairs(pairs))) });
@@ -201,26 +205,42 @@ int CodeMerge::runStatements(const std::vector<CodePair> &pairs, ChangeRecord &r
         add.bindAll(std::int64_t(n), pairs[n].incorrect.value(), pairs[n].correct.value());
         add.exec();
     }
-    const MergePairIndex index(pairs);
     std::vector<bool> withRows(pairs.size(), false);
     for (size_t t = 0; t < m_tables.tables.size(); ++t) {
         Statements::Table &s = m_statements->tables[t];
         const StudentCodeTables::Table &table = m_tables.tables[t];
-        TableRows deleted(table.name);
-        TableRows moved(table.name);
+        TableRows all(table.name);
+        s.rows->reset();
+        readRows(*s.rows, all);
+        s.rows->reset();
+        if (all.rows.empty())
+            continue;
+        // The last two columns are whether the row collides and its pair.
+        all.columns.resize(all.columns.size() - 2);
+        TableRows deleted(table.name, all.columns);
+        TableRows moved(table.name, all.columns);
+        for (std::vector<QVariant> &row : all.rows) {
+            const auto n = size_t(row.back().toLongLong());
+            const bool collides = row[row.size() - 2].toLongLong() != 0;
+            row.resize(row.size() - 2);
+            withRows[n] = true;
+            if (collides) {
+                deleted.rows.push_back(std::move(row));
+            } else {
+                moved.rows.push_back(std::move(row));
+                moved.movedTo.push_back(pairs[n].correct.value());
+            }
+        }
         s.remove->reset();
-        readRows(*s.remove, deleted);
-        s.remove->reset();
+        const std::int64_t removed = s.remove->exec();
         s.move->reset();
-        readRows(*s.move, moved);
-        s.move->reset();
+        const std::int64_t movedCount = s.move->exec();
         s.left->reset();
         const bool noneLeft = s.left->next() && s.left->int64(0) == 0;
         s.left->reset();
-        if (!noneLeft)
+        if (removed != std::int64_t(deleted.rows.size()) || movedCount != std::int64_t(moved.rows.size())
+            || !noneLeft)
             throw Error(rowsChangedDuringMerge(table.name));
-        index.order(deleted, table.codeColumn, false, withRows);
-        index.order(moved, table.codeColumn, true, withRows);
         addTable(record, table, std::move(deleted), std::move(moved));
     }
     return int(std::count(withRows.begin(), withRows.end(), true));

@@ -1,12 +1,13 @@
 #include "ServerMergeBatch.h"
 
-#include "MergePairIndex.h"
 #include "MergeTableTexts.h"
 #include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
 #include "connect/TableCatalog.h"
 #include "db/Error.h"
 
+#include <algorithm>
+#include <unordered_map>
 
 namespace sabt {
 
@@ -36,6 +37,35 @@ QStringList copiedColumns(const StudentCodeTables::Table &table)
     TableCatalog::Table catalog;
     catalog.generated = table.generated;
     return TableCatalog::insertable(catalog, table.columns);
+}
+
+// The rows read in the order of their pairs, found by the incorrect code in
+// the code column; the moved ones given their pair's correct code.
+void orderByPair(TableRows &rows, const QString &codeColumn,
+    const std::unordered_map<std::int64_t, size_t> &pairOf, const std::vector<CodePair> &pairs,
+    std::vector<bool> &withRows, bool moved)
+{
+    qsizetype code = -1;
+    for (qsizetype c = 0; c < rows.columns.size() && code < 0; ++c) {
+        if (rows.columns[c].compare(codeColumn, Qt::CaseInsensitive) == 0)
+            code = c;
+    }
+    std::vector<std::pair<size_t, std::vector<QVariant>>> sorted;
+    sorted.reserve(rows.rows.size());
+    for (std::vector<QVariant> &row : rows.rows) {
+        const auto found = code < 0 ? pairOf.end() : pairOf.find(row[size_t(code)].toLongLong());
+        if (found == pairOf.end())
+            throw Error(batchEnded());
+        withRows[found->second] = true;
+        sorted.emplace_back(found->second, std::move(row));
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    rows.rows.clear();
+    for (auto &[n, row] : sorted) {
+        rows.rows.push_back(std::move(row));
+        if (moved)
+            rows.movedTo.push_back(pairs[n].correct.value());
+    }
 }
 
 } // namespace
@@ -101,11 +131,12 @@ std::vector<MergedRows> ServerMergeBatch::run(const std::vector<CodePair> &pairs
         kept = m_connection.prepare(batchText(pairs.size()));
     db::Statement &q = *kept;
     q.reset();
+    std::unordered_map<std::int64_t, size_t> pairOf;
     for (size_t n = 0; n < pairs.size(); ++n) {
         q.bindInt64(int(2 * n + 1), pairs[n].incorrect.value());
         q.bindInt64(int(2 * n + 2), pairs[n].correct.value());
+        pairOf.emplace(pairs[n].incorrect.value(), n);
     }
-    const MergePairIndex index(pairs);
     bool first = true;
     // Reads the next result set that has columns: the row counts of the
     // batch's other statements may come between them.
@@ -130,8 +161,8 @@ std::vector<MergedRows> ServerMergeBatch::run(const std::vector<CodePair> &pairs
         nextRows(left);
         if (left.rows.empty() || left.rows.front().empty() || left.rows.front().front().toLongLong() != 0)
             throw Error(rowsChangedDuringMerge(table.name));
-        index.order(rows.deleted, table.codeColumn, false, withRows);
-        index.order(rows.moved, table.codeColumn, true, withRows);
+        orderByPair(rows.deleted, table.codeColumn, pairOf, pairs, withRows, false);
+        orderByPair(rows.moved, table.codeColumn, pairOf, pairs, withRows, true);
         merged.push_back(std::move(rows));
     }
     while (q.nextResult()) {
