@@ -79,7 +79,7 @@ QString Dialect::tableColumnsQuery() const
             " ON tc.CONSTRAINT_TYPE = 'PRIMARY KEY' AND tc.TABLE_SCHEMA = 'dbo' AND tc.TABLE_NAME = t.name"
             " AND k.COLUMN_NAME = c.name"
             " WHERE SCHEMA_NAME(t.schema_id) = 'dbo'"
-            " ORDER BY t.name, c.name");
+            " ORDER BY t.name, c.column_id");
     }
     return QStringLiteral("SELECT m.name AS tablename, c.name AS columnname,"
                           " CASE WHEN c.pk > 0 THEN 1 ELSE 0 END AS inkey"
