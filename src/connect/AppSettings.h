@@ -29,7 +29,9 @@ public:
     QString savedServer() const;
     QString savedDatabase() const;
 
-    // The last successful connection; first use: SQL Server, ".\sqlexpress", "master".
+    // The last successful connection. First use: SQL Server, database
+    // "master"; on Windows ".\sqlexpress" with Windows authentication,
+    // elsewhere "127.0.0.1" with an SQL Server login.
     ConnectionSettings lastConnection() const;
     void rememberConnection(const ConnectionSettings &settings);
 

@@ -1,5 +1,6 @@
 #include "SchoolConnection.h"
 
+#include "InstanceLookup.h"
 #include "SchoolFileAttach.h"
 #include "SchoolFolder.h"
 #include "SortedNames.h"
@@ -7,6 +8,7 @@
 #include "db/OdbcConnection.h"
 #include "db/SqliteConnection.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <utility>
@@ -15,10 +17,35 @@ namespace sabt {
 
 namespace {
 
+// Whole seconds left before the deadline, at least one: a driver takes its
+// timeouts in seconds, and 0 would mean none.
+int secondsLeft(const QDeadlineTimer &deadline)
+{
+    return static_cast<int>(qMax<qint64>(1, (deadline.remainingTime() + 999) / 1000));
+}
+
+// One timeout, the settings' login timeout, covers the instance lookup and the
+// login: what the lookup took is not given to the login again. Without a login
+// timeout the lookup still ends, after as long as FreeTDS would ask itself.
+std::unique_ptr<db::Connection> openSqlServer(
+    const ConnectionSettings &settings, const QDeadlineTimer &deadline, int queryTimeoutSeconds)
+{
+    constexpr int unlimitedLookupMs = 16000;
+    const bool limited = settings.loginTimeoutSeconds > 0;
+    const ConnectionSettings direct
+        = withInstancePort(settings, limited ? static_cast<int>(deadline.remainingTime()) : unlimitedLookupMs);
+    return std::make_unique<db::OdbcConnection>(
+        sqlServerConnectionString(direct), limited ? secondsLeft(deadline) : 0, queryTimeoutSeconds);
+}
+
+QDeadlineTimer loginDeadline(const ConnectionSettings &settings)
+{
+    return QDeadlineTimer(std::chrono::seconds(qMax(0, settings.loginTimeoutSeconds)));
+}
+
 std::unique_ptr<db::Connection> openSqlServer(const ConnectionSettings &settings)
 {
-    return std::make_unique<db::OdbcConnection>(
-        sqlServerConnectionString(settings), settings.loginTimeoutSeconds, settings.queryTimeoutSeconds);
+    return openSqlServer(settings, loginDeadline(settings), settings.queryTimeoutSeconds);
 }
 
 std::unique_ptr<SchoolConnection> openSqlite(const ConnectionSettings &settings)
@@ -78,9 +105,12 @@ QStringList listDatabases(const ConnectionSettings &settings)
     if (settings.provider == Provider::Sqlite)
         return SchoolFolder(settings.server).databaseNames();
 
+    // The same timeout covers the lookup, the login and the listing itself.
     ConnectionSettings master = settings;
     master.database = QStringLiteral("master");
-    auto connection = openSqlServer(master);
+    const QDeadlineTimer deadline = loginDeadline(master);
+    auto connection = openSqlServer(master, deadline,
+        master.loginTimeoutSeconds > 0 ? secondsLeft(deadline) : master.queryTimeoutSeconds);
     auto query
         = connection->prepare(QStringLiteral("use master; Select name from Sys.Databases  order by name "));
     QStringList names;

@@ -23,9 +23,19 @@ public:
     // request cannot be sent.
     QStringList servers() const;
 
+    // The TCP port of one named instance, asked of the service with the
+    // one-instance request, resent each second until a reply or the timeout.
+    // Throws sabt::Error when no reply comes in time (nothing listens there,
+    // or the machine does not answer) or the reply names no TCP port.
+    int instancePort(const QString &instance) const;
+
     // The instance names of one reply datagram, in the reply's order; empty
     // for a datagram that is not a well-formed reply.
     static QStringList parseReply(const QByteArray &datagram);
+    // The TCP port a reply gives for the instance (its name compared without
+    // regard to case); 0 when the reply does not name that instance or gives
+    // it no valid TCP port.
+    static int parseInstancePort(const QByteArray &datagram, const QString &instance);
 
 private:
     QString m_address;

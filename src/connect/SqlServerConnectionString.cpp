@@ -115,6 +115,11 @@ QString sqlServerConnectionString(const ConnectionSettings &settings)
     return parts.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
+bool usesFreeTds(const ConnectionSettings &settings)
+{
+    return isFreeTds(settings.odbcDriver.isEmpty() ? defaultDriver() : settings.odbcDriver);
+}
+
 QString preferredWindowsDriver(const QStringList &installed)
 {
     for (const QString &driver : { QStringLiteral("ODBC Driver 18 for SQL Server"),

@@ -21,6 +21,9 @@ namespace sabt {
 // this machine ("." or "(local)") the certificate is trusted as it is.
 QString sqlServerConnectionString(const ConnectionSettings &settings);
 
+// Whether the settings' driver (or the platform's default) is FreeTDS.
+bool usesFreeTds(const ConnectionSettings &settings);
+
 // Of the installed ODBC drivers, Microsoft's newest for SQL Server: "ODBC
 // Driver 18 for SQL Server", then 17, then "SQL Server", which every Windows
 // has (also when the list does not show it).
