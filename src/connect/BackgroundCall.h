@@ -55,10 +55,8 @@ public:
             QMetaObject::invokeMethod(
                 receiver,
                 [state, deliver] {
-                    if (state->abandoned)
-                        return;
-                    state->ended = true;
-                    deliver();
+                    if (!state->abandoned)
+                        deliver();
                 },
                 Qt::QueuedConnection);
         });
@@ -75,14 +73,10 @@ public:
         m_state->abandoned = true;
     }
 
-    // Not abandoned, and its outcome not delivered yet.
-    bool pending() const { return !m_state->abandoned && !m_state->ended; }
-
 private:
     struct State {
         std::mutex mutex;
         std::atomic<bool> abandoned = false;
-        std::atomic<bool> ended = false;
     };
     std::shared_ptr<State> m_state;
 };

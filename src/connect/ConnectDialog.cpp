@@ -12,13 +12,13 @@
 #include "widgets/PopupComboWidget.h"
 #include "widgets/TitrFont.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>

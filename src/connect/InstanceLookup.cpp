@@ -13,7 +13,8 @@ namespace {
 // The address whose browser is asked: "." and "(local)" are this machine.
 QString browserAddress(const QString &host)
 {
-    if (host.isEmpty() || host == QLatin1String(".") || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+    if (host.isEmpty() || host == QLatin1String(".")
+        || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("127.0.0.1");
     if (!QHostAddress(host).isNull())
         return host;

@@ -32,8 +32,8 @@ std::unique_ptr<db::Connection> openSqlServer(
 {
     constexpr int unlimitedLookupMs = 16000;
     const bool limited = settings.loginTimeoutSeconds > 0;
-    const ConnectionSettings direct
-        = withInstancePort(settings, limited ? static_cast<int>(deadline.remainingTime()) : unlimitedLookupMs);
+    const ConnectionSettings direct = withInstancePort(
+        settings, limited ? static_cast<int>(deadline.remainingTime()) : unlimitedLookupMs);
     return std::make_unique<db::OdbcConnection>(
         sqlServerConnectionString(direct), limited ? secondsLeft(deadline) : 0, queryTimeoutSeconds);
 }

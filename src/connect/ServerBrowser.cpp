@@ -61,7 +61,8 @@ QStringList replyFields(const QByteArray &datagram)
 Error noInstanceAnswer(const QString &address, const QString &instance)
 {
     return Error(QStringLiteral("نمونه «%1» روی «%2» پیدا نشد: سرویس SQL Server Browser آن رایانه در زمان "
-                                "اتصال پاسخی نداد. اگر پورت نمونه را می‌دانید، آن را در جعبه «پورت» بنویسید.")
+                                "اتصال پاسخی نداد. اگر پورت نمونه را می‌دانید، آن را در جعبه «پورت» "
+                                "بنویسید.")
                      .arg(instance, address));
 }
 
@@ -160,7 +161,7 @@ int ServerBrowser::instancePort(const QString &instance) const
     // letting the whole timeout pass.
     QUdpSocket socket;
     socket.connectToHost(target, m_port);
-    if (!socket.waitForConnected(0) && socket.state() != QAbstractSocket::ConnectedState)
+    if (socket.state() != QAbstractSocket::ConnectedState && !socket.waitForConnected(qMax(0, m_timeoutMs)))
         throw Error(socket.errorString());
     const QByteArray request = instanceRequest + name + '\0';
 
@@ -175,17 +176,21 @@ int ServerBrowser::instancePort(const QString &instance) const
                     break;
                 throw noInstanceAnswer(m_address, instance);
             }
+            // Readable with nothing to read: the machine said that nothing
+            // listens on the port (ICMP port unreachable).
+            if (!socket.hasPendingDatagrams())
+                throw noInstanceAnswer(m_address, instance);
             while (socket.hasPendingDatagrams()) {
                 QByteArray datagram(static_cast<int>(qMax<qint64>(socket.pendingDatagramSize(), 0)), '\0');
                 const qint64 read = socket.readDatagram(datagram.data(), datagram.size());
                 if (read < 0)
-                    continue;
+                    break;
                 if (const int port = parseInstancePort(datagram.left(read), instance))
                     return port;
                 if (!replyFields(datagram.left(read)).isEmpty())
-                    throw Error(
-                        QStringLiteral("نمونه «%1» روی «%2» اتصال TCP نمی‌پذیرد یا چنین نمونه‌ای آنجا نیست.")
-                            .arg(instance, m_address));
+                    throw Error(QStringLiteral("نمونه «%1» روی «%2» اتصال TCP نمی‌پذیرد یا چنین نمونه‌ای "
+                                               "آنجا نیست.")
+                                    .arg(instance, m_address));
             }
         }
     }

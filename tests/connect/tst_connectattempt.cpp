@@ -2,12 +2,12 @@
 
 #include "DialogControls.h"
 #include "connect/AppSettings.h"
-#include "connect/ConnectDialog.h"
-#include "support/HandMadeSchool.h"
-#include "widgets/MessageDialogs.h"
 #include "connect/BackgroundCall.h"
+#include "connect/ConnectDialog.h"
 #include "connect/SchoolConnection.h"
 #include "db/SqliteConnection.h"
+#include "support/HandMadeSchool.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -90,7 +90,9 @@ void ConnectAttemptTest::cancelWhileNothingAnswers()
     int paints = 0;
     struct PaintCounter : QObject {
         int &count;
-        explicit PaintCounter(int &counted) : count(counted) { }
+        explicit PaintCounter(int &counted)
+            : count(counted)
+        { }
         bool eventFilter(QObject *, QEvent *event) override
         {
             if (event->type() == QEvent::Paint)
@@ -163,10 +165,11 @@ void ConnectAttemptTest::cancelledAttemptClosesItsLateConnection()
         [&](const ConnectionSettings &) -> std::unique_ptr<SchoolConnection> {
             if (++opened == 1) {
                 released.wait();
-                return std::make_unique<SchoolConnection>(
-                    std::make_unique<WatchedConnection>(closed), Dialect(Dialect::Kind::Sqlite), QStringLiteral("late"));
+                return std::make_unique<SchoolConnection>(std::make_unique<WatchedConnection>(closed),
+                    Dialect(Dialect::Kind::Sqlite), QStringLiteral("late"));
             }
-            return std::make_unique<SchoolConnection>(std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:")),
+            return std::make_unique<SchoolConnection>(
+                std::make_unique<db::SqliteConnection>(QStringLiteral(":memory:")),
                 Dialect(Dialect::Kind::Sqlite), QStringLiteral("next"));
         });
     dialog.show();

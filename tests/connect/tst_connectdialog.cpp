@@ -9,9 +9,9 @@
 #include "support/HandMadeSchool.h"
 #include "widgets/MessageDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>

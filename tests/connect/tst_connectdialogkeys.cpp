@@ -3,9 +3,10 @@
 #include "DialogControls.h"
 #include "connect/AppSettings.h"
 #include "connect/ConnectDialog.h"
+#include "connect/SchoolConnection.h"
 #include "support/HandMadeSchool.h"
-#include "widgets/MessageDialogs.h"
 #include "widgets/BidiText.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -103,19 +104,20 @@ void ConnectDialogKeysTest::tabFollowsTheRightToLeftOrder_data()
     const QString sqlServer = QStringLiteral("SQL Server");
     QTest::newRow("SQL Server, Windows authentication")
         << sqlServer << 0
-        << QStringList { QStringLiteral("edProvider"), QStringLiteral("edServer"), QStringLiteral("edDatabase"),
-               QStringLiteral("edPort"), QStringLiteral("edAuthentication"), QStringLiteral("btConnect"),
-               QStringLiteral("btCancel") };
+        << QStringList { QStringLiteral("edProvider"), QStringLiteral("edServer"),
+               QStringLiteral("edDatabase"), QStringLiteral("edPort"), QStringLiteral("edAuthentication"),
+               QStringLiteral("btConnect"), QStringLiteral("btCancel") };
     QTest::newRow("SQL Server login")
         << sqlServer << 1
-        << QStringList { QStringLiteral("edProvider"), QStringLiteral("edServer"), QStringLiteral("edDatabase"),
-               QStringLiteral("edPort"), QStringLiteral("edAuthentication"), QStringLiteral("edUserName"),
-               QStringLiteral("edPassword"), QStringLiteral("btConnect"), QStringLiteral("btCancel") };
+        << QStringList { QStringLiteral("edProvider"), QStringLiteral("edServer"),
+               QStringLiteral("edDatabase"), QStringLiteral("edPort"), QStringLiteral("edAuthentication"),
+               QStringLiteral("edUserName"), QStringLiteral("edPassword"), QStringLiteral("btConnect"),
+               QStringLiteral("btCancel") };
     // The folder button sits left of the server box: after it, not before.
-    QTest::newRow("SQLite")
-        << QStringLiteral("SQLite") << 0
-        << QStringList { QStringLiteral("edProvider"), QStringLiteral("edServer"), QStringLiteral("btBrowse"),
-               QStringLiteral("edDatabase"), QStringLiteral("btConnect"), QStringLiteral("btCancel") };
+    QTest::newRow("SQLite") << QStringLiteral("SQLite") << 0
+                            << QStringList { QStringLiteral("edProvider"), QStringLiteral("edServer"),
+                                   QStringLiteral("btBrowse"), QStringLiteral("edDatabase"),
+                                   QStringLiteral("btConnect"), QStringLiteral("btCancel") };
 }
 
 // Tab walks the controls as a right-to-left reader reads them, every stop a
@@ -144,7 +146,7 @@ void ConnectDialogKeysTest::tabFollowsTheRightToLeftOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         back.prepend(focusedName());
     }
-    QCOMPARE(back, QStringList { order.first() } + order);
+    QCOMPARE(back, order + QStringList { order.first() });
 }
 
 // Enter presses the button that has the focus (Space is not the only way);

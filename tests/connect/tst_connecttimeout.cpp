@@ -62,7 +62,8 @@ void ConnectTimeoutTest::nothingAnswers_data()
         << QStringLiteral("127.0.0.1") << true << 2 << 4500;
     // Nothing listens on this machine's UDP port 1434: the driver would ask
     // for sixteen seconds.
-    QTest::newRow("named instance without a browser") << QStringLiteral("127.0.0.1\\sqlexpress") << false << 10 << 3000;
+    QTest::newRow("named instance without a browser")
+        << QStringLiteral("127.0.0.1\\sqlexpress") << false << 10 << 3000;
     QTest::newRow("this machine's named instance") << QStringLiteral(".\\sqlexpress") << false << 10 << 3000;
 }
 
@@ -97,15 +98,16 @@ void ConnectTimeoutTest::instancePortForTheDriver_data()
     QTest::addColumn<int>("givenPort");
     QTest::addColumn<QString>("expectedServer");
     QTest::addColumn<int>("expectedPort"); // -1: the browser's answer
-    QTest::newRow("FreeTDS: looked up") << QStringLiteral("FreeTDS") << QStringLiteral("127.0.0.1\\SQLEXPRESS") << 0
-                                        << QStringLiteral("127.0.0.1") << -1;
+    QTest::newRow("FreeTDS: looked up")
+        << QStringLiteral("FreeTDS") << QStringLiteral("127.0.0.1\\SQLEXPRESS") << 0
+        << QStringLiteral("127.0.0.1") << -1;
     QTest::newRow("FreeTDS: this machine by a dot")
         << QStringLiteral("FreeTDS") << QStringLiteral(".\\sqlexpress") << 0 << QStringLiteral(".") << -1;
     QTest::newRow("FreeTDS: a given port is taken, the instance dropped")
-        << QStringLiteral("FreeTDS") << QStringLiteral("127.0.0.1\\SQLEXPRESS") << 1500 << QStringLiteral("127.0.0.1")
-        << 1500;
-    QTest::newRow("FreeTDS: no instance") << QStringLiteral("FreeTDS") << QStringLiteral("127.0.0.1") << 0
-                                          << QStringLiteral("127.0.0.1") << 0;
+        << QStringLiteral("FreeTDS") << QStringLiteral("127.0.0.1\\SQLEXPRESS") << 1500
+        << QStringLiteral("127.0.0.1") << 1500;
+    QTest::newRow("FreeTDS: no instance")
+        << QStringLiteral("FreeTDS") << QStringLiteral("127.0.0.1") << 0 << QStringLiteral("127.0.0.1") << 0;
     QTest::newRow("Microsoft's driver looks up itself")
         << QStringLiteral("ODBC Driver 18 for SQL Server") << QStringLiteral("127.0.0.1\\SQLEXPRESS") << 0
         << QStringLiteral("127.0.0.1\\SQLEXPRESS") << 0;
@@ -144,7 +146,8 @@ void ConnectTimeoutTest::silentBrowserEndsTheLookupInTime()
     QElapsedTimer clock;
     clock.start();
     QVERIFY_THROWS_EXCEPTION(Error,
-        withInstancePort(sqlServerLogin(QStringLiteral("127.0.0.1\\sqlexpress"), 0, 10), 1500, silent.localPort()));
+        withInstancePort(
+            sqlServerLogin(QStringLiteral("127.0.0.1\\sqlexpress"), 0, 10), 1500, silent.localPort()));
     QVERIFY2(clock.elapsed() >= 1400 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
 }
 

@@ -4,15 +4,14 @@
 #include "connect/ServerBrowser.h"
 #include "db/Error.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QTest>
 #include <QUdpSocket>
-#include <QElapsedTimer>
 
 using namespace sabt;
 using namespace sabt::test;
-
 
 class ServerBrowserTest : public QObject {
     Q_OBJECT
@@ -164,7 +163,8 @@ void ServerBrowserTest::parseInstancePort_data()
         << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;1;tcp;70000;;")
         << QStringLiteral("SQLEXPRESS") << 0;
     QTest::newRow("not a server response")
-        << QByteArray("\x04ServerName;S;InstanceName;SQLEXPRESS;tcp;1433;;") << QStringLiteral("SQLEXPRESS") << 0;
+        << QByteArray("\x04ServerName;S;InstanceName;SQLEXPRESS;tcp;1433;;") << QStringLiteral("SQLEXPRESS")
+        << 0;
 }
 
 void ServerBrowserTest::parseInstancePort()
@@ -179,8 +179,8 @@ void ServerBrowserTest::asksForOneInstance()
 {
     Responder responder({ reply(
         "ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;tcp;49172;;") });
-    const int port
-        = ServerBrowser(QStringLiteral("127.0.0.1"), responder.port(), 2000).instancePort(QStringLiteral("SQLEXPRESS"));
+    const int port = ServerBrowser(QStringLiteral("127.0.0.1"), responder.port(), 2000)
+                         .instancePort(QStringLiteral("SQLEXPRESS"));
     QCOMPARE(responder.finish(), QByteArray("\x04SQLEXPRESS", 11) + '\0');
     QCOMPARE(port, 49172);
 }
@@ -213,13 +213,15 @@ void ServerBrowserTest::instanceLookupEndsInTime()
     QElapsedTimer clock;
     clock.start();
     try {
-        ServerBrowser(QStringLiteral("127.0.0.1"), port, timeoutMs).instancePort(QStringLiteral("SQLEXPRESS"));
+        ServerBrowser(QStringLiteral("127.0.0.1"), port, timeoutMs)
+            .instancePort(QStringLiteral("SQLEXPRESS"));
         QFAIL("no error");
     } catch (const Error &error) {
         QVERIFY2(error.message().contains(QStringLiteral("SQL Server Browser")), qPrintable(error.message()));
         QVERIFY2(error.message().contains(QStringLiteral("SQLEXPRESS")), qPrintable(error.message()));
     }
-    QVERIFY2(clock.elapsed() >= atLeastMs && clock.elapsed() <= atMostMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= atLeastMs && clock.elapsed() <= atMostMs,
+        qPrintable(QString::number(clock.elapsed())));
 }
 
 SABT_TEST(ServerBrowserTest)
