@@ -352,6 +352,15 @@ void ConnectDialog::reject()
     attemptEnded();
 }
 
+// Closing the window (the system's close, the application quitting) closes
+// the dialog even while an attempt runs: the attempt is cancelled first.
+void ConnectDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_attempt)
+        attemptEnded();
+    QDialog::closeEvent(event);
+}
+
 // However the dialog ends, the lists still being fetched are dropped.
 void ConnectDialog::done(int result)
 {

@@ -60,6 +60,9 @@ public:
     static ServerLister defaultServerLister();
     static ConnectionOpener defaultOpener();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     using Attempt = BackgroundCall<std::unique_ptr<SchoolConnection>>;
     using Listing = BackgroundCall<QStringList>;

@@ -33,6 +33,7 @@ private slots:
 
     void cancelWhileNothingAnswers();
     void cancelledAttemptClosesItsLateConnection();
+    void closingWhileConnectingCloses();
 
 private:
     QTemporaryDir m_schools;
@@ -194,6 +195,31 @@ void ConnectAttemptTest::cancelledAttemptClosesItsLateConnection()
     const std::unique_ptr<SchoolConnection> next = dialog.takeConnection();
     QVERIFY(next);
     QCOMPARE(next->databaseName(), QStringLiteral("next"));
+}
+
+// The window closed while connecting (the system's close, the program
+// quitting) closes the dialog with Cancel, not only the attempt.
+void ConnectAttemptTest::closingWhileConnectingCloses()
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ConnectDialog dialog(nullptr, ConnectDialog::defaultServerLister(),
+        [released](const ConnectionSettings &) -> std::unique_ptr<SchoolConnection> {
+            released.wait();
+            throw Error(QStringLiteral("late"));
+        });
+    dialog.show();
+    control<QPushButton>(&dialog, "btConnect")->click();
+    QVERIFY(dialog.isConnecting());
+    QVERIFY(dialog.close());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isConnecting());
+
+    release.set_value();
+    QTRY_COMPARE(background::running(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(MessageDialogs::messages().isEmpty());
 }
 
 SABT_TEST(ConnectAttemptTest)
