@@ -3,7 +3,8 @@
 // per student) against one hand-written set-based SQL script run by the
 // sqlite3 shell on a copy of the same file; then the median time of one code
 // merge on that database; the undo of the conversion from its journal is
-// timed against the conversion itself. With SABT_TEST_MSSQL set, the round trips of a
+// timed against the conversion itself, and again for students whose national
+// codes collide. With SABT_TEST_MSSQL set, the round trips of a
 // conversion on the test server are counted from FreeTDS's packet log.
 #include "BenchTiming.h"
 #include "changelog/LoggedChange.h"
@@ -233,6 +234,69 @@ void benchConversion(const QTemporaryDir &dir, const QString &prepared)
         undoneToStart ? "yes" : "NO");
 }
 
+// The same students with colliding national codes: every tenth shares the
+// national code of the student listed before it, and every tenth after the
+// fifth takes as national code the code of the student listed before it,
+// so that the conversion deletes rows of codes it then moves others into.
+// The run and its undo from the journal, timed in the same run.
+void benchCollidingConversion(const QTemporaryDir &dir, const QString &prepared)
+{
+    const QString colliding = dir.filePath(QStringLiteral("colliding/Niro12345.sqlite"));
+    QDir().mkpath(QFileInfo(colliding).path());
+    QFile::remove(colliding);
+    QFile::copy(prepared, colliding);
+    int collisions = 0;
+    {
+        auto connection = SchoolConnection::openFile(colliding);
+        WorkingContext context;
+        detectContext(*connection, context);
+        const std::vector<ConversionPair> pairs = listConversions(*connection, context);
+        db::Transaction transaction(connection->db());
+        auto update = connection->prepare(
+            QStringLiteral("UPDATE dbo.Students SET NationalCode = ? WHERE StudentCode = ?"));
+        for (size_t i = 1; i < pairs.size(); ++i) {
+            if (i % 10 != 0 && i % 10 != 5)
+                continue;
+            update->reset();
+            update->bindAll(i % 10 == 0 ? pairs[i - 1].nationalCode : pairs[i - 1].studentCode,
+                pairs[i].studentCode.toLongLong());
+            update->exec();
+            ++collisions;
+        }
+        transaction.commit();
+    }
+    const QString start = fingerprint(colliding);
+    std::vector<double> run, undo;
+    bool undoneToStart = true;
+    const QString copy = dir.filePath(QStringLiteral("colliding/copy/Niro12345.sqlite"));
+    QDir().mkpath(QFileInfo(copy).path());
+    for (int r = 0; r < kRuns; ++r) {
+        QFile::remove(copy);
+        QFile::copy(colliding, copy);
+        auto connection = SchoolConnection::openFile(copy);
+        WorkingContext context;
+        detectContext(*connection, context);
+        ChangeLog log(dir.filePath(QStringLiteral("log-colliding-%1").arg(r)));
+        std::int64_t entry = 0;
+        auto t = Clock::now();
+        const ConversionResult result = convertLogged(*connection, context, log, false, &entry);
+        run.push_back(seconds(t));
+        if (!result.error.isEmpty())
+            qFatal("colliding conversion: %s", qPrintable(result.error));
+        t = Clock::now();
+        runUndo(*connection, entry, false, log);
+        undo.push_back(seconds(t));
+        undoneToStart = undoneToStart && fingerprint(copy) == start;
+    }
+    std::printf("national codes with %d colliding students of %d, median of %d runs:
+                ", collisions, kConverted,
+        kRuns);
+    std::printf("  %-40s %8.3f s\n", "sabt conversion (journal)", median(run));
+    std::printf("  %-40s %8.3f s\n", "undo of the conversion", median(undo));
+    std::printf("  ratio undo / conversion: %.2f; every table as before: %s\n", median(undo) / median(run),
+        undoneToStart ? "yes" : "NO");
+}
+
 void benchMerge(const QTemporaryDir &dir, const QString &path)
 {
     ChangeLog log(dir.filePath(QStringLiteral("log-merge")));
@@ -367,6 +431,7 @@ int main(int argc, char **argv)
     const QString prepared = dir.filePath(QStringLiteral("Niro12345.sqlite"));
     keepConversions(prepared);
     benchConversion(dir, prepared);
+    benchCollidingConversion(dir, prepared);
     benchMerge(dir, prepared);
     benchServer();
     return 0;

@@ -2,6 +2,8 @@
 
 #include "ChangeRecord.h"
 
+#include <QJsonObject>
+
 #include <vector>
 
 namespace sabt {
@@ -23,6 +25,12 @@ public:
     // anything is committed; the transaction's owner rolls it back. When the
     // commit fails, the transaction is rolled back and the error thrown on.
     virtual void commit(db::Transaction &transaction, const std::vector<TableRows> &rows) = 0;
+
+    // What a run that commits in parts will have committed once its next
+    // part commits ("converted": students, "stored": photos, ...): the
+    // journal keeps it with the part, so that a run whose program stops
+    // still tells what it committed.
+    virtual void setCommitted(const QJsonObject &committed) { (void)committed; }
 };
 
 } // namespace sabt

@@ -1,19 +1,17 @@
 #include "ChangeJournal.h"
 
-#include "JournalCells.h"
-#include "ProcessAlive.h"
+#include "JournalBlockCodec.h"
+#include "JournalSettle.h"
 #include "db/Error.h"
 #include "db/SqliteConnection.h"
 
-#include <QCborArray>
-#include <QCborValue>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSysInfo>
-#include <algorithm>
+#include <map>
 
 namespace sabt {
 
@@ -29,42 +27,27 @@ const char *const schema[] = {
     " part integer not null, position integer not null, table_name text not null, kind text not null,"
     " columns text not null, key_columns text not null, code_column text not null,"
     " row_count integer not null, cells blob not null, digests blob not null,"
-    " emptied integer not null default 0, primary key (change, part, position))",
+    " emptied integer not null default 0, digest blob, primary key (change, part, position))",
+    "create table if not exists change_parts (change integer not null references changes (id),"
+    " part integer not null, blocks integer not null, rows integer not null, digest blob not null,"
+    " tables text not null, committed text not null, primary key (change, part))",
 };
 
-// A journal written before moved rows said whether they emptied their code
-// gains the column; its moves count as not emptying.
-const char *const emptiedColumn = "alter table change_blocks add column emptied integer not null default 0";
+// Columns a journal of an earlier sabt lacks: its moves count as not
+// emptying their code, and its blocks have no digest of their own.
+const std::pair<const char *, const char *> addedColumns[] = {
+    { "emptied", "alter table change_blocks add column emptied integer not null default 0" },
+    { "digest", "alter table change_blocks add column digest blob" },
+};
 
-QString kindName(TableRows::Kind kind)
+QString compact(const QJsonObject &object)
 {
-    switch (kind) {
-    case TableRows::Kind::Deleted:
-        return QStringLiteral("deleted");
-    case TableRows::Kind::Moved:
-        return QStringLiteral("moved");
-    case TableRows::Kind::Overwritten:
-        return QStringLiteral("overwritten");
-    case TableRows::Kind::Added:
-        return QStringLiteral("added");
-    }
-    return QString();
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-TableRows::Kind kindOf(const QString &name)
+QString compact(const QJsonArray &array)
 {
-    for (auto kind : { TableRows::Kind::Moved, TableRows::Kind::Overwritten, TableRows::Kind::Added }) {
-        if (kindName(kind) == name)
-            return kind;
-    }
-    return TableRows::Kind::Deleted;
-}
-
-QString compact(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 QJsonDocument parsed(const QString &text)
@@ -72,116 +55,16 @@ QJsonDocument parsed(const QString &text)
     return QJsonDocument::fromJson(text.toUtf8());
 }
 
-QStringList names(const QString &json)
-{
-    QStringList list;
-    for (const QJsonValue &name : parsed(json).array())
-        list << name.toString();
-    return list;
-}
-
-QJsonArray tablesJson(const std::vector<TableChange> &tables)
-{
-    QJsonArray array;
-    for (const TableChange &change : tables) {
-        QJsonObject object { { QStringLiteral("table"), change.table },
-            { QStringLiteral("deleted"), qint64(change.deleted) },
-            { QStringLiteral("moved"), qint64(change.moved) },
-            { QStringLiteral("written"), qint64(change.written) } };
-        if (change.refused)
-            object.insert(QStringLiteral("refused"), qint64(*change.refused));
-        array.append(object);
-    }
-    return array;
-}
-
-std::vector<TableChange> tablesOf(const QString &json)
-{
-    std::vector<TableChange> tables;
-    for (const QJsonValue &value : parsed(json).array()) {
-        const QJsonObject object = value.toObject();
-        TableChange change { object.value(QStringLiteral("table")).toString(),
-            object.value(QStringLiteral("deleted")).toInteger(),
-            object.value(QStringLiteral("moved")).toInteger(),
-            object.value(QStringLiteral("written")).toInteger() };
-        if (object.contains(QStringLiteral("refused")))
-            change.refused = object.value(QStringLiteral("refused")).toInteger();
-        tables.push_back(change);
-    }
-    return tables;
-}
-
-int indexOf(const QStringList &columns, const QString &name)
-{
-    for (int i = 0; i < columns.size(); ++i) {
-        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-// What the journal keeps of one block, and the digests of its rows as the
-// change left them.
-struct Encoded {
-    QStringList columns;
-    QCborArray cells;
-    QByteArray digests;
-};
-
-Encoded encode(const TableRows &rows)
-{
-    Encoded encoded { rows.columns, {}, {} };
-    const RowDigest digest(rows.columns);
-    switch (rows.kind) {
-    case TableRows::Kind::Deleted:
-        for (const auto &row : rows.rows)
-            encoded.cells.append(cborRow(row));
-        break;
-    case TableRows::Kind::Moved: {
-        const int code = indexOf(rows.columns, rows.codeColumn);
-        std::vector<int> keys;
-        for (const QString &key : rows.keyColumns)
-            keys.push_back(indexOf(rows.columns, key));
-        for (size_t r = 0; r < rows.rows.size(); ++r) {
-            std::vector<QVariant> after = rows.rows[r];
-            const QVariant from = after.at(size_t(code));
-            after[size_t(code)] = QVariant::fromValue<qint64>(rows.movedTo.at(r));
-            std::vector<QVariant> kept;
-            for (int key : keys)
-                kept.push_back(after.at(size_t(key)));
-            kept.push_back(from);
-            kept.push_back(after[size_t(code)]);
-            encoded.cells.append(cborRow(kept));
-            encoded.digests += digest(after);
-        }
-        break;
-    }
-    case TableRows::Kind::Overwritten:
-        for (size_t r = 0; r < rows.rows.size(); ++r) {
-            encoded.cells.append(cborRow(rows.rows[r]));
-            encoded.digests += digest(rows.written.at(r));
-        }
-        break;
-    case TableRows::Kind::Added: {
-        std::vector<int> keys;
-        for (const QString &key : rows.keyColumns)
-            keys.push_back(indexOf(rows.columns, key));
-        for (const auto &row : rows.rows) {
-            std::vector<QVariant> kept;
-            for (int key : keys)
-                kept.push_back(row.at(size_t(key)));
-            encoded.cells.append(cborRow(kept));
-            encoded.digests += digest(row);
-        }
-        break;
-    }
-    }
-    return encoded;
-}
-
 QString cannotWrite(const QString &path, const QString &why)
 {
     return QStringLiteral("دفتر تغييرات «%1» نوشته نشد: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+QString damagedEntry(std::int64_t entry, const QString &path, const QString &what)
+{
+    return QStringLiteral("سابقه تغيير %1 در دفتر تغييرات «%2» آسيب ديده است (%3)؛ چيزي تغيير نكرد.")
+        .arg(entry)
+        .arg(QDir::toNativeSeparators(path), what);
 }
 
 // SQLite gives a new database file the mode of the process's umask; one made
@@ -214,21 +97,15 @@ QString outcomeName(ChangeRecord::Outcome outcome)
     return QString();
 }
 
-} // namespace
+// What one part recorded of itself, or what its blocks hold.
+struct PartSeal {
+    std::int64_t blocks = 0;
+    std::int64_t rows = 0;
+    QByteArray digest;
+    std::vector<QByteArray> blockDigests;
+};
 
-QJsonObject JournalEntry::toJson() const
-{
-    QJsonObject object { { QStringLiteral("id"), qint64(id) }, { QStringLiteral("time"), time },
-        { QStringLiteral("user"), user }, { QStringLiteral("server"), server },
-        { QStringLiteral("database"), database }, { QStringLiteral("operation"), operation },
-        { QStringLiteral("inputs"), inputs }, { QStringLiteral("tables"), tablesJson(tables) },
-        { QStringLiteral("outcome"), state }, { QStringLiteral("rowsKept"), qint64(rowsKept) } };
-    if (!error.isEmpty())
-        object.insert(QStringLiteral("error"), error);
-    if (!committed.isEmpty())
-        object.insert(QStringLiteral("committed"), committed);
-    return object;
-}
+} // namespace
 
 ChangeJournal::ChangeJournal(const QString &path)
     : m_path(path)
@@ -241,12 +118,15 @@ ChangeJournal::ChangeJournal(const QString &path)
         m_connection->execute(QStringLiteral("pragma journal_mode = wal"));
         for (const char *statement : schema)
             m_connection->execute(QString::fromLatin1(statement));
-        auto emptied = m_connection->prepare(
-            QStringLiteral("select count(*) from pragma_table_info('change_blocks') where name = 'emptied'"));
-        const bool hasEmptied = emptied->next() && emptied->int64(0) > 0;
-        emptied.reset();
-        if (!hasEmptied)
-            m_connection->execute(QString::fromLatin1(emptiedColumn));
+        for (const auto &[name, alter] : addedColumns) {
+            auto has = m_connection->prepare(
+                QStringLiteral("select count(*) from pragma_table_info('change_blocks') where name = ?"));
+            has->bindAll(QString::fromLatin1(name));
+            const bool present = has->next() && has->int64(0) > 0;
+            has.reset();
+            if (!present)
+                m_connection->execute(QString::fromLatin1(alter));
+        }
     } catch (const Error &error) {
         if (error.message().startsWith(QStringLiteral("دفتر تغييرات")))
             throw;
@@ -282,29 +162,55 @@ std::int64_t ChangeJournal::begin(const ChangeRecord &stamp, const QString &time
     }
 }
 
-void ChangeJournal::writePart(std::int64_t entry, std::int64_t part, const std::vector<TableRows> &rows)
+void ChangeJournal::writePart(
+    std::int64_t entry, std::int64_t part, const std::vector<TableRows> &rows, const QJsonObject &committed)
 {
     try {
         setSynchronous(true);
         db::Transaction transaction(*m_connection);
+        // The rows per table and what was committed up to this part: those
+        // of the part before, with this part's.
+        std::vector<TableChange> tables;
+        QJsonObject committedNow = committed;
+        {
+            auto before = m_connection->prepare(QStringLiteral(
+                "select tables, committed from change_parts where change = ? order by part desc limit 1"));
+            before->bindAll(entry);
+            if (before->next()) {
+                tables = tablesOf(parsed(before->text(0)).array());
+                if (committedNow.isEmpty())
+                    committedNow = parsed(before->text(1)).object();
+            }
+        }
+        addBlockCounts(tables, rows);
+
         auto insert = m_connection->prepare(
             QStringLiteral("insert into change_blocks (change, part, position, table_name, kind, columns,"
-                           " key_columns, code_column, emptied, row_count, cells, digests)"
-                           " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                           " key_columns, code_column, emptied, row_count, cells, digests, digest)"
+                           " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         std::int64_t position = 0;
+        std::int64_t rowCount = 0;
+        std::vector<QByteArray> digests;
         for (const TableRows &block : rows) {
             if (block.rows.empty())
                 continue;
-            const Encoded encoded = encode(block);
+            const StoredBlock stored = encodeBlock(part, ++position, block);
             insert->reset();
-            insert->bindAll(entry, part, ++position, block.table, kindName(block.kind),
-                compact(QJsonArray::fromStringList(encoded.columns)),
-                compact(QJsonArray::fromStringList(block.keyColumns)), block.codeColumn,
-                std::int64_t(block.emptiedCode ? 1 : 0), std::int64_t(block.rows.size()),
-                encoded.cells.toCborValue().toCbor(), encoded.digests);
+            insert->bindAll(entry, part, stored.position, stored.table, stored.kind, stored.columns,
+                stored.keyColumns, stored.codeColumn, std::int64_t(stored.emptied ? 1 : 0), stored.rowCount,
+                stored.cells, stored.digests, stored.digest);
             insert->exec();
+            rowCount += stored.rowCount;
+            digests.push_back(stored.digest);
         }
         insert.reset();
+        auto seal = m_connection->prepare(
+            QStringLiteral("insert into change_parts (change, part, blocks, rows, digest, tables, committed)"
+                           " values (?, ?, ?, ?, ?, ?, ?)"));
+        seal->bindAll(entry, part, position, rowCount, partDigest(digests), compact(tablesJson(tables)),
+            compact(committedNow));
+        seal->exec();
+        seal.reset();
         auto pending = m_connection->prepare(
             QStringLiteral("update changes set pending = ?, state = 'pending' where id = ?"));
         pending->bindAll(part, entry);
@@ -319,8 +225,12 @@ void ChangeJournal::writePart(std::int64_t entry, std::int64_t part, const std::
 void ChangeJournal::partCommitted(std::int64_t entry, std::int64_t part)
 {
     setSynchronous(false);
-    auto update = m_connection->prepare(
-        QStringLiteral("update changes set parts = ?, pending = null, state = 'running' where id = ?"));
+    auto update = m_connection->prepare(QStringLiteral(
+        "update changes set parts = ?1, pending = null, state = 'running',"
+        " tables = coalesce((select tables from change_parts where change = ?2 and part = ?1), tables),"
+        " committed = coalesce((select committed from change_parts where change = ?2 and part = ?1), "
+        "committed)"
+        " where id = ?2"));
     update->bindAll(part, entry);
     update->exec();
 }
@@ -329,11 +239,12 @@ void ChangeJournal::partRolledBack(std::int64_t entry, std::int64_t part)
 {
     setSynchronous(false);
     db::Transaction transaction(*m_connection);
-    auto drop
-        = m_connection->prepare(QStringLiteral("delete from change_blocks where change = ? and part = ?"));
-    drop->bindAll(entry, part);
-    drop->exec();
-    drop.reset();
+    for (const char *table : { "change_blocks", "change_parts" }) {
+        auto drop = m_connection->prepare(
+            QStringLiteral("delete from %1 where change = ? and part = ?").arg(QLatin1StringView(table)));
+        drop->bindAll(entry, part);
+        drop->exec();
+    }
     auto update = m_connection->prepare(
         QStringLiteral("update changes set pending = null, state = 'running' where id = ?"));
     update->bindAll(entry);
@@ -363,52 +274,15 @@ void ChangeJournal::finish(std::int64_t entry, const ChangeRecord &record)
     update->exec();
 }
 
-void ChangeJournal::settle()
-{
-    std::vector<std::int64_t> unknown;
-    std::vector<std::int64_t> stopped;
-    {
-        auto open = m_connection->prepare(QStringLiteral(
-            "select id, host, pid, pending from changes where state in ('pending', 'running')"));
-        while (open->next()) {
-            if (open->text(1) != QSysInfo::machineHostName() || processAlive(open->int64(2)))
-                continue;
-            (open->isNull(3) ? stopped : unknown).push_back(open->int64(0));
-        }
-    }
-    if (unknown.empty() && stopped.empty())
-        return;
-    setSynchronous(false);
-    db::Transaction transaction(*m_connection);
-    auto markUnknown
-        = m_connection->prepare(QStringLiteral("update changes set state = 'unknown' where id = ?"));
-    for (std::int64_t id : unknown) {
-        markUnknown->reset();
-        markUnknown->bindAll(id);
-        markUnknown->exec();
-    }
-    markUnknown.reset();
-    auto markStopped = m_connection->prepare(
-        QStringLiteral("update changes set state = 'failed', error = ? where id = ?"));
-    for (std::int64_t id : stopped) {
-        markStopped->reset();
-        markStopped->bindAll(QStringLiteral("برنامه پيش از پايان كار بسته شد."), id);
-        markStopped->exec();
-    }
-    markStopped.reset();
-    transaction.commit();
-}
-
 std::vector<JournalEntry> ChangeJournal::entries()
 {
-    settle();
+    settleStopped(*m_connection);
     std::vector<JournalEntry> list;
-    auto query
-        = m_connection->prepare(QStringLiteral("select c.id, c.time, c.user, c.server, c.database, "
-                                               "c.operation, c.inputs, c.state, c.error, c.tables,"
-                                               " c.committed, c.parts, (select coalesce(sum(row_count), 0) "
-                                               "from change_blocks b where b.change = c.id)"
-                                               " from changes c order by c.id"));
+    auto query = m_connection->prepare(
+        QStringLiteral("select c.id, c.time, c.user, c.server, c.database, c.operation, c.inputs, c.state,"
+                       " c.error, c.tables, c.committed, c.parts,"
+                       " (select coalesce(sum(row_count), 0) from change_blocks b where b.change = c.id)"
+                       " from changes c order by c.id"));
     while (query->next()) {
         JournalEntry entry;
         entry.id = query->int64(0);
@@ -420,7 +294,7 @@ std::vector<JournalEntry> ChangeJournal::entries()
         entry.inputs = parsed(query->text(6)).object();
         entry.state = query->text(7);
         entry.error = query->text(8);
-        entry.tables = tablesOf(query->text(9));
+        entry.tables = tablesOf(parsed(query->text(9)).array());
         entry.committed = parsed(query->text(10)).object();
         entry.parts = query->int64(11);
         entry.rowsKept = query->int64(12);
@@ -431,32 +305,94 @@ std::vector<JournalEntry> ChangeJournal::entries()
 
 std::vector<JournalBlock> ChangeJournal::blocks(std::int64_t entry)
 {
-    auto query = m_connection->prepare(
-        QStringLiteral("select part, table_name, kind, columns, key_columns, code_column, cells, digests,"
-                       " emptied from change_blocks where change = ? order by part, position"));
-    query->bindAll(entry);
-    std::vector<JournalBlock> list;
-    while (query->next()) {
-        JournalBlock block;
-        block.part = query->int64(0);
-        block.table = query->text(1);
-        block.kind = kindOf(query->text(2));
-        block.columns = names(query->text(3));
-        block.keyColumns = names(query->text(4));
-        block.codeColumn = query->text(5);
-        block.emptiedCode = query->int64(8) != 0;
-        for (const QCborValue &row : QCborValue::fromCbor(query->bytes(6)).toArray()) {
-            std::vector<QVariant> values;
-            for (const QCborValue &cell : row.toArray())
-                values.push_back(variantOf(cell));
-            block.rows.push_back(std::move(values));
+    return readBlocks(entry, false);
+}
+
+std::vector<JournalBlock> ChangeJournal::verifiedBlocks(std::int64_t entry)
+{
+    return readBlocks(entry, true);
+}
+
+std::vector<JournalBlock> ChangeJournal::readBlocks(std::int64_t entry, bool verify)
+{
+    // Nothing read from the file reaches the user but as "damaged".
+    try {
+        std::map<std::int64_t, PartSeal> seals;
+        if (verify) {
+            auto parts = m_connection->prepare(
+                QStringLiteral("select part, blocks, rows, digest from change_parts where change = ?"));
+            parts->bindAll(entry);
+            while (parts->next())
+                seals[parts->int64(0)] = { parts->int64(1), parts->int64(2), parts->bytes(3), {} };
         }
-        const QByteArray digests = query->bytes(7);
-        for (qsizetype at = 0; at + 8 <= digests.size(); at += 8)
-            block.digests.push_back(digests.mid(at, 8));
-        list.push_back(std::move(block));
+        auto query = m_connection->prepare(QStringLiteral(
+            "select part, position, table_name, kind, columns, key_columns, code_column, emptied, row_count,"
+            " cells, digests, digest from change_blocks where change = ? order by part, position"));
+        query->bindAll(entry);
+        std::vector<JournalBlock> list;
+        std::map<std::int64_t, PartSeal> found;
+        while (query->next()) {
+            StoredBlock stored;
+            stored.part = query->int64(0);
+            stored.position = query->int64(1);
+            stored.table = query->text(2);
+            stored.kind = query->text(3);
+            stored.columns = query->text(4);
+            stored.keyColumns = query->text(5);
+            stored.codeColumn = query->text(6);
+            stored.emptied = query->int64(7) != 0;
+            stored.rowCount = query->int64(8);
+            stored.cells = query->bytes(9);
+            stored.digests = query->bytes(10);
+            stored.digest = query->bytes(11);
+            try {
+                list.push_back(decodeBlock(stored));
+            } catch (const JournalDamage &damage) {
+                throw Error(damagedEntry(entry, m_path,
+                    QStringLiteral("بخش %1، قطعه %2: %3")
+                        .arg(stored.part)
+                        .arg(stored.position)
+                        .arg(damage.what)));
+            }
+            PartSeal &part = found[stored.part];
+            ++part.blocks;
+            part.rows += stored.rowCount;
+            part.blockDigests.push_back(stored.digest);
+        }
+        // A journal of an earlier sabt has no parts recorded; one that has
+        // them must hold every part's blocks, and only those.
+        if (verify && !seals.empty()) {
+            std::vector<std::int64_t> parts;
+            for (const auto &[part, seal] : seals)
+                parts.push_back(part);
+            for (const auto &[part, seal] : found) {
+                if (!seals.count(part))
+                    parts.push_back(part);
+            }
+            for (const std::int64_t part : parts) {
+                const PartSeal &seal = seals[part];
+                const PartSeal &there = found[part];
+                if (seal.blocks != there.blocks || seal.rows != there.rows)
+                    throw Error(damagedEntry(entry, m_path,
+                        QStringLiteral("بخش %1: %2 قطعه و %3 رديف به جاي %4 قطعه و %5 رديف")
+                            .arg(part)
+                            .arg(there.blocks)
+                            .arg(there.rows)
+                            .arg(seal.blocks)
+                            .arg(seal.rows)));
+                if (partDigest(there.blockDigests) != seal.digest)
+                    throw Error(damagedEntry(entry, m_path,
+                        QStringLiteral(
+                            "بخش %1: چكيده بخش با قطعه‌هايش نمي‌خواند")
+                            .arg(part)));
+            }
+        }
+        return list;
+    } catch (const Error &) {
+        throw;
+    } catch (const std::exception &) {
+        throw Error(damagedEntry(entry, m_path, QStringLiteral("خوانده نشد")));
     }
-    return list;
 }
 
 } // namespace sabt

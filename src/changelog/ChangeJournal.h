@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChangeRecord.h"
+#include "JournalEntry.h"
 #include "RowDigest.h"
 
 #include <QJsonObject>
@@ -15,60 +16,22 @@ namespace db {
 class SqliteConnection;
 }
 
-// A change as the journal keeps it: its log line and its state.
-struct JournalEntry {
-    std::int64_t id = 0;
-    QString time; // UTC, ISO 8601 with milliseconds
-    QString user;
-    QString server;
-    QString database;
-    QString operation;
-    QJsonObject inputs;
-    // pending (a part written and its commit not yet known), running (parts
-    // committed, more to come), done, failed, cancelled, previewed, unknown.
-    QString state;
-    QString error;
-    std::vector<TableChange> tables;
-    QJsonObject committed;
-    std::int64_t parts = 0; // parts committed
-    std::int64_t rowsKept = 0;
-
-    // As sabt log --json prints it: id, time, user, server, database,
-    // operation, inputs, tables, outcome (the state), rowsKept, and error and
-    // committed when there are any.
-    QJsonObject toJson() const;
-};
-
-// Rows of one table as the journal keeps them. Deleted rows keep every
-// column. Moved rows keep only what finds them again: the key columns'
-// values, then the old code, then the new one; columns names every column of
-// the table, for the digest. Overwritten rows keep the key columns and the
-// old values (every column); added rows their key columns. Every row but a deleted one has
-// a digest of itself as the change left it (rowDigest()).
-struct JournalBlock {
-    std::int64_t part = 0;
-    QString table;
-    TableRows::Kind kind = TableRows::Kind::Deleted;
-    QStringList columns;
-    QStringList keyColumns;
-    QString codeColumn;
-    bool emptiedCode = false; // see TableRows
-    std::vector<std::vector<QVariant>> rows;
-    std::vector<QByteArray> digests;
-};
-
 // The journal: a SQLite file (WAL) in the user's data folder holding every
 // change sabt made or tried, and what each deleted, moved, overwrote or
 // added, so that none is lost for good.
 //
 //   changes (id, time, user, host, pid, server, database, operation, inputs,
 //            state, error, tables, committed, parts, pending)
+//   change_parts (change, part, blocks, rows, digest, tables, committed)
 //   change_blocks (change, part, position, table_name, kind, columns,
-//                  key_columns, code_column, emptied, cells, digests)
+//                  key_columns, code_column, emptied, row_count, cells,
+//                  digests, digest)
 //
 // A change is written before its database commits: writePart() is on disk
 // (synchronous FULL) when it returns, and only then may the database commit.
-// cells is CBOR: an array of rows, each an array of values.
+// Each part records how many blocks and rows it holds and a digest of its
+// blocks, and each block a digest of itself (JournalBlockCodec), so that a
+// damaged entry is found before an undo writes anything from it.
 class ChangeJournal {
 public:
     // Opens the journal file, creating it readable by the user only. Throws
@@ -81,8 +44,11 @@ public:
     // Adds an entry for the stamp (operation, server, database, inputs) in
     // state running and returns its id.
     std::int64_t begin(const ChangeRecord &stamp, const QString &time, const QString &user);
-    // Keeps the part's rows under the entry, marked pending, durably.
-    void writePart(std::int64_t entry, std::int64_t part, const std::vector<TableRows> &rows);
+    // Keeps the part's rows under the entry, marked pending, durably, with
+    // the rows per table and what the run will have committed once the part
+    // commits (committed; empty keeps what the part before said).
+    void writePart(std::int64_t entry, std::int64_t part, const std::vector<TableRows> &rows,
+        const QJsonObject &committed = {});
     // The database committed the pending part.
     void partCommitted(std::int64_t entry, std::int64_t part);
     // The database did not commit it: its rows are dropped.
@@ -93,15 +59,19 @@ public:
     void finish(std::int64_t entry, const ChangeRecord &record);
 
     // Every entry, oldest first, after settling those whose program stopped
-    // without finishing them: a pending part makes the entry unknown; parts
-    // all committed make it failed, with what it committed.
+    // without finishing them (settleStopped()).
     std::vector<JournalEntry> entries();
+    // What an entry keeps, block by block in the order written. Throws
+    // sabt::Error naming the journal when a block is damaged.
     std::vector<JournalBlock> blocks(std::int64_t entry);
+    // blocks(), and the entry's parts checked against what each part
+    // recorded of itself (its blocks, rows and digest): what an undo reads.
+    std::vector<JournalBlock> verifiedBlocks(std::int64_t entry);
 
     const QString &path() const { return m_path; }
 
 private:
-    void settle();
+    std::vector<JournalBlock> readBlocks(std::int64_t entry, bool verify);
     void setSynchronous(bool full);
 
     QString m_path;

@@ -51,4 +51,11 @@ std::vector<JournalBlock> ChangeLog::blocks(std::int64_t entry) const
     return ChangeJournal(journalPath()).blocks(entry);
 }
 
+std::vector<JournalBlock> ChangeLog::verifiedBlocks(std::int64_t entry) const
+{
+    if (!QFileInfo::exists(journalPath()))
+        return {};
+    return ChangeJournal(journalPath()).verifiedBlocks(entry);
+}
+
 } // namespace sabt

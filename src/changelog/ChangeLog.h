@@ -30,6 +30,8 @@ public:
     std::vector<JournalEntry> entries() const;
     // What an entry keeps, table by table in the order it was written.
     std::vector<JournalBlock> blocks(std::int64_t entry) const;
+    // The blocks, the entry checked whole first (ChangeJournal::verifiedBlocks()).
+    std::vector<JournalBlock> verifiedBlocks(std::int64_t entry) const;
 
     const QString &folder() const { return m_folder; }
     QString journalPath() const;

@@ -12,24 +12,29 @@ template <typename T> void append(std::vector<T> &into, std::vector<T> &from)
     std::move(from.begin(), from.end(), std::back_inserter(into));
 }
 
+// Rows that one block can hold: the same table, kind and columns, found
+// again the same way.
+bool sameBlock(const TableRows &block, const TableRows &rows)
+{
+    return block.table == rows.table && block.kind == rows.kind && block.columns == rows.columns
+        && block.keyColumns == rows.keyColumns && block.codeColumn == rows.codeColumn
+        && block.emptiedCode == rows.emptiedCode;
+}
+
 } // namespace
 
 void addRows(std::vector<TableRows> &into, TableRows rows)
 {
     if (rows.rows.empty())
         return;
-    auto same = std::find_if(into.begin(), into.end(), [&rows](const TableRows &block) {
-        return block.table == rows.table && block.kind == rows.kind && block.columns == rows.columns
-            && block.keyColumns == rows.keyColumns && block.codeColumn == rows.codeColumn
-            && block.emptiedCode == rows.emptiedCode;
-    });
-    if (same == into.end()) {
+    if (into.empty() || !sameBlock(into.back(), rows)) {
         into.push_back(std::move(rows));
         return;
     }
-    append(same->rows, rows.rows);
-    append(same->movedTo, rows.movedTo);
-    append(same->written, rows.written);
+    TableRows &last = into.back();
+    append(last.rows, rows.rows);
+    append(last.movedTo, rows.movedTo);
+    append(last.written, rows.written);
 }
 
 void addCounts(std::vector<TableChange> &into, const TableChange &change)

@@ -78,10 +78,14 @@ struct ChangeRecord {
     // What a run that commits in parts had committed when it stopped
     // ("converted": students, "stored": photos, ...).
     QJsonObject committed;
+    // What the user should know of a run that did its work (an undo that
+    // left alone a part the database never had).
+    QStringList notes;
 };
 
-// Adds the rows to the record's, joined with a block of the same table and
-// kind when there is one.
+// Adds the rows after the record's, joined with its last block when that
+// block is of the same table and kind: the blocks stay in the order the
+// change wrote them, which an undo walks backwards.
 void addRows(std::vector<TableRows> &into, TableRows rows);
 // Adds a table's counts to the record's, summed with the same table's.
 void addCounts(std::vector<TableChange> &into, const TableChange &change);

@@ -22,6 +22,12 @@ std::function<void()> &beforeCommitHook()
     return hook;
 }
 
+std::function<void()> &afterCommitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 QString osUser()
 {
     for (const char *name : { "USER", "USERNAME", "LOGNAME" }) {
@@ -53,7 +59,7 @@ public:
             return;
         }
         const std::int64_t part = m_parts + 1;
-        m_journal.writePart(m_entry, part, rows);
+        m_journal.writePart(m_entry, part, rows, m_committed);
         try {
             if (beforeCommitHook())
                 beforeCommitHook()();
@@ -68,7 +74,11 @@ public:
         } catch (const std::exception &error) {
             m_problem = errorText(error);
         }
+        if (afterCommitHook())
+            afterCommitHook()();
     }
+
+    void setCommitted(const QJsonObject &committed) override { m_committed = committed; }
 
     const std::optional<QString> &problem() const { return m_problem; }
 
@@ -97,6 +107,7 @@ private:
     ChangeJournal &m_journal;
     std::int64_t m_entry;
     std::int64_t m_parts = 0;
+    QJsonObject m_committed;
     std::optional<QString> m_problem;
 };
 
@@ -105,6 +116,11 @@ private:
 void setBeforeCommitHook(std::function<void()> hook)
 {
     beforeCommitHook() = std::move(hook);
+}
+
+void setAfterCommitHook(std::function<void()> hook)
+{
+    afterCommitHook() = std::move(hook);
 }
 
 LoggedChange runLoggedChange(SchoolConnection &connection, const QString &operation,

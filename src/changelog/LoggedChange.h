@@ -39,5 +39,8 @@ LoggedChange runLoggedChange(SchoolConnection &connection, const QString &operat
 // For tests: called after a part's rows are in the journal and before the
 // database commits them (to stop the process there, or fail the commit).
 void setBeforeCommitHook(std::function<void()> hook);
+// For tests: called after the database committed a part and the journal
+// learned it.
+void setAfterCommitHook(std::function<void()> hook);
 
 } // namespace sabt

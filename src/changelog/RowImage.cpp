@@ -4,6 +4,8 @@
 #include "db/Connection.h"
 #include "schooldb/Dialect.h"
 
+#include <utility>
+
 namespace sabt {
 
 RowImage::RowImage(db::Connection &db, const Dialect &dialect, const QString &table, const QString &name,
@@ -17,10 +19,6 @@ RowImage::RowImage(db::Connection &db, const Dialect &dialect, const QString &ta
     const QString where = QStringLiteral(" WHERE ") + condition.join(QStringLiteral(" AND "));
     m_lockedRead = db.prepare(QStringLiteral("SELECT * FROM ") + table + dialect.lockedRead() + where);
     m_read = db.prepare(QStringLiteral("SELECT * FROM ") + table + where);
-    m_overwritten = TableRows(name, {}, {}, TableRows::Kind::Overwritten);
-    m_overwritten.keyColumns = keyColumns;
-    m_added = TableRows(name, {}, {}, TableRows::Kind::Added);
-    m_added.keyColumns = keyColumns;
 }
 
 RowImage::~RowImage() = default;
@@ -33,8 +31,8 @@ std::vector<std::vector<QVariant>> RowImage::read(db::Statement &query)
     TableRows rows;
     readRows(query, rows);
     query.reset();
-    if (m_overwritten.columns.isEmpty())
-        m_overwritten.columns = m_added.columns = rows.columns;
+    if (m_columns.isEmpty())
+        m_columns = rows.columns;
     return std::move(rows.rows);
 }
 
@@ -51,25 +49,22 @@ void RowImage::after()
     if (after.size() != 1)
         return;
     if (m_before.empty()) {
-        m_added.rows.push_back(after.front());
+        TableRows added(m_name, m_columns, { std::move(after.front()) }, TableRows::Kind::Added);
+        added.keyColumns = m_keyColumns;
+        addRows(m_rows, std::move(added));
     } else if (m_before.front() != after.front()) {
-        m_overwritten.rows.push_back(std::move(m_before.front()));
-        m_overwritten.written.push_back(std::move(after.front()));
+        TableRows overwritten(
+            m_name, m_columns, { std::move(m_before.front()) }, TableRows::Kind::Overwritten);
+        overwritten.keyColumns = m_keyColumns;
+        overwritten.written.push_back(std::move(after.front()));
+        addRows(m_rows, std::move(overwritten));
     }
     m_before.clear();
 }
 
 std::vector<TableRows> RowImage::take()
 {
-    std::vector<TableRows> rows;
-    for (TableRows *block : { &m_overwritten, &m_added }) {
-        if (block->rows.empty())
-            continue;
-        rows.push_back(*block);
-        block->rows.clear();
-        block->written.clear();
-    }
-    return rows;
+    return std::exchange(m_rows, {});
 }
 
 } // namespace sabt

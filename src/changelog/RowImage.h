@@ -38,9 +38,10 @@ public:
     void after();
 
     // The columns of the rows read, in the order the table gives them.
-    const QStringList &columns() const { return m_overwritten.columns; }
+    const QStringList &columns() const { return m_columns; }
 
-    // The rows overwritten and added so far, and then none.
+    // The rows overwritten and added so far, in the order they were written
+    // (a row added, then overwritten, is two blocks), and then none.
     std::vector<TableRows> take();
 
 private:
@@ -52,8 +53,8 @@ private:
     std::unique_ptr<db::Statement> m_read;
     std::vector<QVariant> m_key;
     std::vector<std::vector<QVariant>> m_before;
-    TableRows m_overwritten;
-    TableRows m_added;
+    QStringList m_columns;
+    std::vector<TableRows> m_rows;
 };
 
 } // namespace sabt

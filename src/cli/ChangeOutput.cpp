@@ -44,6 +44,8 @@ void print(const ChangeRecord &record, bool preview, bool json, const QJsonObjec
         object.insert(QStringLiteral("operation"), record.operation);
         object.insert(QStringLiteral("preview"), preview);
         object.insert(QStringLiteral("tables"), tables);
+        if (!record.notes.isEmpty())
+            object.insert(QStringLiteral("notes"), QJsonArray::fromStringList(record.notes));
         printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
         return;
     }
@@ -75,6 +77,8 @@ void print(const ChangeRecord &record, bool preview, bool json, const QJsonObjec
     for (const std::int64_t rows : totals)
         total << QString::number(rows);
     line(QStringLiteral("total"), total);
+    for (const QString &note : record.notes)
+        printOut(note);
     if (preview)
         printOut(QStringLiteral("preview: nothing was changed; --yes makes the change"));
 }

@@ -292,6 +292,7 @@ RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Con
                     break;
                 }
                 RestoredTable counts { pair.localTable, pair.destination };
+                gate.setCommitted({ { QStringLiteral("tables"), qint64(result.tables.size() + 1) } });
                 try {
                     if (!TableRestore(school, local, pair, result.log, gate).run(counts, progress)) {
                         result.stopped = true;

@@ -63,6 +63,14 @@ QString batchEnded()
     return QStringLiteral("پاسخ سرور به دستور اصلاح كد ناقص است.");
 }
 
+QString rowsChanged(const QString &table)
+{
+    return QStringLiteral(
+        "رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي تغيير "
+        "نكرد.")
+        .arg(table);
+}
+
 void refuseEqual(const CodePair &pair)
 {
     if (pair.incorrect == pair.correct) {
@@ -130,19 +138,20 @@ StudentCodeTables StudentCodeTables::read(SchoolConnection &connection)
 // another, run in the connection's transaction. The deleting and moving
 // statements hand their rows to two temporary tables per table (OUTPUT
 // deleted.* INTO), which the batch then returns: for each table the rows
-// deleted, then the rows moved, as they were. A table without a row of the
+// deleted, then the rows moved, as they were, then how many rows are left
+// at the incorrect code. A table without a row of the
 // incorrect code is left alone, as on SQLite: no statement changes it, no
 // trigger fires.
-// SQLite: the pairs go into a temporary table (n, i, c), then three
+// SQLite: the pairs go into a temporary table (n, i, c), then four
 // statements per table, prepared once, work on every pair at once: the rows
 // of the incorrect codes in the order of the pairs, each with whether it
-// collides and its pair (a table without one is left at that), the delete
-// and the move.
+// collides and its pair (a table without one is left at that), the delete,
+// the move, and the count of rows left at the incorrect codes.
 struct CodeMerge::Statements {
     std::unique_ptr<db::Statement> batch;
     std::unique_ptr<db::Statement> clearPairs, addPair;
     struct Table {
-        std::unique_ptr<db::Statement> rows, remove, move;
+        std::unique_ptr<db::Statement> rows, remove, move, left;
     };
     std::vector<Table> tables;
 };
@@ -168,7 +177,8 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
                                     "IF EXISTS (SELECT 1 FROM %3 WHERE %4 = @i)\nBEGIN\n"
                                     "DELETE FROM %3 OUTPUT deleted.* INTO %1 WHERE %4 = @i AND %5;\n"
                                     "UPDATE %3 SET %4 = @c OUTPUT deleted.* INTO %2 WHERE %4 = @i;\n"
-                                    "END\nSELECT * FROM %1;\nSELECT * FROM %2;\n")
+                                    "END\nSELECT * FROM %1;\nSELECT * FROM %2;\n"
+                                    "SELECT count(*) AS sabt_left FROM %3 WHERE %4 = @i;\n")
                          .arg(deleted, moved, s.name, s.code, s.collidesWith(QStringLiteral("@c")));
         }
         // Made by one text without parameters, so that they last on the
@@ -199,7 +209,9 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
                 connection.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND %3")
                                        .arg(s.name, ofPairs, s.collidesWith(correctOfRow))),
                 connection.prepare(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4")
-                                       .arg(s.name, s.code, correctOfRow, ofPairs)) });
+                                       .arg(s.name, s.code, correctOfRow, ofPairs)),
+                connection.prepare(
+                    QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(s.name, ofPairs)) });
     }
 }
 
@@ -222,12 +234,19 @@ ChangeRecord CodeMerge::run(const std::vector<CodePair> &pairs, int *merged)
     ChangeRecord record;
     int withRows = 0;
     if (m_connection.dialect().isSqlServer()) {
-        for (const CodePair &pair : pairs) {
-            ChangeRecord one;
-            runBatch(pair, one);
-            withRows += one.tables.empty() ? 0 : 1;
-            addRecord(record, std::move(one));
+        // No code is in two pairs, so no pair's rows meet another's: each
+        // table's rows of every pair go into one block, its deleted rows
+        // before its moved ones, as one set of statements would leave them.
+        std::vector<TableRows> deleted;
+        std::vector<TableRows> moved;
+        for (const StudentCodeTables::Table &table : m_tables.tables) {
+            deleted.emplace_back(table.name);
+            moved.emplace_back(table.name);
         }
+        for (const CodePair &pair : pairs)
+            withRows += runBatch(pair, deleted, moved) ? 1 : 0;
+        for (size_t t = 0; t < m_tables.tables.size(); ++t)
+            addTable(record, m_tables.tables[t], std::move(deleted[t]), std::move(moved[t]));
     } else {
         withRows = runStatements(pairs, record);
     }
@@ -241,7 +260,7 @@ bool CodeMerge::mergesAtOnce() const
     return !m_connection.dialect().isSqlServer();
 }
 
-void CodeMerge::runBatch(const CodePair &pair, ChangeRecord &record)
+bool CodeMerge::runBatch(const CodePair &pair, std::vector<TableRows> &deleted, std::vector<TableRows> &moved)
 {
     db::Statement &q = *m_statements->batch;
     q.reset();
@@ -249,27 +268,34 @@ void CodeMerge::runBatch(const CodePair &pair, ChangeRecord &record)
     bool first = true;
     // Reads the next result set that has columns: the row counts of the
     // batch's other statements may come between them.
-    const auto nextRows = [&](const QString &table) {
-        TableRows rows(table);
+    const auto nextRows = [&](TableRows &rows) {
         for (;;) {
             if (!first && !q.nextResult())
                 throw Error(batchEnded());
             first = false;
-            readRows(q, rows);
+            const std::int64_t count = readRows(q, rows);
             if (q.columnCount() > 0)
-                return rows;
+                return count;
         }
     };
-    for (const StudentCodeTables::Table &table : m_tables.tables) {
-        TableRows deleted = nextRows(table.name);
-        TableRows moved = nextRows(table.name);
-        moved.movedTo.assign(moved.rows.size(), pair.correct.value());
-        addTable(record, table, std::move(deleted), std::move(moved));
+    bool hadRows = false;
+    for (size_t t = 0; t < m_tables.tables.size(); ++t) {
+        hadRows = nextRows(deleted[t]) > 0 || hadRows;
+        const std::int64_t count = nextRows(moved[t]);
+        moved[t].movedTo.resize(moved[t].rows.size(), pair.correct.value());
+        hadRows = count > 0 || hadRows;
+        // What is left at the incorrect code: none, unless a row slipped
+        // past the statements (another session's write between them).
+        TableRows left(m_tables.tables[t].name);
+        nextRows(left);
+        if (left.rows.empty() || left.rows.front().empty() || left.rows.front().front().toLongLong() != 0)
+            throw Error(rowsChanged(m_tables.tables[t].name));
     }
     while (q.nextResult()) {
         while (q.next()) { }
     }
     q.reset();
+    return hadRows;
 }
 
 int CodeMerge::runStatements(const std::vector<CodePair> &pairs, ChangeRecord &record)
@@ -312,12 +338,12 @@ int CodeMerge::runStatements(const std::vector<CodePair> &pairs, ChangeRecord &r
         const std::int64_t removed = s.remove->exec();
         s.move->reset();
         const std::int64_t movedCount = s.move->exec();
-        if (removed != std::int64_t(deleted.rows.size()) || movedCount != std::int64_t(moved.rows.size()))
-            throw Error(QStringLiteral(
-                "رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي "
-                "تغيير "
-                "نكرد.")
-                            .arg(table.name));
+        s.left->reset();
+        const bool noneLeft = s.left->next() && s.left->int64(0) == 0;
+        s.left->reset();
+        if (removed != std::int64_t(deleted.rows.size()) || movedCount != std::int64_t(moved.rows.size())
+            || !noneLeft)
+            throw Error(rowsChanged(table.name));
         addTable(record, table, std::move(deleted), std::move(moved));
     }
     return int(std::count(withRows.begin(), withRows.end(), true));

@@ -74,7 +74,9 @@ public:
     // pair after another, as long as no code is in two pairs (refused).
     // SQLite moves them all with one set of statements per table; SQL
     // Server runs the merge's batch per pair. The record lists each table's
-    // rows in the order of the pairs. merged, when given, counts the pairs
+    // rows in the order of the pairs, table by table, the deleted before the
+    // moved. Either way the merge checks that no row is left at an
+    // incorrect code, and otherwise throws naming the table. merged, when given, counts the pairs
     // that had rows.
     ChangeRecord run(const std::vector<CodePair> &pairs, int *merged = nullptr);
 
@@ -84,7 +86,9 @@ public:
 
 private:
     struct Statements;
-    void runBatch(const CodePair &pair, ChangeRecord &record);
+    // Runs the batch for one pair, adding each table's rows deleted and
+    // moved to that table's; true when the pair had rows.
+    bool runBatch(const CodePair &pair, std::vector<TableRows> &deleted, std::vector<TableRows> &moved);
     int runStatements(const std::vector<CodePair> &pairs, ChangeRecord &record);
 
     SchoolConnection &m_connection;

@@ -14,7 +14,8 @@ namespace sabt {
 namespace {
 
 // How long a batch of merges runs before it is committed.
-constexpr qint64 batchMilliseconds = 1000;
+constexpr qint64 defaultBatchMilliseconds = 1000;
+qint64 batchMilliseconds = defaultBatchMilliseconds;
 
 // At most this many students are merged by one set of statements. The
 // first set is of one student, each next one twice the one before: the first
@@ -73,6 +74,11 @@ std::vector<CodePair> setFrom(const std::vector<ConversionPair> &pairs, size_t f
 
 } // namespace
 
+void setConversionBatchMilliseconds(qint64 milliseconds)
+{
+    batchMilliseconds = milliseconds < 0 ? defaultBatchMilliseconds : milliseconds;
+}
+
 std::vector<ConversionPair> listConversions(SchoolConnection &connection, const WorkingContext &context)
 {
     // The comparison of the code with the national code is made here, as
@@ -125,6 +131,7 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
         if (!transaction)
             return;
         if (!preview) {
+            gate.setCommitted({ { QStringLiteral("converted"), result.converted + batchConverted } });
             gate.commit(*transaction, batch.before);
             batch.before.clear();
         }

@@ -53,4 +53,8 @@ struct ConversionResult {
 ConversionResult convertToNationalCodes(SchoolConnection &connection, const WorkingContext &context,
     ChangeGate &gate, const std::function<bool(int done, int total)> &progress = {}, bool preview = false);
 
+// For tests: how long a batch runs before it is committed (0: each set is a
+// batch of its own); a negative value restores the second.
+void setConversionBatchMilliseconds(qint64 milliseconds);
+
 } // namespace sabt

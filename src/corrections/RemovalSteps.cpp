@@ -121,8 +121,9 @@ void runOneByOne(SchoolConnection &connection, const std::vector<Step> &steps, C
         // The select and the delete run in one transaction, which no other
         // connection can write between; a difference is a fault.
         if (deleted != std::int64_t(rows.rows.size()))
-            throw Error(QStringLiteral("رديف‌هاي جدول %1 در ميان حذف تغيير كرد؛ چيزي حذف "
-                                       "نشد.")
+            throw Error(QStringLiteral(
+                "رديف‌هاي جدول %1 در ميان حذف تغيير كرد؛ چيزي حذف "
+                "نشد.")
                             .arg(step.table));
         addToRecord(record, std::move(rows), deleted);
     }

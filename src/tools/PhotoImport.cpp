@@ -1,15 +1,15 @@
 #include "PhotoImport.h"
 
-#include "photo/DecodeBudget.h"
-#include "photo/PhotoDecoder.h"
-#include "photo/PhotoEncoder.h"
-#include "photo/PhotoFile.h"
 #include "PhotoFolder.h"
 #include "PhotoSummary.h"
 #include "PhotoTable.h"
 #include "changelog/RowImage.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
+#include "photo/DecodeBudget.h"
+#include "photo/PhotoDecoder.h"
+#include "photo/PhotoEncoder.h"
+#include "photo/PhotoFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -266,6 +266,7 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
         if (!transaction)
             return;
         try {
+            gate.setCommitted({ { QStringLiteral("stored"), result.stored + int(batch.size()) } });
             gate.commit(*transaction, image.take());
             result.stored += int(batch.size());
         } catch (const std::exception &error) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "BlockReversal.h"
 #include "changelog/ChangeJournal.h"
 #include "changelog/ChangeRecord.h"
-#include "db/Error.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace sabt {
@@ -11,28 +12,25 @@ namespace sabt {
 class ChangeGate;
 class SchoolConnection;
 
-// An undo that would write over work done since the change: a row the change
-// left is no longer as it left it, or a row now stands where the undo would
-// put one back. The message names the table, the student code and the key.
-class UndoRefused : public Error {
-public:
-    using Error::Error;
+// What a reversal did: its record, and the parts it left alone because the
+// database never had them.
+struct Reversal {
+    ChangeRecord record;
+    std::vector<std::int64_t> reversedParts;
+    std::vector<std::int64_t> skippedParts;
 };
 
-// Reverses a change from its journal blocks, the last written first, in one
-// transaction on the connection:
-// - rows the change deleted are inserted again, every column as it was;
-// - rows it moved to another student code are moved back;
-// - rows it overwrote get their old values back;
-// - rows it added are deleted.
-// Before each block is written, every row of it is checked to be as the
-// change left it (by its digest), and no row may stand where one is put
-// back: otherwise UndoRefused is thrown and the transaction rolls back. The
-// journal's table and column names are taken only when the catalog has
-// them. The undo commits through the gate with what it deleted, moved,
+// Reverses a change from its journal blocks in one transaction on the
+// connection: part by part, the last first, and in each part block by block,
+// the last written first (BlockReversal). A part after the committedParts
+// first, whose commit was never learned, is left alone when the database
+// holds none of its writes; otherwise it is reversed as any other, and a
+// part half there is refused by the first row that is not as the change left
+// it. The undo commits through the gate with what it deleted, moved,
 // overwrote and added, so that it can itself be undone; a preview runs every
-// statement and rolls them back.
-ChangeRecord reverseBlocks(
-    SchoolConnection &connection, const std::vector<JournalBlock> &blocks, ChangeGate &gate, bool preview);
+// statement and rolls them back. When no part is reversed, nothing is
+// committed.
+Reversal reverseBlocks(SchoolConnection &connection, const std::vector<JournalBlock> &blocks,
+    std::int64_t committedParts, ChangeGate &gate, bool preview);
 
 } // namespace sabt

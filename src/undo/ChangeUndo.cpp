@@ -24,8 +24,11 @@ bool hasCommitted(const JournalEntry &entry)
 void requireUndoable(const std::vector<JournalEntry> &entries, const JournalEntry &entry)
 {
     if (entry.state == QLatin1StringView("previewed"))
-        throw Error(QStringLiteral("تغيير %1 پيش‌نمايش بود و چيزي را تغيير نداد؛ چيزي براي برگرداندن "
-                                   "نيست.")
+        throw Error(QStringLiteral(
+            "تغيير %1 پيش‌نمايش بود و چيزي را تغيير نداد؛ چيزي "
+            "براي "
+            "برگرداندن "
+            "نيست.")
                         .arg(entry.id));
     if (!hasCommitted(entry))
         throw Error(
@@ -33,8 +36,10 @@ void requireUndoable(const std::vector<JournalEntry> &entries, const JournalEntr
     if (entry.rowsKept == 0)
         throw Error(QStringLiteral("تغيير %1 رديفي را تغيير نداد؛ چيزي براي برگرداندن نيست.").arg(entry.id));
     if (const std::int64_t undo = undoneBy(entries, entry.id))
-        throw Error(QStringLiteral("تغيير %1 پيش‌تر با تغيير %2 برگردانده شده است؛ چيزي تغيير "
-                                   "نكرد.")
+        throw Error(QStringLiteral(
+            "تغيير %1 پيش‌تر با تغيير %2 برگردانده شده است؛ چيزي "
+            "تغيير "
+            "نكرد.")
                         .arg(entry.id)
                         .arg(undo));
 }
@@ -98,7 +103,17 @@ ChangeRecord undoChange(
                            "چيزي تغيير نكرد.")
                 .arg(entry.id)
                 .arg(entry.database, entry.server, connection.databaseName(), connection.serverName()));
-    ChangeRecord record = reverseBlocks(connection, log.blocks(id), gate, preview);
+    const Reversal reversal
+        = reverseBlocks(connection, log.verifiedBlocks(entry.id), entry.parts, gate, preview);
+    if (reversal.reversedParts.empty())
+        throw Error(
+            QStringLiteral("تغيير %1 هرگز به پايگاه داده نرسيد؛ چيزي براي برگرداندن نيست و چيزي تغيير نكرد.")
+                .arg(entry.id));
+    ChangeRecord record = reversal.record;
+    for (const std::int64_t part : reversal.skippedParts)
+        record.notes << QStringLiteral("بخش %1 از تغيير %2 هرگز به پايگاه داده نرسيد و برگرداندني نداشت.")
+                            .arg(part)
+                            .arg(entry.id);
     record.operation = undoName;
     record.inputs = undoInputs(id);
     return record;

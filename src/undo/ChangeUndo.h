@@ -38,9 +38,13 @@ bool isSameDatabase(const JournalEntry &entry, const SchoolConnection &connectio
 // - a change already undone by an undo that stands;
 // - another database than the change's;
 // - rows no longer as the change left them (UndoRefused).
-// A change whose commit is not known (unknown) is undone when its rows are
-// all there as it left them; one that failed or was cancelled after
-// committing parts has those parts undone.
+// A change whose commit is not known (unknown) is undone part by part: its
+// committed parts, and its part in doubt when its rows are there as it left
+// them; a part in doubt none of whose rows are there is skipped and named in
+// the record's notes, and a change none of whose parts reached the database
+// is refused as such. One that failed or was cancelled after committing
+// parts has those parts undone. A journal entry that is damaged is refused
+// before anything is written.
 ChangeRecord undoChange(
     SchoolConnection &connection, std::int64_t id, ChangeGate &gate, bool preview, ChangeLog &log);
 

@@ -147,7 +147,8 @@ void LogCommandTest::text()
             "1  2026-03-01T08:00:00.000Z  merge  Niro12345  done  Histories 3, Students 1  kept 2\n"
             "2  2026-03-02T23:30:00.000Z  student-save  Niro12345  failed  -  kept 0  خطا: boom\n"
             "3  2026-03-03T00:00:00.000Z  remove-period  Tosifi123  previewed  Students 2  kept 0\n"
-            "4  2026-03-04T10:00:00.000Z  national-codes  Niro12345  unknown  -  kept 2\n"));
+            "4  2026-03-04T10:00:00.000Z  national-codes  Niro12345  unknown  -  kept 2  "
+            "برنامه پيش از آن‌كه بداند بخش 1 ثبت شد يا نه بسته شد.\n"));
     QCOMPARE(result.err, QByteArray());
 }
 

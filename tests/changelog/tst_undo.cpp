@@ -17,6 +17,7 @@
 #include "support/SchoolFixture.h"
 #include "support/StudentRecords.h"
 #include "support/SchoolProviders.h"
+#include "support/TableSnapshot.h"
 #include "support/WindowDriver.h"
 #include "tools/CourseGroupTransfer.h"
 #include "tools/PhotoImport.h"
@@ -37,46 +38,13 @@
 
 using namespace sabt;
 using sabt::test::SchoolFixture;
+using sabt::test::snapshot;
 
 namespace {
 
 StudentCode code(int value)
 {
     return StudentCode::fromText(QString::number(value));
-}
-
-// Every row of every table of the school database, as text, sorted: two
-// snapshots are equal when the tables are equal row for row.
-QStringList snapshot(SchoolFixture &school)
-{
-    SchoolConnection &connection = school.connection();
-    QStringList tables;
-    {
-        auto catalog = connection.prepare(connection.dialect().tableColumnsQuery());
-        while (catalog->next()) {
-            const QString table = catalog->text(QStringLiteral("tablename"));
-            if (!tables.contains(table))
-                tables << table;
-        }
-    }
-    QStringList rows;
-    for (const QString &table : std::as_const(tables)) {
-        auto query
-            = connection.prepare(QStringLiteral("SELECT * FROM dbo.") + connection.dialect().quote(table));
-        while (query->next()) {
-            QStringList values;
-            for (int i = 0; i < query->columnCount(); ++i) {
-                const QVariant value = query->value(i);
-                values << (value.isNull() ? QStringLiteral("-")
-                        : value.typeId() == QMetaType::QByteArray
-                        ? QString::fromLatin1(value.toByteArray().toHex())
-                        : value.toString());
-            }
-            rows << table + QLatin1Char(':') + values.join(QLatin1Char('|'));
-        }
-    }
-    rows.sort();
-    return rows;
 }
 
 void writePhoto(const QString &path, Qt::GlobalColor color)
@@ -373,8 +341,8 @@ void UndoTest::unknownChangeDecidedByItsRows_data()
 }
 
 // A change whose commit was never learned (unknown) is undone when its rows
-// are there as it left them, and refused, with nothing changed, when the
-// database never had it.
+// are there as it left them, and refused as never having reached the
+// database, with nothing changed, when the database never had it.
 void UndoTest::unknownChangeDecidedByItsRows()
 {
     QFETCH(QString, provider);
@@ -419,9 +387,7 @@ void UndoTest::unknownChangeDecidedByItsRows()
         QCOMPARE(error, QString());
         QCOMPARE(snapshot(school), before);
     } else {
-        QVERIFY2(error.contains(QStringLiteral("Histories"), Qt::CaseInsensitive)
-                || error.contains(QStringLiteral("Students"), Qt::CaseInsensitive),
-            qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("هرگز به پايگاه داده نرسيد")), qPrintable(error));
         QCOMPARE(snapshot(school), left);
     }
 }

@@ -106,6 +106,8 @@ private slots:
     void equalCodesRefused();
     void failureHalfWayChangesNothing_data();
     void failureHalfWayChangesNothing();
+    void rowLeftAtIncorrectCodeRefused_data() { test::addSchoolProviderRows(); }
+    void rowLeftAtIncorrectCodeRefused();
     void previewChangesNothing_data();
     void previewChangesNothing();
 };
@@ -373,6 +375,35 @@ void CodeMergeTest::failureHalfWayChangesNothing()
         if (school.onServer())
             QCOMPARE(school.value(QStringLiteral("SELECT @@TRANCOUNT")), QStringLiteral("0"));
     }
+}
+
+// A row written at the incorrect code while the merge runs (here by a
+// trigger of the table's move; elsewhere another session between two
+// statements): the merge does not report done with it left behind, names
+// the table, and changes nothing.
+void CodeMergeTest::rowLeftAtIncorrectCodeRefused()
+{
+    QFETCH(QString, provider);
+    SchoolFixture school(1, provider);
+    addTwoStudents(school);
+    if (school.onServer()) {
+        school.exec(QStringLiteral("CREATE TRIGGER leave_row ON dbo.ZMergeLate AFTER UPDATE AS"
+                                   " INSERT INTO dbo.ZMergeLate SELECT StudentCode, 80 FROM deleted"));
+    } else {
+        school.exec(QStringLiteral("CREATE TRIGGER dbo.leave_row AFTER UPDATE ON ZMergeLate BEGIN"
+                                   " INSERT INTO ZMergeLate VALUES (OLD.StudentCode, 80); END"));
+    }
+    const QString histories = school.value(historiesQuery);
+    const QString late = school.value(lateQuery);
+    try {
+        merge(school, code("7"), code("9"));
+        QFAIL("no error");
+    } catch (const Error &e) {
+        QVERIFY2(
+            e.message().contains(QStringLiteral("ZMergeLate"), Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+    QCOMPARE(school.value(historiesQuery), histories);
+    QCOMPARE(school.value(lateQuery), late);
 }
 
 void CodeMergeTest::previewChangesNothing_data()

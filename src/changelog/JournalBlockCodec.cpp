@@ -1,0 +1,256 @@
+#include "JournalBlockCodec.h"
+
+#include "JournalCells.h"
+#include "RowDigest.h"
+
+#include <QCborArray>
+#include <QCborValue>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace sabt {
+
+namespace {
+
+constexpr qsizetype rowDigestSize = 8;
+constexpr qsizetype blockDigestSize = 16;
+
+QString kindName(TableRows::Kind kind)
+{
+    switch (kind) {
+    case TableRows::Kind::Deleted:
+        return QStringLiteral("deleted");
+    case TableRows::Kind::Moved:
+        return QStringLiteral("moved");
+    case TableRows::Kind::Overwritten:
+        return QStringLiteral("overwritten");
+    case TableRows::Kind::Added:
+        return QStringLiteral("added");
+    }
+    return QString();
+}
+
+QString namesJson(const QStringList &names)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+}
+
+[[noreturn]] void damaged(const QString &what)
+{
+    throw JournalDamage { what };
+}
+
+QStringList namesOf(const QString &json, const QString &what)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        damaged(what);
+    QStringList names;
+    for (const QJsonValue &name : document.array()) {
+        if (!name.isString() || name.toString().isEmpty())
+            damaged(what);
+        names << name.toString();
+    }
+    return names;
+}
+
+int indexOf(const QStringList &columns, const QString &name)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+std::vector<int> indexesOf(const QStringList &columns, const QStringList &names)
+{
+    std::vector<int> indexes;
+    for (const QString &name : names)
+        indexes.push_back(indexOf(columns, name));
+    return indexes;
+}
+
+std::vector<QVariant> picked(const std::vector<QVariant> &row, const std::vector<int> &indexes)
+{
+    std::vector<QVariant> values;
+    values.reserve(indexes.size());
+    for (int i : indexes)
+        values.push_back(row.at(size_t(i)));
+    return values;
+}
+
+void addField(QCryptographicHash &hash, const QByteArray &field)
+{
+    const qint64 size = field.size();
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+    hash.addData(field);
+}
+
+} // namespace
+
+StoredBlock encodeBlock(std::int64_t part, std::int64_t position, const TableRows &rows)
+{
+    StoredBlock stored;
+    stored.part = part;
+    stored.position = position;
+    stored.table = rows.table;
+    stored.kind = kindName(rows.kind);
+    stored.columns = namesJson(rows.columns);
+    stored.keyColumns = namesJson(rows.keyColumns);
+    stored.codeColumn = rows.codeColumn;
+    stored.emptied = rows.emptiedCode;
+    stored.rowCount = std::int64_t(rows.rows.size());
+    stored.digests.reserve(rowDigestSize * qsizetype(rows.rows.size()));
+    const RowDigest digest(rows.columns);
+    const std::vector<int> keys = indexesOf(rows.columns, rows.keyColumns);
+    QCborArray cells;
+    switch (rows.kind) {
+    case TableRows::Kind::Deleted:
+        for (const auto &row : rows.rows) {
+            cells.append(cborRow(row));
+            stored.digests += digest(row);
+        }
+        break;
+    case TableRows::Kind::Moved: {
+        const int code = indexOf(rows.columns, rows.codeColumn);
+        for (size_t r = 0; r < rows.rows.size(); ++r) {
+            std::vector<QVariant> after = rows.rows[r];
+            const QVariant from = after.at(size_t(code));
+            after[size_t(code)] = QVariant::fromValue<qint64>(rows.movedTo.at(r));
+            std::vector<QVariant> kept = picked(after, keys);
+            kept.push_back(from);
+            kept.push_back(after[size_t(code)]);
+            cells.append(cborRow(kept));
+            stored.digests += digest(after);
+        }
+        break;
+    }
+    case TableRows::Kind::Overwritten:
+        for (size_t r = 0; r < rows.rows.size(); ++r) {
+            cells.append(cborRow(rows.rows[r]));
+            stored.digests += digest(rows.written.at(r));
+        }
+        break;
+    case TableRows::Kind::Added:
+        for (const auto &row : rows.rows) {
+            cells.append(cborRow(picked(row, keys)));
+            stored.digests += digest(row);
+        }
+        break;
+    }
+    stored.cells = cells.toCborValue().toCbor();
+    stored.digest = blockDigest(stored);
+    return stored;
+}
+
+QByteArray blockDigest(const StoredBlock &stored)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    addField(hash, QByteArray::number(stored.part));
+    addField(hash, QByteArray::number(stored.position));
+    addField(hash, stored.table.toUtf8());
+    addField(hash, stored.kind.toUtf8());
+    addField(hash, stored.columns.toUtf8());
+    addField(hash, stored.keyColumns.toUtf8());
+    addField(hash, stored.codeColumn.toUtf8());
+    addField(hash, QByteArray::number(stored.emptied ? 1 : 0));
+    addField(hash, QByteArray::number(stored.rowCount));
+    addField(hash, stored.cells);
+    addField(hash, stored.digests);
+    return hash.result().left(blockDigestSize);
+}
+
+QByteArray partDigest(const std::vector<QByteArray> &blockDigests)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QByteArray &digest : blockDigests)
+        addField(hash, digest);
+    return hash.result().left(blockDigestSize);
+}
+
+JournalBlock decodeBlock(const StoredBlock &stored)
+{
+    // A journal of an earlier sabt has no block digests, and no digests of
+    // deleted rows; the rest is checked all the same.
+    const bool sealed = !stored.digest.isEmpty();
+    if (sealed && stored.digest != blockDigest(stored))
+        damaged(QStringLiteral("چكيده قطعه با محتواي آن نمي‌خواند"));
+    JournalBlock block;
+    block.part = stored.part;
+    block.table = stored.table;
+    if (block.table.isEmpty())
+        damaged(QStringLiteral("نام جدول خالي است"));
+    bool known = false;
+    for (auto kind : { TableRows::Kind::Deleted, TableRows::Kind::Moved, TableRows::Kind::Overwritten,
+             TableRows::Kind::Added }) {
+        if (kindName(kind) == stored.kind) {
+            block.kind = kind;
+            known = true;
+        }
+    }
+    if (!known)
+        damaged(QStringLiteral("نوع قطعه «%1» شناخته نيست").arg(stored.kind));
+    block.columns = namesOf(stored.columns, QStringLiteral("نام ستون‌ها خوانده نشد"));
+    block.keyColumns
+        = namesOf(stored.keyColumns, QStringLiteral("نام ستون‌هاي كليد خوانده نشد"));
+    block.codeColumn = stored.codeColumn;
+    block.emptiedCode = stored.emptied;
+    for (int key : indexesOf(block.columns, block.keyColumns)) {
+        if (key < 0)
+            damaged(QStringLiteral("ستون كليد در ميان ستون‌ها نيست"));
+    }
+
+    QCborParserError error;
+    const QCborValue cells = QCborValue::fromCbor(stored.cells, &error);
+    if (error.error != QCborError::NoError || !cells.isArray())
+        damaged(QStringLiteral("رديف‌ها خوانده نشد"));
+    size_t width = size_t(block.columns.size());
+    if (block.kind == TableRows::Kind::Moved) {
+        if (indexOf(block.columns, block.codeColumn) < 0)
+            damaged(QStringLiteral("ستون كد در ميان ستون‌ها نيست"));
+        width = size_t(block.keyColumns.size()) + 2;
+    } else if (block.kind == TableRows::Kind::Added) {
+        width = size_t(block.keyColumns.size());
+    }
+    const QCborArray rows = cells.toArray();
+    block.rows.reserve(size_t(rows.size()));
+    for (const QCborValue &row : rows) {
+        if (!row.isArray() || size_t(row.toArray().size()) != width)
+            damaged(QStringLiteral("رديفي به اندازه ستون‌هايش نيست"));
+        std::vector<QVariant> values;
+        values.reserve(width);
+        for (const QCborValue &cell : row.toArray())
+            values.push_back(variantOf(cell));
+        if (block.kind == TableRows::Kind::Moved
+            && (!values[width - 2].isValid() || values[width - 1].typeId() != QMetaType::LongLong))
+            damaged(QStringLiteral(
+                "كد دانش‌آموز رديفي جابه‌جاشده خوانده نشد"));
+        block.rows.push_back(std::move(values));
+    }
+    if (std::int64_t(block.rows.size()) != stored.rowCount)
+        damaged(QStringLiteral("شمار رديف‌ها %1 است، نه %2")
+                    .arg(block.rows.size())
+                    .arg(stored.rowCount));
+    if (stored.digests.size() % rowDigestSize != 0)
+        damaged(QStringLiteral("چكيده رديف‌ها خوانده نشد"));
+    for (qsizetype at = 0; at < stored.digests.size(); at += rowDigestSize)
+        block.digests.push_back(stored.digests.mid(at, rowDigestSize));
+    const bool digestsPerRow = sealed || block.kind != TableRows::Kind::Deleted;
+    if (digestsPerRow && block.digests.size() != block.rows.size())
+        damaged(
+            QStringLiteral("شمار چكيده‌ها با شمار رديف‌ها نمي‌خواند"));
+    if (sealed && block.kind == TableRows::Kind::Deleted) {
+        const RowDigest digest(block.columns);
+        for (size_t r = 0; r < block.rows.size(); ++r) {
+            if (digest(block.rows[r]) != block.digests[r])
+                damaged(
+                    QStringLiteral("رديفي پاك‌شده با چكيده‌اش نمي‌خواند"));
+        }
+    }
+    return block;
+}
+
+} // namespace sabt
