@@ -259,7 +259,7 @@ void benchCollidingConversion(const QTemporaryDir &dir, const QString &prepared)
                 continue;
             update->reset();
             update->bindAll(i % 10 == 0 ? pairs[i - 1].nationalCode : pairs[i - 1].studentCode,
-                pairs[i].studentCode.toLongLong());
+                std::int64_t(pairs[i].studentCode.toLongLong()));
             update->exec();
             ++collisions;
         }
@@ -288,9 +288,8 @@ void benchCollidingConversion(const QTemporaryDir &dir, const QString &prepared)
         undo.push_back(seconds(t));
         undoneToStart = undoneToStart && fingerprint(copy) == start;
     }
-    std::printf("national codes with %d colliding students of %d, median of %d runs:
-                ", collisions, kConverted,
-        kRuns);
+    std::printf(
+        "national codes with %d colliding students of %d, median of %d runs:\n", collisions, kConverted, kRuns);
     std::printf("  %-40s %8.3f s\n", "sabt conversion (journal)", median(run));
     std::printf("  %-40s %8.3f s\n", "undo of the conversion", median(undo));
     std::printf("  ratio undo / conversion: %.2f; every table as before: %s\n", median(undo) / median(run),

@@ -6,10 +6,12 @@
 #include "ProgramStyleGui.h"
 #include "RegionalOptions.h"
 #include "SystemKeyboard.h"
+#include "changelog/ChangeLog.h"
 #include "cli/Console.h"
 #include "cli/DatabaseArguments.h"
 #include "cli/UsageError.h"
 #include "connect/SchoolConnection.h"
+#include "undo/ChangeHistoryDialog.h"
 #include "widgets/ErrorGuardGui.h"
 
 #include <QApplication>
@@ -38,7 +40,8 @@ const char *const screenshotNames[MainWindow::tabCount]
     = { "registration", "other-facilities", "corrections", "converter" };
 
 // Connects as asked (an error goes to stderr), then puts each tab in front
-// in turn and saves the client area as PNG into the folder, made if needed.
+// in turn and saves the client area as PNG into the folder, made if needed;
+// once connected, the change history too, as history.png.
 int saveScreenshots(MainWindow &window, const LaunchOptions &options)
 {
     try {
@@ -62,6 +65,17 @@ int saveScreenshots(MainWindow &window, const LaunchOptions &options)
             cli::printError(QStringLiteral("cannot write %1").arg(file));
             return 1;
         }
+    }
+    if (!window.connection())
+        return 0;
+    // The database's change history, as its button opens it.
+    ChangeHistoryDialog *history = ChangeHistoryDialog::showFor(
+        &window, [&window] { return window.connection(); }, ChangeLog::instance());
+    QApplication::processEvents();
+    const QString file = folder.filePath(QStringLiteral("history.png"));
+    if (!history->grab().save(file, "PNG")) {
+        cli::printError(QStringLiteral("cannot write %1").arg(file));
+        return 1;
     }
     return 0;
 }

@@ -11,9 +11,13 @@
 #include "schooldb/CodeLists.h"
 #include "students/RegistrationTab.h"
 #include "undo/ChangeHistoryDialog.h"
+#include "undo/ChangeNotice.h"
+#include "undo/UndoOfferWidget.h"
 #include "widgets/BidiText.h"
 #include "widgets/ErrorGuardGui.h"
+#include "widgets/KeyboardUseGui.h"
 #include "widgets/MessageDialogs.h"
+#include "widgets/NumberSpinWidget.h"
 #include "widgets/ProgramTitle.h"
 #include "widgets/TitrFont.h"
 
@@ -25,7 +29,6 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -113,10 +116,20 @@ void MainWindow::buildControls()
     connect(this, &MainWindow::contextChanged, converter, &ConverterTab::setContext);
     connect(converter, &ConverterTab::statusMessage, this, &MainWindow::showStatus);
     connect(converter, &ConverterTab::busyChanged, this, &MainWindow::setBusy);
+    // A tab's result line follows a change: every part showing data reads again.
+    ChangeNotice *notice = &ChangeNotice::instance();
+    connect(facilities, &OtherFacilitiesTab::statusMessage, notice, &ChangeNotice::announce);
+    connect(corrections, &CorrectionsTab::statusMessage, notice, &ChangeNotice::announce);
+    connect(converter, &ConverterTab::statusMessage, notice, &ChangeNotice::announce);
     setCentralWidget(m_client);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+    auto *undoOffer = new UndoOfferWidget(source, ChangeLog::instance(), statusBar());
+    connect(undoOffer, &UndoOfferWidget::statusMessage, this, &MainWindow::showStatus);
+    connect(this, &MainWindow::contextChanged, undoOffer, &UndoOfferWidget::readLog);
+    statusBar()->addPermanentWidget(undoOffer);
     statusBar()->addPermanentWidget(buildHistoryButton());
     statusBar()->addPermanentWidget(buildAboutButton());
+    pressButtonsOnEnter(this);
 
     setConnected(false);
 }
@@ -160,16 +173,16 @@ QFrame *MainWindow::buildYearPanel()
     auto *lbl7 = new QLabel(QStringLiteral("سالتحصيلي  :"), m_salpanel);
     lbl7->setObjectName(QStringLiteral("lbl7"));
 
-    m_sallbl = new QLabel(QStringLiteral("-96"), m_salpanel);
+    m_sallbl = new QLabel(leftToRight(QStringLiteral("-96")), m_salpanel);
     m_sallbl->setObjectName(QStringLiteral("sallbl"));
     m_sallbl->setLayoutDirection(Qt::LeftToRight);
 
-    m_SE1 = new QSpinBox(m_salpanel);
+    m_SE1 = new NumberSpinWidget(m_salpanel);
     m_SE1->setObjectName(QStringLiteral("SE1"));
     m_SE1->setRange(0, 200);
     m_SE1->setValue(95);
     m_SE1->setLayoutDirection(Qt::LeftToRight);
-    connect(m_SE1, &QSpinBox::valueChanged, this, &MainWindow::SE1Change);
+    connect(m_SE1, &NumberSpinWidget::valueChanged, this, &MainWindow::SE1Change);
 
     auto *label8 = new QLabel(QStringLiteral("دوره :"), m_salpanel);
     label8->setObjectName(QStringLiteral("Label8"));
@@ -215,11 +228,10 @@ QToolButton *MainWindow::buildHistoryButton()
     m_historybtn->setAutoRaise(true);
     connect(m_historybtn, &QToolButton::clicked, this, [this] {
         guard(this, [this] {
-            auto *history
-                = new ChangeHistoryDialog([this] { return connection(); }, ChangeLog::instance(), this);
-            history->setAttribute(Qt::WA_DeleteOnClose);
-            connect(history, &ChangeHistoryDialog::statusMessage, this, &MainWindow::showStatus);
-            history->show();
+            auto *history = ChangeHistoryDialog::showFor(
+                this, [this] { return connection(); }, ChangeLog::instance());
+            connect(history, &ChangeHistoryDialog::statusMessage, this, &MainWindow::showStatus,
+                Qt::UniqueConnection);
         });
     });
     return m_historybtn;
@@ -227,7 +239,7 @@ QToolButton *MainWindow::buildHistoryButton()
 
 void MainWindow::showStatus(const QString &message)
 {
-    statusBar()->showMessage(withQuotesLeftToRight(message));
+    statusBar()->showMessage(rightToLeftLine(message));
 }
 
 QWidget *MainWindow::tabSheet(int index) const
@@ -237,13 +249,15 @@ QWidget *MainWindow::tabSheet(int index) const
 
 // A tab taller than its page (a larger font, a smaller style's metrics)
 // scrolls; its captions are never squeezed below the height they need, and
-// the window keeps its size.
+// the window keeps its size. The scroll area is no stop of its own for Tab:
+// it scrolls to the control the focus goes to.
 void MainWindow::placeInTab(int index, QWidget *content)
 {
     QWidget *page = tabSheet(index);
     auto *scroll = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("%1Scroll").arg(page->objectName()));
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
     page->layout()->addWidget(scroll);
@@ -342,7 +356,8 @@ void MainWindow::showCurrentYearPeriod()
 void MainWindow::SE1Change()
 {
     m_context.timeyear = m_SE1->value();
-    m_sallbl->setText(QLatin1Char('-') + QString::number(m_context.timeyear + 1));
+    // "-96" isolated, or a right-to-left line shows it as "96-".
+    m_sallbl->setText(leftToRight(QLatin1Char('-') + QString::number(m_context.timeyear + 1)));
     announceContext();
 }
 

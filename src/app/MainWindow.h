@@ -11,12 +11,12 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
 namespace sabt {
 
+class NumberSpinWidget;
 class SchoolConnection;
 
 // The program's window: the connect button, the school header with the
@@ -96,7 +96,7 @@ private:
     QLabel *m_schlbl = nullptr;
     QFrame *m_salpanel = nullptr;
     QLabel *m_sallbl = nullptr;
-    QSpinBox *m_SE1 = nullptr;
+    NumberSpinWidget *m_SE1 = nullptr;
     QComboBox *m_doreha = nullptr;
     QTabWidget *m_pagectrl = nullptr;
 };

@@ -27,7 +27,8 @@ const char *const schema[] = {
     " part integer not null, position integer not null, table_name text not null, kind text not null,"
     " columns text not null, key_columns text not null, code_column text not null,"
     " row_count integer not null, cells blob not null, digests blob not null,"
-    " emptied integer not null default 0, digest blob, primary key (change, part, position))",
+    " emptied integer not null default 0, digest blob, generated text,"
+    " primary key (change, part, position))",
     "create table if not exists change_parts (change integer not null references changes (id),"
     " part integer not null, blocks integer not null, rows integer not null, digest blob not null,"
     " tables text not null, committed text not null, primary key (change, part))",
@@ -38,6 +39,7 @@ const char *const schema[] = {
 const std::pair<const char *, const char *> addedColumns[] = {
     { "emptied", "alter table change_blocks add column emptied integer not null default 0" },
     { "digest", "alter table change_blocks add column digest blob" },
+    { "generated", "alter table change_blocks add column generated text" },
 };
 
 QString compact(const QJsonObject &object)
@@ -186,8 +188,8 @@ void ChangeJournal::writePart(
 
         auto insert = m_connection->prepare(
             QStringLiteral("insert into change_blocks (change, part, position, table_name, kind, columns,"
-                           " key_columns, code_column, emptied, row_count, cells, digests, digest)"
-                           " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                           " key_columns, code_column, emptied, row_count, cells, digests, digest, generated)"
+                           " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         std::int64_t position = 0;
         std::int64_t rowCount = 0;
         std::vector<QByteArray> digests;
@@ -199,6 +201,10 @@ void ChangeJournal::writePart(
             insert->bindAll(entry, part, stored.position, stored.table, stored.kind, stored.columns,
                 stored.keyColumns, stored.codeColumn, std::int64_t(stored.emptied ? 1 : 0), stored.rowCount,
                 stored.cells, stored.digests, stored.digest);
+            if (stored.generated.isEmpty())
+                insert->bindNull(14);
+            else
+                insert->bindText(14, stored.generated);
             insert->exec();
             rowCount += stored.rowCount;
             digests.push_back(stored.digest);
@@ -327,7 +333,8 @@ std::vector<JournalBlock> ChangeJournal::readBlocks(std::int64_t entry, bool ver
         }
         auto query = m_connection->prepare(QStringLiteral(
             "select part, position, table_name, kind, columns, key_columns, code_column, emptied, row_count,"
-            " cells, digests, digest from change_blocks where change = ? order by part, position"));
+            " cells, digests, digest, generated from change_blocks where change = ? order by part, "
+            "position"));
         query->bindAll(entry);
         std::vector<JournalBlock> list;
         std::map<std::int64_t, PartSeal> found;
@@ -345,6 +352,7 @@ std::vector<JournalBlock> ChangeJournal::readBlocks(std::int64_t entry, bool ver
             stored.cells = query->bytes(9);
             stored.digests = query->bytes(10);
             stored.digest = query->bytes(11);
+            stored.generated = query->text(12);
             try {
                 list.push_back(decodeBlock(stored));
             } catch (const JournalDamage &damage) {

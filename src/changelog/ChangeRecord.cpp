@@ -18,7 +18,7 @@ bool sameBlock(const TableRows &block, const TableRows &rows)
 {
     return block.table == rows.table && block.kind == rows.kind && block.columns == rows.columns
         && block.keyColumns == rows.keyColumns && block.codeColumn == rows.codeColumn
-        && block.emptiedCode == rows.emptiedCode;
+        && block.emptiedCode == rows.emptiedCode && block.generated == rows.generated;
 }
 
 } // namespace

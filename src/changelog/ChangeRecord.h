@@ -53,6 +53,9 @@ struct TableRows {
     Kind kind = Kind::Deleted;
     QStringList keyColumns;
     QString codeColumn;
+    // Columns the database writes itself (rowversion, computed): left out
+    // of the rows' digests and of an insert.
+    QStringList generated;
     std::vector<std::int64_t> movedTo;
     bool emptiedCode = false;
     std::vector<std::vector<QVariant>> written;

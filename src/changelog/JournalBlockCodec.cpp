@@ -102,9 +102,11 @@ StoredBlock encodeBlock(std::int64_t part, std::int64_t position, const TableRow
     stored.keyColumns = namesJson(rows.keyColumns);
     stored.codeColumn = rows.codeColumn;
     stored.emptied = rows.emptiedCode;
+    if (!rows.generated.isEmpty())
+        stored.generated = namesJson(rows.generated);
     stored.rowCount = std::int64_t(rows.rows.size());
     stored.digests.reserve(rowDigestSize * qsizetype(rows.rows.size()));
-    const RowDigest digest(rows.columns);
+    const RowDigest digest(rows.columns, rows.generated);
     const std::vector<int> keys = indexesOf(rows.columns, rows.keyColumns);
     QCborArray cells;
     switch (rows.kind) {
@@ -157,6 +159,8 @@ QByteArray blockDigest(const StoredBlock &stored)
     addField(hash, stored.keyColumns.toUtf8());
     addField(hash, stored.codeColumn.toUtf8());
     addField(hash, QByteArray::number(stored.emptied ? 1 : 0));
+    if (!stored.generated.isEmpty())
+        addField(hash, stored.generated.toUtf8());
     addField(hash, QByteArray::number(stored.rowCount));
     addField(hash, stored.cells);
     addField(hash, stored.digests);
@@ -198,6 +202,9 @@ JournalBlock decodeBlock(const StoredBlock &stored)
         = namesOf(stored.keyColumns, QStringLiteral("نام ستون‌هاي كليد خوانده نشد"));
     block.codeColumn = stored.codeColumn;
     block.emptiedCode = stored.emptied;
+    if (!stored.generated.isEmpty())
+        block.generated = namesOf(stored.generated,
+            QStringLiteral("نام ستون‌هاي ساخته سرور خوانده نشد"));
     for (int key : indexesOf(block.columns, block.keyColumns)) {
         if (key < 0)
             damaged(QStringLiteral("ستون كليد در ميان ستون‌ها نيست"));
@@ -243,7 +250,7 @@ JournalBlock decodeBlock(const StoredBlock &stored)
         damaged(
             QStringLiteral("شمار چكيده‌ها با شمار رديف‌ها نمي‌خواند"));
     if (sealed && block.kind == TableRows::Kind::Deleted) {
-        const RowDigest digest(block.columns);
+        const RowDigest digest(block.columns, block.generated);
         for (size_t r = 0; r < block.rows.size(); ++r) {
             if (digest(block.rows[r]) != block.digests[r])
                 damaged(

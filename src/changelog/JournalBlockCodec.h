@@ -23,6 +23,7 @@ struct StoredBlock {
     QString keyColumns; // JSON array of names
     QString codeColumn;
     bool emptied = false;
+    QString generated; // JSON array of names; empty in a journal written before blocks had them
     std::int64_t rowCount = 0;
     QByteArray cells;
     QByteArray digests;

@@ -54,6 +54,7 @@ struct JournalBlock {
     QStringList keyColumns;
     QString codeColumn;
     bool emptiedCode = false; // see TableRows
+    QStringList generated; // see TableRows
     std::vector<std::vector<QVariant>> rows;
     std::vector<QByteArray> digests;
 };

@@ -37,9 +37,10 @@ void settleStopped(db::Connection &journal)
             const std::int64_t parts = open->int64(4);
             if (!open->isNull(3)) {
                 entry.state = QStringLiteral("unknown");
-                entry.error = QStringLiteral("برنامه پيش از آن‌كه بداند بخش %1 ثبت شد يا نه "
-                                             "بسته "
-                                             "شد.")
+                entry.error = QStringLiteral(
+                    "برنامه پيش از آن‌كه بداند بخش %1 ثبت شد يا نه "
+                    "بسته "
+                    "شد.")
                                   .arg(open->int64(3));
             } else if (parts > 0 && !commitsInParts(open->text(5))) {
                 entry.state = QStringLiteral("done");

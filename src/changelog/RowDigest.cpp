@@ -1,5 +1,7 @@
 #include "RowDigest.h"
 
+#include "db/TypedValue.h"
+
 #include <QCryptographicHash>
 #include <algorithm>
 
@@ -10,10 +12,12 @@ QByteArray rowDigest(const QStringList &columns, const std::vector<QVariant> &va
     return RowDigest(columns)(values);
 }
 
-RowDigest::RowDigest(const QStringList &columns)
+RowDigest::RowDigest(const QStringList &columns, const QStringList &leftOut)
 {
-    for (int i = 0; i < columns.size(); ++i)
-        m_columns.emplace_back(columns[i].toLower().toUtf8(), i);
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!leftOut.contains(columns[i], Qt::CaseInsensitive))
+            m_columns.emplace_back(columns[i].toLower().toUtf8(), i);
+    }
     std::sort(m_columns.begin(), m_columns.end());
 }
 
@@ -52,6 +56,8 @@ QByteArray RowDigest::operator()(const std::vector<QVariant> &values) const
             appendText(row, QByteArray::number(value.toLongLong()));
         } else if (value.typeId() == QMetaType::Double) {
             appendText(row, QByteArray::number(value.toDouble(), 'g', 17));
+        } else if (const db::TypedValue *typed = db::TypedValue::of(value)) {
+            appendText(row, typed->text().toUtf8());
         } else {
             appendText(row, value.toString().toUtf8());
         }

@@ -3,6 +3,7 @@
 #include "UsageError.h"
 #include "changelog/ChangeLog.h"
 #include "schooldb/InputText.h"
+#include "schooldb/SolarHijriTime.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,8 +41,11 @@ QString tableSums(const std::vector<TableChange> &tables)
 
 QString textLine(const JournalEntry &entry)
 {
-    QStringList parts = { QString::number(entry.id), entry.time, entry.operation, entry.database, entry.state,
-        tableSums(entry.tables), QStringLiteral("kept %1").arg(entry.rowsKept) };
+    // The time as kept (UTC), then the Solar Hijri date and time on the
+    // local clock.
+    const QString time = entry.time + QLatin1Char(' ') + solarHijriText(entry.time, Digits::Ascii);
+    QStringList parts = { QString::number(entry.id), time.trimmed(), entry.operation, entry.database,
+        entry.state, tableSums(entry.tables), QStringLiteral("kept %1").arg(entry.rowsKept) };
     for (auto it = entry.committed.begin(); it != entry.committed.end(); ++it)
         parts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value().toInteger());
     if (!entry.error.isEmpty())

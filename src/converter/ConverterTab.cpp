@@ -81,6 +81,9 @@ ConverterTab::ConverterTab(ConnectionSource connection, QWidget *parent)
         = { m_schoolbox, m_RegionBox, m_ostanbox, m_MajorCoursesbox, m_Coursesbox, m_melibox, m_timebox };
     for (int i = 0; i < order.size(); ++i)
         boxes->addWidget(order[i], i / 4, i % 4);
+    // Tab goes through the boxes first, as they stand above the buttons.
+    setTabOrder(order.constLast(), m_Importbtn);
+    setTabOrder(m_Importbtn, m_exportbtn);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_Importbtn);
     buttons->addWidget(m_exportbtn);
@@ -132,14 +135,16 @@ void ConverterTab::ImportbtnClick()
     const CopyResult result = copyReferenceTables(*m_connection(), m_context.madrese, boxes, *local,
         [&progress](const QString &table, std::int64_t rows) { return progress(table, rows); });
     if (result.stopped) {
-        emit statusMessage(QStringLiteral("تبديل به درخواست كاربر پس از %1 جدول متوقف شد.").arg(result.tables.size()));
+        emit statusMessage(
+            QStringLiteral("تبديل به درخواست كاربر پس از %1 جدول متوقف شد.").arg(result.tables.size()));
         return;
     }
     QStringList tables;
     for (const CopiedTable &table : result.tables)
         tables << QStringLiteral("%1 %2").arg(table.table).arg(table.rows);
     emit statusMessage(QStringLiteral("%1 جدول در پرونده مرجع نوشته شد").arg(result.tables.size())
-        + (tables.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + tables.join(QStringLiteral("، "))));
+        + (tables.isEmpty() ? QStringLiteral(".")
+                            : QStringLiteral(": ") + tables.join(QStringLiteral("، "))));
 }
 
 void ConverterTab::exportbtnClick()
@@ -154,7 +159,8 @@ void ConverterTab::exportbtnClick()
     if (result.logProblem)
         emit statusMessage(*result.logProblem);
     else if (result.stopped)
-        emit statusMessage(QStringLiteral("بازيابي به درخواست كاربر پس از %1 جدول متوقف شد.").arg(result.tables.size()));
+        emit statusMessage(
+            QStringLiteral("بازيابي به درخواست كاربر پس از %1 جدول متوقف شد.").arg(result.tables.size()));
     else
         emit statusMessage(result.summary());
     MessageDialogs::showLog(this, result.log);

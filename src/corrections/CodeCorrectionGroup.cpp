@@ -1,6 +1,7 @@
 #include "CodeCorrectionGroup.h"
 
 #include "CodeMerge.h"
+#include "widgets/KeyboardUseGui.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QGridLayout>
@@ -45,6 +46,10 @@ CodeCorrectionGroup::CodeCorrectionGroup(ConnectionSource connection, QString &s
     grid->addWidget(m_Button10, 2, 3);
     setTabOrder(m_incorrectedt, m_correctedt);
     setTabOrder(m_correctedt, m_Button10);
+    // Enter in the first code goes on to the second; in the second it merges.
+    makeCodeBox(m_incorrectedt);
+    makeCodeBox(m_correctedt, m_Button10);
+    connect(m_incorrectedt, &QLineEdit::returnPressed, m_correctedt, [this] { m_correctedt->setFocus(); });
 
     connect(
         m_incorrectedt, &QLineEdit::textChanged, this, [this] { handle([this] { incorrectedtChange(); }); });
@@ -58,8 +63,10 @@ void CodeCorrectionGroup::incorrectedtChange()
 
 void CodeCorrectionGroup::Button10Click()
 {
-    if (m_incorrectedt->text().trimmed().isEmpty() || m_correctedt->text().trimmed().isEmpty())
+    if (m_incorrectedt->text().trimmed().isEmpty() || m_correctedt->text().trimmed().isEmpty()) {
+        MessageDialogs::showMessage(this, QStringLiteral("لطفا كد ناصحيح و كد صحيح را وارد كنيد."));
         return;
+    }
     const StudentCode incorrect = StudentCode::fromText(m_incorrectedt->text());
     if (!nameMatches(incorrect))
         return;

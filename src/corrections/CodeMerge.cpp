@@ -105,6 +105,8 @@ void addTable(ChangeRecord &record, const StudentCodeTables::Table &table, Table
     if (deletedCount == 0 && movedCount == 0)
         return;
     addCounts(record.tables, { table.name, deletedCount, movedCount, 0 });
+    deleted.generated = table.generated;
+    moved.generated = table.generated;
     moved.kind = TableRows::Kind::Moved;
     moved.codeColumn = table.codeColumn;
     moved.keyColumns = table.keyColumns;
@@ -117,12 +119,13 @@ void addTable(ChangeRecord &record, const StudentCodeTables::Table &table, Table
 
 StudentCodeTables StudentCodeTables::read(SchoolConnection &connection)
 {
-    const TableCatalog catalog = TableCatalog::read(connection);
+    TableCatalog catalog = TableCatalog::read(connection);
+    catalog.readGenerated(connection);
     StudentCodeTables result;
     for (const TableCatalog::Table &table : catalog.tables()) {
         if (table.codeColumn.isEmpty())
             continue;
-        Table merged { table.name, table.codeColumn, {} };
+        Table merged { table.name, table.codeColumn, {}, table.generated };
         for (const QString &key : table.keyColumns) {
             if (key != table.codeColumn && !isNamed(key, photoColumnName))
                 merged.keyColumns << key;

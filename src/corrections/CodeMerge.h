@@ -25,6 +25,7 @@ struct StudentCodeTables {
         QString name;
         QString codeColumn; // the studentcode column as the table spells it
         QStringList keyColumns; // in ascending order of name
+        QStringList generated; // columns the database writes itself (TableCatalog)
     };
     std::vector<Table> tables;
 

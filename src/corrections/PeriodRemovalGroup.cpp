@@ -1,7 +1,9 @@
 #include "PeriodRemovalGroup.h"
 
 #include "StudentRemoval.h"
+#include "widgets/KeyboardUseGui.h"
 #include "widgets/MessageDialogs.h"
+#include "widgets/NumberSpinWidget.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -9,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 
 namespace sabt {
 
@@ -36,7 +37,7 @@ constexpr PeriodButton periodButtons[] = {
 PeriodRemovalGroup::PeriodRemovalGroup(ConnectionSource connection, QString &stdcod, QWidget *parent)
     : CorrectionGroup("RzGroupBox4", QStringLiteral("حذف دوره اي خاص از سابقه دانش آموز"),
         std::move(connection), stdcod, parent)
-    , m_RzSpinEdit1(new QSpinBox(this))
+    , m_RzSpinEdit1(new NumberSpinWidget(this))
     , m_hazfstuedt2(new QLineEdit(QStringLiteral("000000000"), this))
     , m_Button5(new QPushButton(QStringLiteral("ورود"), this))
     , m_Label33(new QLabel(initialNameCaption(), this))
@@ -92,8 +93,10 @@ PeriodRemovalGroup::PeriodRemovalGroup(ConnectionSource connection, QString &std
     setTabOrder(previous, m_hazfstuedt2);
     setTabOrder(m_hazfstuedt2, m_Button5);
     setTabOrder(m_Button5, m_Button3);
+    // Typing replaces the "000000000" the box starts with.
+    makeCodeBox(m_hazfstuedt2, m_Button5);
 
-    connect(m_RzSpinEdit1, &QSpinBox::valueChanged, this, [this] { RzSpinEdit1Change(); });
+    connect(m_RzSpinEdit1, &NumberSpinWidget::valueChanged, this, [this] { RzSpinEdit1Change(); });
     connect(m_Button5, &QPushButton::clicked, this, [this] { handle([this] { Button5Click(); }); });
     connect(m_Button3, &QPushButton::clicked, this, [this] { handle([this] { Button3Click(); }); });
 }

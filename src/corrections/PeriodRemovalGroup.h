@@ -6,9 +6,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 
 namespace sabt {
+
+class NumberSpinWidget;
 
 // The period removal: a year and one of the six periods, the code with its
 // student's name on the enter button, and the remove button, which checks
@@ -29,7 +30,7 @@ private:
 
     QString m_sals = QStringLiteral("91");
     QString m_dores = QStringLiteral("1");
-    QSpinBox *m_RzSpinEdit1;
+    NumberSpinWidget *m_RzSpinEdit1;
     QLineEdit *m_hazfstuedt2;
     QPushButton *m_Button5;
     QLabel *m_Label33;

@@ -1,6 +1,7 @@
 #include "StudentRemovalGroup.h"
 
 #include "StudentRemoval.h"
+#include "widgets/KeyboardUseGui.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QCheckBox>
@@ -43,7 +44,6 @@ StudentRemovalGroup::StudentRemovalGroup(ConnectionSource connection, QString &s
         = new QGroupBox(QStringLiteral("در متوسطه دوم مشخص کنید کدام یک از دوره ها باید حذف شود"), this);
     hazfpanel->setObjectName(QStringLiteral("hazfpanel"));
     m_fpr->setObjectName(QStringLiteral("fpr"));
-    m_fpr->setFocusPolicy(Qt::ClickFocus);
     m_fmr->setObjectName(QStringLiteral("fmr"));
     auto *periods = new QHBoxLayout(hazfpanel);
     periods->addWidget(m_fpr);
@@ -65,9 +65,12 @@ StudentRemovalGroup::StudentRemovalGroup(ConnectionSource connection, QString &s
     personal->addWidget(m_Button2);
     grid->addLayout(personal, 2, 2);
     setTabOrder(m_hazfstuedt, m_Button9);
-    setTabOrder(m_Button9, m_fmr);
+    setTabOrder(m_Button9, m_fpr);
+    setTabOrder(m_fpr, m_fmr);
     setTabOrder(m_fmr, m_eachstu);
     setTabOrder(m_eachstu, m_Button2);
+
+    makeCodeBox(m_hazfstuedt, m_Button9);
 
     connect(m_Button9, &QPushButton::clicked, this, [this] { handle([this] { Button9Click(); }); });
     connect(m_Button2, &QPushButton::clicked, this, [this] { handle([this] { Button2Click(); }); });

@@ -15,6 +15,11 @@ namespace sabt::db::odbc {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16 code units");
 
+// SQL Server's time and date-and-time-with-offset types, as its drivers
+// describe them (SQL_SS_TIME2, SQL_SS_TIMESTAMPOFFSET).
+constexpr SQLSMALLINT sqlServerTime = -154;
+constexpr SQLSMALLINT sqlServerDateTimeOffset = -155;
+
 inline bool succeeded(SQLRETURN rc)
 {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;

@@ -1,9 +1,13 @@
 #include "OdbcCells.h"
 
+#include "db/TypedValue.h"
+
 namespace sabt::db::odbc {
 
 std::int64_t cellInt64(const QVariant &cell)
 {
+    if (const TypedValue *typed = TypedValue::of(cell))
+        return typed->type() == TypedValue::Type::Decimal ? cell.toLongLong() : 0;
     switch (cell.typeId()) {
     case QMetaType::LongLong:
         return cell.toLongLong();
@@ -22,6 +26,8 @@ std::int64_t cellInt64(const QVariant &cell)
 
 QString cellText(const QVariant &cell)
 {
+    if (const TypedValue *typed = TypedValue::of(cell))
+        return typed->text();
     switch (cell.typeId()) {
     case QMetaType::QString:
         return cell.toString();
@@ -47,17 +53,11 @@ QByteArray cellBytes(const QVariant &cell)
 
 QVariant cellValue(const QVariant &cell, const Column &column)
 {
-    if (cell.isNull() || column.kind != ColumnKind::Decimal)
+    if (cell.isNull() || column.kind != ColumnKind::Decimal || column.scale != 0)
         return cell;
-    const QString t = cell.toString().trimmed();
     bool ok = false;
-    if (column.scale == 0) {
-        const qint64 n = t.toLongLong(&ok);
-        if (ok)
-            return QVariant::fromValue<qint64>(n);
-    }
-    const double d = t.toDouble(&ok);
-    return ok ? QVariant(d) : cell;
+    const qint64 n = cellText(cell).toLongLong(&ok);
+    return ok ? QVariant::fromValue<qint64>(n) : cell;
 }
 
 } // namespace sabt::db::odbc

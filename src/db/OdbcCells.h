@@ -9,12 +9,12 @@
 
 namespace sabt::db::odbc {
 
-// A cell of a row read whole (null, qint64, double, QString or QByteArray),
-// as a statement's accessors give it.
+// A cell of a row read whole (null, qint64, double, QString, QByteArray or
+// TypedValue), as a statement's accessors give it.
 std::int64_t cellInt64(const QVariant &cell);
 QString cellText(const QVariant &cell);
 QByteArray cellBytes(const QVariant &cell);
-// A decimal, read as text, as a number: qint64 without a scale, else double.
+// A decimal without a scale that fits as qint64; else the cell as it is.
 QVariant cellValue(const QVariant &cell, const Column &column);
 
 } // namespace sabt::db::odbc

@@ -1,9 +1,12 @@
 #include "OdbcParameters.h"
 
+#include "TypedValue.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <tuple>
 
 namespace sabt::db::odbc {
 
@@ -40,18 +43,45 @@ bool namesTemporaryTable(const QString &sql)
     return false;
 }
 
+// The text a value goes as: a TypedValue's as a server reads it whatever
+// its settings.
+QString textOf(const QVariant &value)
+{
+    if (const TypedValue *typed = TypedValue::of(value))
+        return typed->boundText();
+    return value.toString();
+}
+
 // The bytes a text or bytes value takes in a buffer.
 qsizetype bufferBytes(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray().size();
-    return value.toString().size() * qsizetype(sizeof(SQLWCHAR));
+    return textOf(value).size() * qsizetype(sizeof(SQLWCHAR));
+}
+
+// A decimal's precision and scale as declared: the column's, or for a
+// driver that cannot tell them, as many as its text has.
+std::pair<SQLULEN, SQLSMALLINT> decimalSize(const TypedValue &value)
+{
+    const QString &text = value.text();
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype fraction = point < 0 ? 0 : text.size() - point - 1;
+    qsizetype whole = 0;
+    for (QChar c : QStringView(text).left(point < 0 ? text.size() : point)) {
+        if (c.isDigit() && (whole > 0 || c != QLatin1Char('0')))
+            ++whole;
+    }
+    const auto scale = std::max<qsizetype>(value.scale(), fraction);
+    const auto precision = std::max<qsizetype>({ value.precision(), whole + scale, 1 });
+    return { SQLULEN(std::min<qsizetype>(precision, 38)), SQLSMALLINT(scale) };
 }
 
 } // namespace
 
 Parameters::Parameters(const QString &sql, bool sqlServer)
     : m_keep(sqlServer && !namesTemporaryTable(sql))
+    , m_sqlServer(sqlServer)
 { }
 
 Parameters::Binding Parameters::bind(SQLHSTMT stmt, const std::vector<QVariant> &values, SQLSMALLINT expected)
@@ -78,10 +108,12 @@ Parameters::Binding Parameters::bind(SQLHSTMT stmt, const std::vector<QVariant> 
     return Binding::Anew;
 }
 
-Parameters::Kind Parameters::kindOf(const QVariant &value)
+Parameters::Kind Parameters::kindOf(const QVariant &value) const
 {
     if (value.isNull())
         return Kind::Null;
+    if (const TypedValue *typed = TypedValue::of(value))
+        return m_sqlServer && typed->type() == TypedValue::Type::Decimal ? Kind::Decimal : Kind::Text;
     switch (value.typeId()) {
     case QMetaType::LongLong:
         return Kind::Integer;
@@ -105,8 +137,11 @@ bool Parameters::fits(const std::vector<QVariant> &values, SQLSMALLINT expected)
             continue;
         if (kindOf(value) != p.kind)
             return false;
-        if ((p.kind == Kind::Bytes || p.kind == Kind::Text)
+        if (p.kind != Kind::Integer && p.kind != Kind::Real
             && bufferBytes(value) > qsizetype(p.buffer.size()))
+            return false;
+        if (p.kind == Kind::Decimal
+            && decimalSize(*TypedValue::of(value)) != std::make_pair(p.precision, p.scale))
             return false;
     }
     return true;
@@ -119,7 +154,9 @@ Parameters::Parameter Parameters::sized(const QVariant &value) const
 {
     Parameter p;
     p.kind = kindOf(value);
-    if (p.kind == Kind::Bytes || p.kind == Kind::Text) {
+    if (p.kind == Kind::Decimal)
+        std::tie(p.precision, p.scale) = decimalSize(*TypedValue::of(value));
+    if (p.kind == Kind::Bytes || p.kind == Kind::Text || p.kind == Kind::Decimal) {
         const auto bytes = size_t(bufferBytes(value));
         p.isLong = bytes > size_t(shortBufferSize);
         if (!m_keep)
@@ -150,8 +187,9 @@ void Parameters::fill(Parameter &p, const QVariant &value)
         p.indicator = bytes.size();
         return;
     }
-    case Kind::Text: {
-        const QString text = value.toString();
+    case Kind::Text:
+    case Kind::Decimal: {
+        const QString text = textOf(value);
         p.indicator = text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR));
         std::memcpy(p.buffer.data(), text.utf16(), size_t(p.indicator));
         return;
@@ -181,6 +219,9 @@ SQLRETURN Parameters::bindOne(SQLHSTMT stmt, SQLUSMALLINT number, Parameter &p)
     case Kind::Text:
         return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR,
             p.isLong ? SQL_WLONGVARCHAR : SQL_WVARCHAR, p.isLong ? unlimitedSize : maxShortText, 0,
+            p.buffer.data(), SQLLEN(p.buffer.size()), &p.indicator);
+    case Kind::Decimal:
+        return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_DECIMAL, p.precision, p.scale,
             p.buffer.data(), SQLLEN(p.buffer.size()), &p.indicator);
     }
     return SQL_ERROR;

@@ -65,17 +65,22 @@ public:
     bool keepsBindings() const { return m_keep; }
 
 private:
-    enum class Kind { Null, Integer, Real, Bytes, Text };
+    // A decimal goes as its text, declared as SQL Server's decimal of its
+    // precision and scale, which the driver sends as that type; the other
+    // TypedValues go as text, which the server reads as the column's type.
+    enum class Kind { Null, Integer, Real, Bytes, Text, Decimal };
     struct Parameter {
         Kind kind = Kind::Null;
         bool isLong = false;
+        SQLULEN precision = 0; // of a decimal
+        SQLSMALLINT scale = 0;
         SQLBIGINT integer = 0;
         double real = 0;
         std::vector<char> buffer; // bytes, or text as UTF-16; its size is fixed when bound
         SQLLEN indicator = 0;
     };
 
-    static Kind kindOf(const QVariant &value);
+    Kind kindOf(const QVariant &value) const;
     bool fits(const std::vector<QVariant> &values, SQLSMALLINT expected) const;
     Parameter sized(const QVariant &value) const;
     static void fill(Parameter &parameter, const QVariant &value);
@@ -85,6 +90,7 @@ private:
     std::vector<Parameter> m_values;
     bool m_bound = false;
     bool m_keep = true;
+    bool m_sqlServer = true;
     std::vector<std::optional<NullType>> m_nullTypes;
 };
 

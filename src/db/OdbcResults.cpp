@@ -1,6 +1,7 @@
 #include "OdbcResults.h"
 
 #include "db/Error.h"
+#include "db/TypedValue.h"
 
 #include <algorithm>
 
@@ -12,8 +13,23 @@ namespace {
 constexpr qsizetype textPiece = 4096;
 constexpr qsizetype bytesPiece = 32768;
 
-ColumnKind kindOf(SQLSMALLINT sqlType)
+ColumnKind kindOf(SQLSMALLINT sqlType, bool sqlServer)
 {
+    if (sqlServer) {
+        switch (sqlType) {
+        case SQL_TYPE_DATE:
+            return ColumnKind::Date;
+        case SQL_TYPE_TIMESTAMP:
+            return ColumnKind::DateTime;
+        case SQL_TYPE_TIME:
+        case sqlServerTime:
+            return ColumnKind::Time;
+        case sqlServerDateTimeOffset:
+            return ColumnKind::DateTimeOffset;
+        default:
+            break;
+        }
+    }
     switch (sqlType) {
     case SQL_BIGINT:
     case SQL_INTEGER:
@@ -53,11 +69,35 @@ ColumnType typeOf(ColumnKind kind, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLIN
     case ColumnKind::Bytes:
         return { ColumnType::Kind::Bytes };
     case ColumnKind::Text:
+    case ColumnKind::Date:
+    case ColumnKind::DateTime:
+    case ColumnKind::Time:
+    case ColumnKind::DateTimeOffset:
         break;
     }
     const bool sized
         = sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR;
     return { ColumnType::Kind::Text, sized && size <= longestSizedText ? int(size) : 0 };
+}
+
+// A decimal, a time or a date and time with its offset, from the driver's
+// text: the year of the last with its four digits (FreeTDS writes year 1 as
+// "1-01-01").
+QVariant typedText(const QVariant &read, const Column &described)
+{
+    if (read.isNull())
+        return read;
+    QString text = read.toString().trimmed();
+    TypedValue::Type type = TypedValue::Type::Decimal;
+    if (described.kind == ColumnKind::Time) {
+        type = TypedValue::Type::Time;
+    } else if (described.kind == ColumnKind::DateTimeOffset) {
+        type = TypedValue::Type::DateTimeOffset;
+        const qsizetype dash = text.indexOf(QLatin1Char('-'));
+        if (dash > 0 && dash < 4)
+            text.prepend(QString(4 - dash, QLatin1Char('0')));
+    }
+    return TypedValue(type, text, int(described.precision), described.scale).toVariant();
 }
 
 } // namespace
@@ -93,7 +133,8 @@ Result ResultReader::describe()
             failed();
         Column &column = result.columns[i];
         column.name = fromWide(name.data(), std::min<qsizetype>(nameLength, name.size() - 1));
-        column.kind = kindOf(type);
+        column.kind = kindOf(type, m_sqlServer);
+        column.precision = size;
         column.scale = scale;
         column.type = typeOf(column.kind, type, size, scale);
     }
@@ -109,14 +150,14 @@ bool ResultReader::fetchRow(const std::vector<Column> &columns, Row &row)
         failed();
     row.assign(columns.size(), QVariant());
     for (size_t i = 0; i < row.size(); ++i)
-        row[i] = readColumn(static_cast<SQLUSMALLINT>(i + 1), columns[i].kind);
+        row[i] = readColumn(static_cast<SQLUSMALLINT>(i + 1), columns[i]);
     return true;
 }
 
-QVariant ResultReader::readColumn(SQLUSMALLINT column, ColumnKind kind)
+QVariant ResultReader::readColumn(SQLUSMALLINT column, const Column &described)
 {
     SQLLEN indicator = 0;
-    switch (kind) {
+    switch (described.kind) {
     case ColumnKind::Integer: {
         SQLBIGINT value = 0;
         if (!succeeded(SQLGetData(m_stmt, column, SQL_C_SBIGINT, &value, 0, &indicator)))
@@ -131,11 +172,55 @@ QVariant ResultReader::readColumn(SQLUSMALLINT column, ColumnKind kind)
     }
     case ColumnKind::Bytes:
         return readBytes(column);
+    case ColumnKind::Date:
+    case ColumnKind::DateTime:
+        return readDate(column, described);
     case ColumnKind::Decimal:
+    case ColumnKind::Time:
+    case ColumnKind::DateTimeOffset:
+        return typedText(readText(column), described);
     case ColumnKind::Text:
         break;
     }
     return readText(column);
+}
+
+// A date, or a date and time with as many fraction digits as the column
+// keeps, from ODBC's structure: the driver's text of it gives the year
+// without its leading zeros.
+QVariant ResultReader::readDate(SQLUSMALLINT column, const Column &described)
+{
+    SQLLEN indicator = 0;
+    SQL_TIMESTAMP_STRUCT stamp {};
+    SQLRETURN rc;
+    if (described.kind == ColumnKind::Date) {
+        SQL_DATE_STRUCT date {};
+        rc = SQLGetData(m_stmt, column, SQL_C_TYPE_DATE, &date, sizeof date, &indicator);
+        stamp.year = date.year;
+        stamp.month = date.month;
+        stamp.day = date.day;
+    } else {
+        rc = SQLGetData(m_stmt, column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp, &indicator);
+    }
+    if (!succeeded(rc))
+        failed();
+    if (indicator == SQL_NULL_DATA)
+        return QVariant();
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    QString text = QStringLiteral("%1-%2-%3")
+                       .arg(stamp.year, 4, 10, QLatin1Char('0'))
+                       .arg(two(stamp.month), two(stamp.day));
+    if (described.kind == ColumnKind::Date)
+        return TypedValue(TypedValue::Type::Date, text).toVariant();
+    text += QStringLiteral(" %1:%2:%3").arg(two(stamp.hour), two(stamp.minute), two(stamp.second));
+    const int digits = std::clamp<int>(described.scale, 0, 9);
+    if (digits > 0) {
+        SQLUINTEGER fraction = stamp.fraction;
+        for (int i = digits; i < 9; ++i)
+            fraction /= 10;
+        text += QStringLiteral(".%1").arg(fraction, digits, 10, QLatin1Char('0'));
+    }
+    return TypedValue(TypedValue::Type::DateTime, text, 0, digits).toVariant();
 }
 
 // Long values come in pieces: each call returns the next part. A piece

@@ -12,13 +12,17 @@
 
 namespace sabt::db::odbc {
 
-// How a column is read: each as the C type that carries it whole.
-enum class ColumnKind { Integer, Real, Decimal, Text, Bytes };
+// How a column is read: each as the C type that carries it whole. A
+// decimal comes as its text; on SQL Server a date or date and time through
+// ODBC's structures, and a time or a date and time with its offset as the
+// driver's text (FreeTDS reads neither into SQL Server's own structures).
+enum class ColumnKind { Integer, Real, Decimal, Text, Bytes, Date, DateTime, Time, DateTimeOffset };
 
 struct Column {
     QString name;
     ColumnKind kind = ColumnKind::Text;
-    SQLSMALLINT scale = 0;
+    SQLULEN precision = 0; // a decimal's digits
+    SQLSMALLINT scale = 0; // digits after the point, of a decimal or a time
     ColumnType type;
 };
 
@@ -40,9 +44,12 @@ struct Result {
 // handle's diagnostics.
 class ResultReader {
 public:
-    ResultReader(const SQLHSTMT &stmt, std::function<void()> fail)
+    // sqlServer: the driver speaks to SQL Server, whose dates and times are
+    // read as their types; other drivers' as their text.
+    ResultReader(const SQLHSTMT &stmt, std::function<void()> fail, bool sqlServer)
         : m_stmt(stmt)
         , m_fail(std::move(fail))
+        , m_sqlServer(sqlServer)
     { }
 
     // The current result of the driver: its columns, or the rows it changed.
@@ -52,13 +59,15 @@ public:
     bool fetchRow(const std::vector<Column> &columns, Row &row);
 
 private:
-    QVariant readColumn(SQLUSMALLINT column, ColumnKind kind);
+    QVariant readColumn(SQLUSMALLINT column, const Column &kind);
+    QVariant readDate(SQLUSMALLINT column, const Column &described);
     QVariant readText(SQLUSMALLINT column);
     QVariant readBytes(SQLUSMALLINT column);
     [[noreturn]] void failed();
 
     const SQLHSTMT &m_stmt;
     std::function<void()> m_fail;
+    bool m_sqlServer;
     std::vector<SQLWCHAR> m_textBuffer; // pieces of long values, kept between cells
     std::vector<char> m_bytesBuffer;
 };

@@ -338,7 +338,7 @@ private:
     // This run bound the values anew, and the driver has not yet read the
     // end of its reply, where the server's handle for the text comes.
     bool m_handleDue = false;
-    ResultReader m_reader { m_stmt, [this] { failStatement(); } };
+    ResultReader m_reader { m_stmt, [this] { failStatement(); }, m_link->sqlServer };
 
     bool m_started = false; // run since the last reset
     bool m_open = false; // results open on the driver

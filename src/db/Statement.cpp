@@ -1,6 +1,7 @@
 #include "Statement.h"
 
 #include "Error.h"
+#include "TypedValue.h"
 
 namespace sabt::db {
 
@@ -34,6 +35,8 @@ void Statement::bindValue(int index, const QVariant &value)
     default:
         if (value.isNull())
             bindNull(index);
+        else if (TypedValue::of(value))
+            store(index, value);
         else
             bindText(index, value.toString());
     }

@@ -18,6 +18,20 @@ QString requireMajorCode(const QString &text)
     return toAsciiDigits(text);
 }
 
+// Throws StaleStudent when the enrolment is no longer as version holds it.
+void requireAsRead(SchoolConnection &connection, const StudentCode &code, const StudentVersion *version)
+{
+    if (version && StudentVersion::read(connection, version->context, code).enrolment != version->enrolment)
+        throw StaleStudent::changed(code);
+}
+
+// The enrolment as the change left it, read in its transaction; empty
+// without a version to keep it in.
+QByteArray enrolmentNow(SchoolConnection &connection, const StudentCode &code, const StudentVersion *version)
+{
+    return version ? StudentVersion::read(connection, version->context, code).enrolment : QByteArray();
+}
+
 } // namespace
 
 bool isComplete(const EnrolmentInput &input)
@@ -27,7 +41,8 @@ bool isComplete(const EnrolmentInput &input)
 }
 
 EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, const EnrolmentInput &input, ChangeGate &gate, ChangeRecord *change)
+    const StudentCode &studentCode, const EnrolmentInput &input, ChangeGate &gate, ChangeRecord *change,
+    StudentVersion *version)
 {
     if (!isComplete(input))
         return EnrolmentOutcome::NothingDone;
@@ -45,6 +60,7 @@ EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContex
         QStringLiteral("Histories"),
         { QStringLiteral("StudentCode"), QStringLiteral("Timeyear"), QStringLiteral("TimeDore") });
     image.before({ QVariant::fromValue<qint64>(code), year, period });
+    requireAsRead(connection, studentCode, version);
     auto exists
         = connection.prepare(QStringLiteral("SELECT DISTINCT * from dbo.Histories h where h.StudentCode = ? "
                                             "and h.Timeyear = ? and h.TimeDore = ?"));
@@ -78,17 +94,20 @@ EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContex
     close.reset();
     image.after();
     const std::vector<TableRows> rows = image.take();
+    const QByteArray saved = enrolmentNow(connection, studentCode, version);
     gate.commit(transaction, rows);
     if (change) {
         change->tables.push_back({ QStringLiteral("Histories"), 0, 0, written });
         for (const TableRows &block : rows)
             addRows(change->before, block);
     }
+    if (version)
+        version->enrolment = saved;
     return EnrolmentOutcome::Saved;
 }
 
 void cancelEnrolment(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, ChangeGate &gate, ChangeRecord *change)
+    const StudentCode &studentCode, ChangeGate &gate, ChangeRecord *change, StudentVersion *version)
 {
     const std::int64_t code = studentCode.value();
     const QString year = QString::number(context.timeyear);
@@ -102,6 +121,7 @@ void cancelEnrolment(SchoolConnection &connection, const WorkingContext &context
     before->bindAll(code, year, period);
     TableRows rows = readRowsBefore(QStringLiteral("Histories"), *before);
     before.reset();
+    requireAsRead(connection, studentCode, version);
     auto remove = connection.prepare(
         QStringLiteral("delete from dbo.Histories where StudentCode = ? and Timeyear = ? and TimeDore = ?"));
     remove->bindAll(code, year, period);
@@ -109,11 +129,14 @@ void cancelEnrolment(SchoolConnection &connection, const WorkingContext &context
     remove.reset();
     if (deleted != std::int64_t(rows.rows.size()))
         throw Error(QStringLiteral("ثبت نام دانش آموز در ميان حذف تغيير كرد؛ چيزي حذف نشد."));
+    const QByteArray left = enrolmentNow(connection, studentCode, version);
     gate.commit(transaction, { rows });
     if (change) {
         change->tables.push_back({ QStringLiteral("Histories"), deleted, 0, 0 });
         change->before.push_back(std::move(rows));
     }
+    if (version)
+        version->enrolment = left;
 }
 
 QString majorNameStatement(const Dialect &dialect)

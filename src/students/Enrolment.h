@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StudentVersion.h"
 #include "changelog/ChangeGate.h"
 #include "changelog/ChangeRecord.h"
 #include "schooldb/StudentCode.h"
@@ -39,15 +40,20 @@ bool isComplete(const EnrolmentInput &input);
 // major code is bound as text with its digits made ASCII; one that is not all
 // digits throws sabt::Error before anything is written. When change is
 // given, the row written is added to it once the save has been committed.
+// When version is given, the enrolment is first compared, under the lock,
+// with version->enrolment, as saveStudent() compares the personal data
+// (StaleStudent, nothing written), and afterwards set to the row as saved.
 EnrolmentOutcome saveEnrolment(SchoolConnection &connection, const WorkingContext &context,
     const StudentCode &studentCode, const EnrolmentInput &input, ChangeGate &gate,
-    ChangeRecord *change = nullptr);
+    ChangeRecord *change = nullptr, StudentVersion *version = nullptr);
 
 // Deletes the row, if there is one, in one transaction with reading it,
 // committed through the gate with the rows deleted, every column as it was;
-// when change is given, they are added to it too.
+// when change is given, they are added to it too. version as for
+// saveEnrolment().
 void cancelEnrolment(SchoolConnection &connection, const WorkingContext &context,
-    const StudentCode &studentCode, ChangeGate &gate, ChangeRecord *change = nullptr);
+    const StudentCode &studentCode, ChangeGate &gate, ChangeRecord *change = nullptr,
+    StudentVersion *version = nullptr);
 
 // The name of a major, empty when there is none (or the code is no number).
 QString majorName(SchoolConnection &connection, const QString &majorCode);

@@ -9,11 +9,14 @@
 #include "schooldb/CodeLists.h"
 #include "schooldb/InputText.h"
 #include "ui_RegistrationTab.h"
+#include "undo/ChangeNotice.h"
 #include "widgets/ErrorGuardGui.h"
+#include "widgets/KeyboardUseGui.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QSignalBlocker>
 #include <algorithm>
+#include <optional>
 
 namespace sabt {
 
@@ -23,6 +26,7 @@ const QString recordDetails = QStringLiteral("ثبت مشخصات");
 const QString recordChanges = QStringLiteral("ثبت تغييرات");
 const QString changesRecorded = QStringLiteral("تغييرات ثبت گرديد");
 const QString registrationCancelled = QStringLiteral("ثبت نام دانش آموز موردنظر لغو گرديد");
+const QString shownAgain = QStringLiteral(" اطلاعات كنوني دانش آموز نمايش داده شد.");
 
 // Puts a text from the database or from another box into a box with a length
 // limit. The limit holds for typing only: a longer text is shown whole, so
@@ -55,7 +59,13 @@ RegistrationTab::RegistrationTab(ConnectionSource connection, QWidget *parent)
     m_ui->Religion->setCodeList(codes::religion());
     m_ui->SeriID->setCodeList(codes::seri());
     m_ui->Grade->setCodeList(codes::grade());
+    // Enter in the code makes the new row (when no student has it), in the
+    // major's code records the enrolment.
+    makeCodeBox(m_ui->StudentCode, m_ui->makestubtn);
+    makeCodeBox(m_ui->majorcode, m_ui->historibtn);
     connectHandlers();
+    connect(&ChangeNotice::instance(), &ChangeNotice::changed, this,
+        [this] { handle([this] { refreshIfChanged(); }); });
 }
 
 RegistrationTab::~RegistrationTab() = default;
@@ -69,16 +79,24 @@ template <typename Operation>
 void RegistrationTab::logged(
     SchoolConnection &connection, const char *name, const StudentCode &code, Operation &&operation)
 {
-    const LoggedChange done = runLoggedChange(
-        connection, QLatin1String(name), registrationInputs(m_context, code), false,
-        [&](ChangeGate &gate) {
-            ChangeRecord record;
-            operation(gate, record);
-            return record;
-        },
-        *m_changeLog);
-    if (done.logProblem)
-        emit changeLogFailed(*done.logProblem);
+    std::optional<LoggedChange> done;
+    try {
+        done = runLoggedChange(
+            connection, QLatin1String(name), registrationInputs(m_context, code), false,
+            [&](ChangeGate &gate) {
+                ChangeRecord record;
+                operation(gate, record);
+                return record;
+            },
+            *m_changeLog);
+    } catch (const StaleStudent &stale) {
+        if (refreshIfChanged())
+            throw Error(stale.message() + shownAgain);
+        throw;
+    }
+    ChangeNotice::instance().announce();
+    if (done->logProblem)
+        emit changeLogFailed(*done->logProblem);
 }
 
 void RegistrationTab::connectHandlers()
@@ -135,6 +153,8 @@ void RegistrationTab::StudentCodeChange()
     // no student, and no error at every keystroke.
     const auto code = StudentCode::parse(m_ui->StudentCode->text());
     const auto view = code ? StudentLookup(*connection, m_context).find(*code) : std::nullopt;
+    m_version = StudentVersion::of(view, m_context);
+    m_rowMissing = code && !view;
     if (!view) {
         m_ui->makestubtn->setEnabled(true);
         m_insertstu = 0;
@@ -156,6 +176,25 @@ void RegistrationTab::StudentCodeChange()
         showWhole(m_ui->majorcode, view->enrolment->majorCode);
         m_ui->majorname->setText(view->majorName);
     }
+}
+
+bool RegistrationTab::refreshIfChanged()
+{
+    SchoolConnection *connection = m_connection();
+    const auto code = StudentCode::parse(m_ui->StudentCode->text());
+    if (!connection || !code)
+        return false;
+    if (StudentVersion::read(*connection, m_context, *code).sameData(m_version))
+        return false;
+    m_ui->StudentCode->setEnabled(true);
+    StudentCodeChange();
+    return true;
+}
+
+void RegistrationTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    handle([this] { refreshIfChanged(); });
 }
 
 void RegistrationTab::showRecord(const StudentRecord &r)
@@ -222,12 +261,20 @@ void RegistrationTab::recordstubtnClick()
     SchoolConnection *connection = m_connection();
     if (!connection)
         return;
-    const StudentRecord record = shownRecord();
-    if (!isComplete(record))
+    if (m_rowMissing) {
+        MessageDialogs::showMessage(this,
+            QStringLiteral("دانش آموزي با كد «%1» نيست؛ ابتدا «%2» را بزنيد.")
+                .arg(m_ui->StudentCode->text().trimmed(), m_ui->makestubtn->text()));
         return;
+    }
+    const StudentRecord record = shownRecord();
+    if (!isComplete(record)) {
+        sayWhatIsMissing();
+        return;
+    }
     const StudentCode code = StudentCode::fromText(m_ui->StudentCode->text());
     logged(*connection, "student-save", code, [&](ChangeGate &gate, ChangeRecord &change) {
-        saveStudent(*connection, m_context, code, record, m_insertstu == 0, gate, &change);
+        saveStudent(*connection, m_context, code, record, m_insertstu == 0, gate, &change, &m_version);
     });
     m_ui->StudentCode->setEnabled(true);
     MessageDialogs::showMessage(this, changesRecorded);
@@ -241,8 +288,10 @@ void RegistrationTab::makestubtnClick()
         return;
     Ui::RegistrationTab &ui = *m_ui;
     const StudentCode code = StudentCode::fromText(ui.StudentCode->text());
-    logged(*connection, "student-create", code,
-        [&](ChangeGate &gate, ChangeRecord &change) { createStudentRow(*connection, code, gate, &change); });
+    m_version.context = m_context;
+    logged(*connection, "student-create", code, [&](ChangeGate &gate, ChangeRecord &change) {
+        createStudentRow(*connection, code, gate, &change, &m_version);
+    });
     showWhole(ui.NationalCode, ui.StudentCode->text());
     for (QLineEdit *edit : { ui.FirstName, ui.LastName, ui.FatherName, ui.idno, ui.BirthPlace, ui.IssuePlace,
              ui.ruzt, ui.maht, ui.salt })
@@ -260,6 +309,36 @@ void RegistrationTab::makestubtnClick()
     ui.recordstubtn->setText(recordDetails);
     ui.StudentCode->setEnabled(false);
     m_insertstu = 0;
+    m_rowMissing = false;
+}
+
+// The first box the save's checks find empty, in their order: named in a
+// message, and given the focus.
+void RegistrationTab::sayWhatIsMissing()
+{
+    const Ui::RegistrationTab &ui = *m_ui;
+    const std::pair<QWidget *, QLabel *> boxes[] = { { ui.FirstName, ui.lblFirstName },
+        { ui.LastName, ui.lblLastName }, { ui.NationalCode, ui.lblNationalCode },
+        { ui.Nationality, ui.lblNationality }, { ui.idno, ui.lblidno }, { ui.FatherName, ui.lblFatherName },
+        { ui.BirthPlace, ui.lblBirthPlace }, { ui.IssuePlace, ui.lblIssuePlace },
+        { ui.Religion, ui.lblReligion }, { ui.salt, ui.lblruzt }, { ui.maht, ui.lblruzt },
+        { ui.ruzt, ui.lblruzt }, { ui.sex, ui.lblsex }, { ui.Address, ui.lblAddress },
+        { ui.Telephone, ui.lblTelephone }, { ui.SerialID, ui.lblSeriID }, { ui.RadifID, ui.lblSeriID },
+        { ui.SeriID, ui.lblSeriID }, { ui.StudentState, ui.lblStudentState },
+        { ui.StudentType, ui.lblStudentType }, { ui.schoolcode, ui.lblschoolcode } };
+    for (const auto &[box, label] : boxes) {
+        const auto *edit = qobject_cast<QLineEdit *>(box);
+        const bool empty
+            = edit ? !isFilled(edit->text()) : !static_cast<CodeComboWidget *>(box)->code().has_value();
+        if (!empty)
+            continue;
+        QString caption = label->text();
+        caption.remove(QLatin1Char(':'));
+        MessageDialogs::showMessage(
+            this, QStringLiteral("«%1» خالي است؛ مشخصات ثبت نشد.").arg(caption.trimmed()));
+        box->setFocus();
+        return;
+    }
 }
 
 void RegistrationTab::historibtnClick()
@@ -274,7 +353,7 @@ void RegistrationTab::historibtnClick()
         return;
     const StudentCode code = StudentCode::fromText(ui.StudentCode->text());
     logged(*connection, "enrolment-save", code, [&](ChangeGate &gate, ChangeRecord &change) {
-        saveEnrolment(*connection, m_context, code, input, gate, &change);
+        saveEnrolment(*connection, m_context, code, input, gate, &change, &m_version);
     });
     MessageDialogs::showMessage(this, changesRecorded);
     m_ui->historibtn->setEnabled(false);
@@ -289,7 +368,7 @@ void RegistrationTab::Button4Click()
         return;
     const StudentCode code = StudentCode::fromText(m_ui->StudentCode->text());
     logged(*connection, "enrolment-cancel", code, [&](ChangeGate &gate, ChangeRecord &change) {
-        cancelEnrolment(*connection, m_context, code, gate, &change);
+        cancelEnrolment(*connection, m_context, code, gate, &change, &m_version);
     });
     MessageDialogs::showMessage(this, registrationCancelled);
 }

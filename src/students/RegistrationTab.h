@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StudentVersion.h"
 #include "schooldb/WorkingContext.h"
 
 #include <QWidget>
@@ -43,6 +44,14 @@ public:
     // The log the tab's changes go to (the user's, unless replaced).
     void setChangeLog(ChangeLog &log) { m_changeLog = &log; }
 
+    // Reads the student on screen again and shows it when the database no
+    // longer holds what the tab read (a change elsewhere in the program, in
+    // another window or on another computer); what the tab holds otherwise,
+    // typed changes included, stays. Runs at every ChangeNotice, whenever
+    // the tab is shown and when a save is refused. Returns whether it showed
+    // the student again.
+    bool refreshIfChanged();
+
 signals:
     // A change was made but the change log could not be written: the reason,
     // for the window's status bar.
@@ -60,9 +69,15 @@ private:
     void enableRecord();
     void enableRecordAndHistory();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
     template <typename Handler> void handle(Handler &&handler);
     // Runs operation(record) and appends the record to the change log, with
     // the error when the operation throws (which it then throws on).
+    // A save refused because the student changed since the tab read it
+    // (StaleStudent) shows the student as it now is, then says why.
     template <typename Operation>
     void logged(
         SchoolConnection &connection, const char *name, const StudentCode &code, Operation &&operation);
@@ -70,12 +85,18 @@ private:
     void showRecord(const StudentRecord &record);
     void showAddress(const StudentRecord &record);
     StudentRecord shownRecord() const;
+    void sayWhatIsMissing();
 
     std::unique_ptr<Ui::RegistrationTab> m_ui;
     ConnectionSource m_connection;
     WorkingContext m_context;
     ChangeLog *m_changeLog;
     int m_insertstu = 0;
+    // The student on screen as read, for the saves to check.
+    StudentVersion m_version;
+    // The last lookup found no student for the code typed, and no row has
+    // been made for it since.
+    bool m_rowMissing = false;
 };
 
 } // namespace sabt

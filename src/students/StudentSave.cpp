@@ -7,6 +7,7 @@
 #include "schooldb/InputText.h"
 
 #include <QStringList>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -97,7 +98,7 @@ bool isComplete(const StudentRecord &r)
 
 SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
     const StudentCode &studentCode, const StudentRecord &r, bool registration, ChangeGate &gate,
-    ChangeRecord *change)
+    ChangeRecord *change, StudentVersion *version)
 {
     if (!isComplete(r))
         return SaveOutcome::NothingDone;
@@ -142,9 +143,21 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     db::Transaction transaction(connection.db());
     const std::vector<QVariant> key { QVariant::fromValue<qint64>(codeNumber) };
     const QStringList keyColumns { QStringLiteral("StudentCode") };
+    // Both rows are read under the lock first, so that nothing writes them
+    // between the check and the save.
     RowImage student(connection.db(), connection.dialect(), QStringLiteral("dbo.Students"),
         QStringLiteral("Students"), keyColumns);
     student.before(key);
+    std::optional<RowImage> info;
+    if (!niroKind) {
+        info.emplace(connection.db(), connection.dialect(), QStringLiteral("dbo.StudentInfos"),
+            QStringLiteral("StudentInfos"), keyColumns);
+        info->before(key);
+    }
+    if (version
+        && StudentVersion::read(connection, version->context, studentCode).personal != version->personal)
+        throw StaleStudent::changed(studentCode);
+
     auto students = connection.prepare(
         QStringLiteral("update dbo.Students set ") + sets.list() + QStringLiteral(" where StudentCode = ?"));
     students->bind(sets.bind(*students), codeNumber);
@@ -157,10 +170,7 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
     student.after();
     std::vector<TableRows> rows = student.take();
 
-    if (!niroKind) {
-        RowImage info(connection.db(), connection.dialect(), QStringLiteral("dbo.StudentInfos"),
-            QStringLiteral("StudentInfos"), keyColumns);
-        info.before(key);
+    if (info) {
         auto infos
             = connection.prepare(QStringLiteral("update dbo.StudentInfos set Address = ?, HomeTelephone = ?, "
                                                 "SeriID = ?, SerialID = ?, RadifID = ?"
@@ -169,38 +179,47 @@ SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &cont
             toAsciiDigits(r.radifId), codeNumber);
         written.push_back({ QStringLiteral("StudentInfos"), 0, 0, infos->exec() });
         infos.reset();
-        info.after();
-        for (TableRows &block : info.take())
+        info->after();
+        for (TableRows &block : info->take())
             rows.push_back(std::move(block));
     }
+    const QByteArray saved
+        = version ? StudentVersion::read(connection, version->context, studentCode).personal : QByteArray();
     gate.commit(transaction, rows);
     if (change) {
         change->tables.insert(change->tables.end(), written.begin(), written.end());
         for (TableRows &block : rows)
             addRows(change->before, std::move(block));
     }
+    if (version)
+        version->personal = saved;
     return SaveOutcome::Saved;
 }
 
-void createStudentRow(
-    SchoolConnection &connection, const StudentCode &studentCode, ChangeGate &gate, ChangeRecord *change)
+void createStudentRow(SchoolConnection &connection, const StudentCode &studentCode, ChangeGate &gate,
+    ChangeRecord *change, StudentVersion *version)
 {
     db::Transaction transaction(connection.db());
     RowImage student(connection.db(), connection.dialect(), QStringLiteral("dbo.Students"),
         QStringLiteral("Students"), { QStringLiteral("StudentCode") });
-    student.before({ QVariant::fromValue<qint64>(studentCode.value()) });
+    if (!student.before({ QVariant::fromValue<qint64>(studentCode.value()) }).empty())
+        throw StaleStudent::rowExists(studentCode);
     auto insert = connection.prepare(QStringLiteral("insert into Students (StudentCode) values (?)"));
     insert->bindAll(studentCode.value());
     const std::int64_t written = insert->exec();
     insert.reset();
     student.after();
     std::vector<TableRows> rows = student.take();
+    const QByteArray created
+        = version ? StudentVersion::read(connection, version->context, studentCode).personal : QByteArray();
     gate.commit(transaction, rows);
     if (change) {
         change->tables.push_back({ QStringLiteral("Students"), 0, 0, written });
         for (TableRows &block : rows)
             addRows(change->before, std::move(block));
     }
+    if (version)
+        version->personal = created;
 }
 
 } // namespace sabt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StudentRecord.h"
+#include "StudentVersion.h"
 #include "changelog/ChangeGate.h"
 #include "changelog/ChangeRecord.h"
 #include "schooldb/StudentCode.h"
@@ -37,14 +38,21 @@ bool isComplete(const StudentRecord &record);
 // through the gate into the journal before the commit. When change is given,
 // the rows written per table are added to it once the save has been
 // committed.
+//
+// When version is given it holds the student as the caller read it: under
+// the save's lock, before anything is written, the personal data are read
+// again, and when they differ the save throws StaleStudent with nothing
+// written; once saved, version->personal is the data as the save left them.
 SaveOutcome saveStudent(SchoolConnection &connection, const WorkingContext &context,
     const StudentCode &studentCode, const StudentRecord &record, bool registration, ChangeGate &gate,
-    ChangeRecord *change = nullptr);
+    ChangeRecord *change = nullptr, StudentVersion *version = nullptr);
 
 // Inserts a dbo.Students row holding only the student code, committed
 // through the gate with the row's key; when change is given, the row written
-// is added to it.
+// is added to it. A code that has a row by now is refused with StaleStudent,
+// nothing written. When version is given, version->personal is the new row
+// as read in the same transaction.
 void createStudentRow(SchoolConnection &connection, const StudentCode &studentCode, ChangeGate &gate,
-    ChangeRecord *change = nullptr);
+    ChangeRecord *change = nullptr, StudentVersion *version = nullptr);
 
 } // namespace sabt

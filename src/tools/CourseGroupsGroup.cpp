@@ -4,14 +4,15 @@
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
 #include "schooldb/SchoolKind.h"
+#include "widgets/BidiText.h"
 #include "widgets/CodeComboWidget.h"
+#include "widgets/NumberSpinWidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 
 namespace sabt {
 
@@ -20,8 +21,8 @@ CourseGroupsGroup::CourseGroupsGroup(ConnectionSource connection, QWidget *paren
         QStringLiteral(
             "انتقال درس گروه ها از نوبت انتخابي به نوبت جاري (انتخاب شده در بالا ) فقط براي متوسطه دوم"),
         std::move(connection), parent)
-    , m_se2(new QSpinBox(this))
-    , m_sallbl2(new QLabel(QStringLiteral("-92"), this))
+    , m_se2(new NumberSpinWidget(this))
+    , m_sallbl2(new QLabel(leftToRight(QStringLiteral("-92")), this))
     , m_doreha2(new CodeComboWidget(this))
     , m_Button1(new QPushButton(QStringLiteral("انتقال درس گروه ها"), this))
 {
@@ -41,6 +42,7 @@ CourseGroupsGroup::CourseGroupsGroup(ConnectionSource connection, QWidget *paren
     m_doreha2->setCodeList(codes::period());
     m_doreha2->setCurrentIndex(0);
     m_Button1->setObjectName(QStringLiteral("Button1"));
+    enableForKind();
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(label29);
@@ -52,7 +54,7 @@ CourseGroupsGroup::CourseGroupsGroup(ConnectionSource connection, QWidget *paren
 
     m_context.timeyear2 = m_se2->value();
     m_context.timedore2 = m_doreha2->code().value_or(0);
-    connect(m_se2, &QSpinBox::valueChanged, this, [this] { handle([this] { se2Change(); }); });
+    connect(m_se2, &NumberSpinWidget::valueChanged, this, [this] { handle([this] { se2Change(); }); });
     // An entry's text takes effect as it is typed or chosen; a text that is
     // no entry's is refused when the typing ends (or at the click).
     connect(m_doreha2, &QComboBox::currentTextChanged, this, [this] {
@@ -72,6 +74,7 @@ void CourseGroupsGroup::setContext(const WorkingContext &context)
     const int year2 = m_context.timeyear2;
     const int dore2 = m_context.timedore2;
     m_context = context;
+    enableForKind();
     const SchoolConnection *open = openDatabase();
     if (!open || isCompanionDatabase(open->databaseName())) {
         m_context.timeyear2 = year2;
@@ -95,7 +98,7 @@ void CourseGroupsGroup::setContext(const WorkingContext &context)
 void CourseGroupsGroup::se2Change()
 {
     m_context.timeyear2 = m_se2->value();
-    m_sallbl2->setText(QLatin1Char('-') + QString::number(m_context.timeyear2 + 1));
+    m_sallbl2->setText(leftToRight(QLatin1Char('-') + QString::number(m_context.timeyear2 + 1)));
 }
 
 // A typed text that is no entry's carries no code: its conversion fails with
@@ -109,16 +112,24 @@ int CourseGroupsGroup::chosenPeriod() const
 {
     const std::optional<int> code = m_doreha2->code();
     if (!code)
-        throw Error(QStringLiteral("'' is not a valid integer value"));
+        throw Error(QStringLiteral("دوره مبدا را از فهرست دوره ها انتخاب كنيد."));
     return *code;
 }
 
+// The button is for Niro schools only: for another kind it is disabled and
+// its tooltip says why.
+void CourseGroupsGroup::enableForKind()
+{
+    const bool niro = isNiroKind(m_context.madrese);
+    m_Button1->setEnabled(niro);
+    m_Button1->setToolTip(
+        niro ? QString() : QStringLiteral("انتقال درس گروه ها فقط براي پايگاه هاي متوسطه دوم (Niro) است."));
+}
+
 // A period box showing no entry's text stops the transfer before anything
-// runs, with the error of its conversion.
+// runs, with an error saying so.
 void CourseGroupsGroup::Button1Click()
 {
-    if (!isNiroKind(m_context.madrese))
-        return;
     m_context.timedore2 = chosenPeriod();
     const CourseGroupPeriods periods = CourseGroupPeriods::of(m_context);
     ChangeRecord record;

@@ -5,18 +5,19 @@
 
 class QLabel;
 class QPushButton;
-class QSpinBox;
 
 namespace sabt {
 
 class CodeComboWidget;
+class NumberSpinWidget;
 
 // The course-group transfer: the source year (se2, with the following year
 // beside it in sallbl2) and period (doreha2), and the button that copies the
 // source period's course groups into the current period. The source starts
 // as the year before the current one and the current period whenever a
 // school database (not a companion) is opened, and then follows the user's
-// changes. A Niro school only; for another kind the button does nothing.
+// changes. A Niro school only; for another kind the button is disabled, its
+// tooltip saying why.
 class CourseGroupsGroup : public OperationGroup {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ public:
     int timedore2() const { return m_context.timedore2; }
 
 private:
+    void enableForKind();
     void se2Change();
     void doreha2Change();
     void Button1Click();
@@ -36,7 +38,7 @@ private:
     int chosenPeriod() const;
 
     WorkingContext m_context;
-    QSpinBox *m_se2;
+    NumberSpinWidget *m_se2;
     QLabel *m_sallbl2;
     CodeComboWidget *m_doreha2;
     QPushButton *m_Button1;

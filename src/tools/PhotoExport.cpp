@@ -2,11 +2,11 @@
 
 #include "FileReplace.h"
 #include "PhotoFolder.h"
-#include "photo/PhotoFormat.h"
 #include "PhotoSummary.h"
 #include "PhotoTable.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
+#include "photo/PhotoFormat.h"
 
 #include <QDir>
 #include <algorithm>
@@ -15,26 +15,39 @@ namespace sabt {
 
 namespace {
 
-// Writes the photo of the current row, or counts why there is none. False
-// when the file cannot be written, with the error in result.
+const QString emptyText = QStringLiteral("بدون عكس");
+const QString unrecognisedText = QStringLiteral("قالب عكس شناخته نشد");
+
+QString rowLine(const db::Statement &row, const QString &what)
+{
+    const QString code = row.isNull(0) ? QStringLiteral("-") : QString::number(row.int64(0));
+    return QStringLiteral("%1: %2").arg(code, what);
+}
+
+// Writes the photo of the current row, or counts and lists why there is none.
+// False when the file cannot be written, with the error in result.
 bool writePhoto(const db::Statement &row, const QDir &dir, PhotoExportResult &result)
 {
     const QByteArray photo = row.bytes(1);
     if (row.isNull(0) || photo.isEmpty()) {
         ++result.empty;
+        result.rowLines << rowLine(row, emptyText);
         return true;
     }
     if (photoFormat(photo) == PhotoFormat::None) {
         ++result.unrecognised;
+        result.rowLines << rowLine(row, unrecognisedText);
         return true;
     }
+    const QString file = QString::number(row.int64(0)) + QStringLiteral(".jpg");
     try {
-        replaceFile(dir.filePath(QString::number(row.int64(0)) + QStringLiteral(".jpg")), photo);
+        replaceFile(dir.filePath(file), photo);
     } catch (const Error &error) {
         result.error = error.message();
         return false;
     }
     ++result.written;
+    result.rowLines << QStringLiteral("%1: %2").arg(file, QStringLiteral("نوشته شد"));
     return true;
 }
 
@@ -43,8 +56,7 @@ bool writePhoto(const db::Statement &row, const QDir &dir, PhotoExportResult &re
 QString PhotoExportResult::summary() const
 {
     return photoRunSummary(QStringLiteral("%1 عكس از %2 رديف در پوشه نوشته شد").arg(written).arg(rows),
-        QStringLiteral("نوشته نشد"),
-        { { empty, QStringLiteral("بدون عكس") }, { unrecognised, QStringLiteral("قالب عكس شناخته نشد") } },
+        QStringLiteral("نوشته نشد"), { { empty, emptyText }, { unrecognised, unrecognisedText } },
         !error.isEmpty(), cancelled);
 }
 

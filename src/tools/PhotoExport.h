@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace sabt {
@@ -15,6 +16,9 @@ struct PhotoExportResult {
     int unrecognised = 0; // photos in no recognised format
     bool cancelled = false;
     QString error; // empty, or the error that stopped the run, naming the file
+    // A line per row read, in the table's order: the file written, or the
+    // row's code and why it gave no file.
+    QStringList rowLines;
 
     // The one-line result: files written, rows left out and why, and whether
     // the run was stopped.

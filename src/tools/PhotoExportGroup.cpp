@@ -1,6 +1,7 @@
 #include "PhotoExportGroup.h"
 
 #include "PhotoExport.h"
+#include "PhotoSummary.h"
 #include "db/Error.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/ProgressDialog.h"
@@ -42,7 +43,11 @@ void PhotoExportGroup::Button8Click()
         return progress->update(done);
     });
     progress.reset();
-    emit statusMessage(result.summary());
+    emit statusMessage(shortPhotoSum(QStringLiteral("%1 عكس نوشته شد، %2 رديف نوشته نشد")
+                                         .arg(result.written)
+                                         .arg(result.empty + result.unrecognised),
+        !result.error.isEmpty(), result.cancelled));
+    MessageDialogs::showReport(this, result.summary(), result.rowLines);
     if (!result.error.isEmpty())
         throw Error(result.error);
 }

@@ -172,11 +172,35 @@ QString PhotoImportResult::summary() const
         QStringLiteral("%1 فايل كنار گذاشته شد").arg(skipped()), reasons, !error.isEmpty(), cancelled);
 }
 
+namespace {
+
+QString fileLine(const QString &file, const QString &what)
+{
+    return QStringLiteral("%1: %2").arg(file, what);
+}
+
+} // namespace
+
 QStringList PhotoImportResult::skippedLines() const
 {
     QStringList lines;
     for (const SkippedPhoto &skipped : skippedFiles)
-        lines << QStringLiteral("%1: %2").arg(skipped.file, photoSkipText(skipped.reason));
+        lines << fileLine(skipped.file, photoSkipText(skipped.reason));
+    return lines;
+}
+
+QStringList PhotoImportResult::fileLines() const
+{
+    const QString storedText = QStringLiteral("ذخيره شد");
+    QStringList lines;
+    qsizetype stored = 0;
+    for (const SkippedPhoto &skipped : skippedFiles) {
+        for (; stored < storedFiles.size() && storedFiles[stored] < skipped.file; ++stored)
+            lines << fileLine(storedFiles[stored], storedText);
+        lines << fileLine(skipped.file, photoSkipText(skipped.reason));
+    }
+    for (; stored < storedFiles.size(); ++stored)
+        lines << fileLine(storedFiles[stored], storedText);
     return lines;
 }
 
@@ -250,7 +274,12 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
     std::optional<db::Transaction> transaction;
     // The batch's photos written so far, to write again should the server
     // end the batch's transaction with a failing photo.
-    std::vector<std::pair<std::int64_t, QByteArray>> batch;
+    struct BatchPhoto {
+        std::int64_t code;
+        QByteArray jpeg;
+        QString file;
+    };
+    std::vector<BatchPhoto> batch;
     QElapsedTimer batchTime;
     const auto write = [&](std::int64_t code, const QByteArray &jpeg) {
         image.before({ QVariant::fromValue<qint64>(code) });
@@ -269,6 +298,8 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
             gate.setCommitted({ { QStringLiteral("stored"), result.stored + int(batch.size()) } });
             gate.commit(*transaction, image.take());
             result.stored += int(batch.size());
+            for (const BatchPhoto &photo : batch)
+                result.storedFiles << photo.file;
         } catch (const std::exception &error) {
             if (result.error.isEmpty())
                 result.error = errorText(error);
@@ -288,8 +319,8 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
         }
         try {
             transaction.emplace(db);
-            for (const auto &[code, jpeg] : batch)
-                write(code, jpeg);
+            for (const BatchPhoto &photo : batch)
+                write(photo.code, photo.jpeg);
         } catch (...) {
             transaction.reset();
             image.take();
@@ -340,7 +371,7 @@ PhotoImportResult importPhotos(SchoolConnection &connection, int kind, const QSt
             undoFailedPhoto();
             break;
         }
-        batch.emplace_back(code, photo.jpeg);
+        batch.push_back({ code, photo.jpeg, names[i] });
         if (batchTime.elapsed() >= batchMilliseconds)
             commitBatch();
         if (!result.error.isEmpty())

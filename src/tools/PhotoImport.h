@@ -59,6 +59,7 @@ struct PhotoImportResult {
     int unreadable = 0;
     int tooLarge = 0;
     std::vector<SkippedPhoto> skippedFiles; // in file order
+    QStringList storedFiles; // the files whose photos were committed, in file order
     bool cancelled = false;
     QString error; // empty, or the error that stopped the run, naming the file
     ChangeRecord record; // the photo table and the photos written
@@ -71,6 +72,9 @@ struct PhotoImportResult {
     QString summary() const;
     // A line per skipped file: its name and why.
     QStringList skippedLines() const;
+    // A line per file stored or skipped, in file order: its name and what
+    // became of it (why, when it was skipped).
+    QStringList fileLines() const;
     // The counts by name, and the skipped files with their reasons
     // ("skippedFiles": [{"file", "reason"}]), for --json.
     QJsonObject counts() const;

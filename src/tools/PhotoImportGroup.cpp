@@ -1,6 +1,7 @@
 #include "PhotoImportGroup.h"
 
 #include "PhotoImport.h"
+#include "PhotoSummary.h"
 #include "db/Error.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/ProgressDialog.h"
@@ -50,9 +51,15 @@ void PhotoImportGroup::Button6Click()
         });
         return result.record;
     };
-    runChange(QStringLiteral("photos-import"), { { QStringLiteral("folder"), folder } }, change,
-        [&] { return result.summary(); });
+    // The status line takes the counts; the box tells file by file.
+    runChange(QStringLiteral("photos-import"), { { QStringLiteral("folder"), folder } }, change, [&] {
+        return shortPhotoSum(QStringLiteral("%1 عكس ذخيره شد، %2 فايل كنار گذاشته شد")
+                                 .arg(result.stored)
+                                 .arg(result.skipped()),
+            !result.error.isEmpty(), result.cancelled);
+    });
     progress.reset();
+    MessageDialogs::showReport(this, result.summary(), result.fileLines());
     if (!result.error.isEmpty())
         throw Error(result.error);
 }

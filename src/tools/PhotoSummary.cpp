@@ -23,4 +23,13 @@ QString photoRunSummary(const QString &done, const QString &leftOut, const std::
     return line;
 }
 
+QString shortPhotoSum(const QString &counts, bool error, bool cancelled)
+{
+    if (error)
+        return counts + QStringLiteral("؛ با خطا متوقف شد.");
+    if (cancelled)
+        return counts + QStringLiteral("؛ متوقف شد.");
+    return counts + QLatin1Char('.');
+}
+
 } // namespace sabt

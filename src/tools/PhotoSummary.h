@@ -18,4 +18,8 @@ struct LeftOut {
 QString photoRunSummary(const QString &done, const QString &leftOut, const std::vector<LeftOut> &reasons,
     bool error, bool cancelled);
 
+// The counts of a photo run short enough for the status bar, and whether it
+// was stopped; the whole result goes into a box of its own.
+QString shortPhotoSum(const QString &counts, bool error, bool cancelled);
+
 } // namespace sabt

@@ -1,6 +1,8 @@
 #include "BlockReversal.h"
 
 #include "IdentityInsert.h"
+#include "MovedRowsReversal.h"
+#include "ReversalChecks.h"
 #include "RowMatching.h"
 #include "changelog/RowImage.h"
 #include "changelog/RowsBefore.h"
@@ -15,59 +17,9 @@
 namespace sabt {
 
 using namespace rows;
+using namespace reversal;
 
 namespace {
-
-// The catalog's spelling of each name, which the table must still have.
-QStringList columnsOf(const TableCatalog::Table &table, const QStringList &names)
-{
-    QStringList columns;
-    for (const QString &name : names) {
-        const QString column = TableCatalog::column(table, name);
-        if (column.isEmpty())
-            throw Error(
-                QStringLiteral("جدول «%1» ديگر ستون «%2» را ندارد؛ چيزي تغيير نكرد.").arg(table.name, name));
-        columns << column;
-    }
-    return columns;
-}
-
-// Whether rows of those columns carry the table's whole key.
-bool carriesKey(const TableCatalog::Table &table, const QStringList &columns)
-{
-    return !table.keyColumns.isEmpty()
-        && std::all_of(table.keyColumns.begin(), table.keyColumns.end(),
-            [&columns](const QString &key) { return indexOf(columns, key) >= 0; });
-}
-
-QString codeOf(const TableCatalog::Table &table, const QStringList &columns, const Row &row)
-{
-    if (table.codeColumn.isEmpty() || indexOf(columns, table.codeColumn) < 0)
-        return QString();
-    return valueText(row.at(size_t(indexOf(columns, table.codeColumn))));
-}
-
-[[noreturn]] void refuse(
-    bool added, const TableCatalog::Table &table, const QString &code, const QString &key)
-{
-    QString where = QStringLiteral("جدول «%1»").arg(table.name);
-    if (!code.isEmpty())
-        where += QStringLiteral("، كد دانش‌آموز %1").arg(code);
-    if (!key.isEmpty())
-        where += QStringLiteral("، كليد %1").arg(key);
-    throw UndoRefused(
-        QStringLiteral("برگرداندن انجام نشد: رديفي در %1 پس از اين تغيير %2. چيزي تغيير نكرد.")
-            .arg(where, added ? QStringLiteral("افزوده شده است") : QStringLiteral("ويرايش يا پاك شده است")));
-}
-
-void expectRows(std::int64_t done, std::int64_t expected, const TableCatalog::Table &table)
-{
-    if (done != expected)
-        throw Error(QStringLiteral("در جدول «%1» به جاي %2 رديف %3 رديف نوشته شد؛ چيزي تغيير نكرد.")
-                        .arg(table.name)
-                        .arg(expected)
-                        .arg(done));
-}
 
 // The digests of rows read from the table, of the block's columns.
 std::vector<QByteArray> digestsOf(const RowDigest &digest, const TableRows &now, const QStringList &columns)
@@ -93,6 +45,7 @@ BlockReversal::BlockReversal(SchoolConnection &connection, ChangeRecord &record)
     , m_record(record)
 {
     m_catalog.readIdentities(connection);
+    m_catalog.readGenerated(connection);
 }
 
 void BlockReversal::reverse(const JournalBlock &block)
@@ -156,7 +109,7 @@ TableRows BlockReversal::rowsAt(const TableCatalog::Table &table, const QStringL
 bool BlockReversal::neverWritten(const JournalBlock &block)
 {
     const TableCatalog::Table &table = tableOf(block.table);
-    const RowDigest digest(block.columns);
+    const RowDigest digest(block.columns, block.generated);
     switch (block.kind) {
     case TableRows::Kind::Deleted:
         // Each deleted row still there as it was.
@@ -208,19 +161,22 @@ bool BlockReversal::neverWritten(const JournalBlock &block)
 // stands there now (in a table without a key, the same row at its code).
 void BlockReversal::insertAgain(const TableCatalog::Table &table, const JournalBlock &block)
 {
-    const QStringList columns = columnsOf(table, block.columns);
+    // The columns the database writes itself are left to it.
+    const QStringList kept = TableCatalog::insertable(table, block.columns);
+    const QStringList columns = columnsOf(table, kept);
     const bool keyed = carriesKey(table, columns);
     if (!keyed) {
-        const RowDigest digest(block.columns);
+        const RowDigest digest(block.columns, block.generated);
         std::set<QByteArray> inserted;
         for (const Row &row : block.rows)
             inserted.insert(digest(row));
         std::set<QByteArray> codes;
         for (const Row &row : block.rows) {
-            const QString code = codeOf(table, columns, row);
+            const QString code = codeOf(table, block.columns, row);
             if (!codes.insert(code.toUtf8()).second)
                 continue;
-            for (const QByteArray &there : digestsOf(digest, rowsAt(table, columns, row), block.columns)) {
+            for (const QByteArray &there :
+                digestsOf(digest, rowsAt(table, block.columns, row), block.columns)) {
                 if (inserted.count(there))
                     refuse(true, table, code, QString());
             }
@@ -241,19 +197,20 @@ void BlockReversal::insertAgain(const TableCatalog::Table &table, const JournalB
         image.emplace(m_connection.db(), m_dialect, qualified(table), table.name, table.keyColumns);
     TableRows added(table.name, columns, {}, TableRows::Kind::Added);
     added.keyColumns = columns;
-    for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row) {
+    for (auto whole = block.rows.rbegin(); whole != block.rows.rend(); ++whole) {
+        const Row row = pick(block.columns, *whole, kept);
         if (image) {
-            const Row key = pick(columns, *row, table.keyColumns);
+            const Row key = pick(columns, row, table.keyColumns);
             if (!image->before(key).empty())
-                refuse(true, table, codeOf(table, columns, *row), keyText(table.keyColumns, key));
+                refuse(true, table, codeOf(table, columns, row), keyText(table.keyColumns, key));
         }
         insert->reset();
-        bindValues(*insert, *row);
+        bindValues(*insert, row);
         expectRows(insert->exec(), 1, table);
         if (image)
             image->after();
         else
-            added.rows.push_back(*row);
+            added.rows.push_back(row);
     }
     if (image) {
         for (TableRows &rows : image->take())
@@ -263,102 +220,16 @@ void BlockReversal::insertAgain(const TableCatalog::Table &table, const JournalB
     addCounts(m_record.tables, { table.name, 0, 0, std::int64_t(block.rows.size()) });
 }
 
-// Rows the change gave another student code: moved back, a pair of codes at
-// a time, the last pair first. The new code must have every moved row as the
-// change left it; the old code no row of a moved row's key, and none at all
-// when the change left it none.
 void BlockReversal::moveBack(const TableCatalog::Table &table, const JournalBlock &block)
 {
-    const RowDigest digest(block.columns);
-    const QString code = columnsOf(table, { block.codeColumn }).front();
-    const QStringList keys = columnsOf(table, block.keyColumns);
-    const size_t from = size_t(keys.size());
-    const size_t to = from + 1;
-    const auto pairOf
-        = [&](size_t r) { return std::make_pair(block.rows[r].at(from), block.rows[r].at(to)); };
-    std::vector<std::pair<size_t, size_t>> runs; // [first, end) of rows with one pair of codes
-    for (size_t r = 0; r < block.rows.size(); ++r) {
-        if (runs.empty() || pairOf(runs.back().first) != pairOf(r))
-            runs.push_back({ r, r });
-        runs.back().second = r + 1;
-    }
-    auto read
-        = m_connection.prepare(QStringLiteral("SELECT * FROM %1%2 WHERE %3 IN (?, ?)")
-                                   .arg(qualified(table), m_dialect.lockedRead(), m_dialect.quote(code)));
-    auto moveAll = m_connection.prepare(
-        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(qualified(table), m_dialect.quote(code)));
-    std::int64_t count = 0;
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        const auto [oldCode, newCode] = pairOf(run->first);
-        KeyGroups expected;
-        for (size_t r = run->first; r < run->second; ++r) {
-            const Row key(block.rows[r].begin(), block.rows[r].begin() + std::ptrdiff_t(from));
-            expected.add(key, block.digests.at(r), r);
-        }
-        read->reset();
-        bindValues(*read, { oldCode, newCode });
-        TableRows now(table.name);
-        readRows(*read, now);
-        const int codeAt = indexOf(now.columns, code);
-        std::vector<Row> atNew;
-        for (Row &row : now.rows) {
-            if (valueText(row.at(size_t(codeAt))) != valueText(oldCode)) {
-                atNew.push_back(std::move(row));
-                continue;
-            }
-            const Row key = pick(now.columns, row, keys);
-            if (block.emptiedCode || expected.find(key))
-                refuse(true, table, valueText(oldCode), keyText(keys, key));
-        }
-        KeyGroups found;
-        for (size_t r = 0; r < atNew.size(); ++r)
-            found.add(
-                pick(now.columns, atNew[r], keys), digest(pick(now.columns, atNew[r], block.columns)), r);
-        for (size_t k = 0; k < expected.keys.size(); ++k) {
-            const std::vector<QByteArray> *there = found.find(expected.keys[k]);
-            if (!there || !sameDigests(*there, expected.digests[k]))
-                refuse(there && there->size() > expected.digests[k].size(), table, valueText(newCode),
-                    keyText(keys, expected.keys[k]));
-        }
-        const auto runRows = std::int64_t(run->second - run->first);
-        const bool emptied = size_t(runRows) == atNew.size();
-        if (emptied) {
-            moveAll->reset();
-            bindValues(*moveAll, { oldCode, newCode });
-            expectRows(moveAll->exec(), runRows, table);
-        } else {
-            for (size_t k = 0; k < expected.keys.size(); ++k) {
-                Row binds { oldCode, newCode };
-                const QString where = condition(m_dialect, keys, expected.keys[k], binds);
-                auto move = m_connection.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ? AND %3")
-                                                     .arg(qualified(table), m_dialect.quote(code), where));
-                bindValues(*move, binds);
-                expectRows(move->exec(), std::int64_t(expected.digests[k].size()), table);
-            }
-        }
-        // What the undo moved, as one block of its own after the runs
-        // before it, so that its own undo walks them back in turn.
-        TableRows moved(table.name, now.columns, {}, TableRows::Kind::Moved);
-        moved.codeColumn = code;
-        moved.keyColumns = keys;
-        moved.emptiedCode = emptied;
-        for (size_t k = 0; k < expected.keys.size(); ++k) {
-            for (size_t r : found.rows[found.index.at(keyOf(expected.keys[k]))]) {
-                moved.rows.push_back(atNew[r]);
-                moved.movedTo.push_back(oldCode.toLongLong());
-            }
-        }
-        addRows(m_record.before, std::move(moved));
-        count += runRows;
-    }
-    addCounts(m_record.tables, { table.name, 0, count, 0 });
+    moveRowsBack(m_connection, table, block, m_record);
 }
 
 // Rows the change overwrote: their old values written back, each row found
 // by its key and as the change left it.
 void BlockReversal::writeBack(const TableCatalog::Table &table, const JournalBlock &block)
 {
-    const RowDigest digest(block.columns);
+    const RowDigest digest(block.columns, block.generated);
     const QStringList columns = columnsOf(table, block.columns);
     const QStringList keys = columnsOf(table, block.keyColumns);
     QStringList set;
@@ -398,7 +269,7 @@ void BlockReversal::writeBack(const TableCatalog::Table &table, const JournalBlo
 // them.
 void BlockReversal::removeAdded(const TableCatalog::Table &table, const JournalBlock &block)
 {
-    const RowDigest digest(block.columns);
+    const RowDigest digest(block.columns, block.generated);
     const QStringList keys = columnsOf(table, block.keyColumns);
     KeyGroups expected;
     for (size_t r = 0; r < block.rows.size(); ++r)

@@ -1,22 +1,14 @@
 #pragma once
 
+#include "ReversalChecks.h"
 #include "changelog/ChangeJournal.h"
 #include "changelog/ChangeRecord.h"
 #include "connect/TableCatalog.h"
-#include "db/Error.h"
 
 namespace sabt {
 
 class Dialect;
 class SchoolConnection;
-
-// An undo that would write over work done since the change: a row the change
-// left is no longer as it left it, or a row now stands where the undo would
-// put one back. The message names the table, the student code and the key.
-class UndoRefused : public Error {
-public:
-    using Error::Error;
-};
 
 // Reverses journal blocks one at a time on the connection, inside the
 // transaction its caller holds, and adds what each reversal deleted, moved,

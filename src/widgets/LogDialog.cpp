@@ -2,11 +2,14 @@
 
 #include "ProgramTitle.h"
 
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace sabt {
@@ -30,21 +33,26 @@ LogDialog::LogDialog(const QString &summary, const QStringList &lines, QWidget *
     // direction of its first letter.
     m_details->setLayoutDirection(Qt::LeftToRight);
     m_details->setPlainText(lines.join(QLatin1Char('\n')));
+    // Tab leaves the log for the buttons.
+    m_details->setTabChangesFocus(true);
     m_save->setObjectName(QStringLiteral("logSave"));
-    m_save->setAutoDefault(false);
     m_close->setObjectName(QStringLiteral("logClose"));
+    // Enter closes the box, unless the focus is on the save button.
     m_close->setDefault(true);
 
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(m_close, QDialogButtonBox::AcceptRole);
-    buttons->addButton(m_save, QDialogButtonBox::ActionRole);
+    // The buttons at the row's far end, the save button first, in every
+    // platform's order alike; Tab goes the same way.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_close);
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_save, &QPushButton::clicked, this, &LogDialog::saveRequested);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
     layout->addWidget(m_details, 1);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 
     // Wide enough for a log line, never taller or wider than two thirds of
     // the screen the box opens on.
@@ -53,6 +61,21 @@ LogDialog::LogDialog(const QString &summary, const QStringList &lines, QWidget *
     const QSize limit(available.width() * 2 / 3, available.height() * 2 / 3);
     setMaximumSize(limit);
     resize(QSize(720, 420).boundedTo(limit));
+}
+
+// Every line right to left, whatever its first letter.
+void LogDialog::setLinesRightToLeft()
+{
+    m_details->setLayoutDirection(Qt::RightToLeft);
+    QTextOption option = m_details->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    m_details->document()->setDefaultTextOption(option);
+    QTextCursor all(m_details->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat direction;
+    direction.setLayoutDirection(Qt::RightToLeft);
+    all.mergeBlockFormat(direction);
 }
 
 } // namespace sabt

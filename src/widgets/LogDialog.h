@@ -17,6 +17,10 @@ class LogDialog : public QDialog {
 public:
     LogDialog(const QString &summary, const QStringList &lines, QWidget *parent = nullptr);
 
+    // The lines are Persian sentences: each reads right to left (a name in
+    // it isolated left to right reads as written).
+    void setLinesRightToLeft();
+
 signals:
     // The save button was pressed.
     void saveRequested();

@@ -1,6 +1,7 @@
 #include "MessageDialogs.h"
 
 #include "BidiText.h"
+#include "LeftToRightStyleGui.h"
 #include "LogDialog.h"
 #include "ProgramTitle.h"
 
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QQueue>
+#include <algorithm>
 
 namespace sabt {
 
@@ -48,14 +50,15 @@ QString notSaved(const QString &file)
 QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, programTitle(), withQuotesLeftToRight(text), buttons, parent);
+    QMessageBox box(icon, programTitle(), rightToLeftLine(text), buttons, parent);
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 // Qt's own chooser, not the desktop's: the program's texts can be set on it,
 // and Qt's Persian translation gives the rest. Paths, names and dates read
-// left to right in its right-to-left layout.
+// left to right in its right-to-left layout; the folder list's path is drawn
+// left to right, its slashes where they are written.
 void prepareChooser(QFileDialog &dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -63,6 +66,48 @@ void prepareChooser(QFileDialog &dialog)
         if (auto *widget = dialog.findChild<QWidget *>(QLatin1String(name)))
             widget->setLayoutDirection(Qt::LeftToRight);
     }
+    if (auto *lookIn = dialog.findChild<QWidget *>(QStringLiteral("lookInCombo"))) {
+        auto *style = new LeftToRightStyle;
+        style->setParent(&dialog);
+        lookIn->setStyle(style);
+    }
+}
+
+// "NAME: TEXT" with NAME isolated left to right.
+QString withNameLeftToRight(const QString &line)
+{
+    const qsizetype colon = line.indexOf(QStringLiteral(": "));
+    return colon <= 0 ? line : leftToRight(line.left(colon)) + line.mid(colon);
+}
+
+// The box of a long log or a report: text above, lines below, and details
+// saved by its button.
+void showLogBox(QWidget *parent, const QString &text, const QStringList &lines, const QString &details,
+    bool report = false)
+{
+    if (testState().on) {
+        testState().messages.append(text);
+        testState().details = details;
+        if (!testState().saveFiles.isEmpty()) {
+            const QString file = testState().saveFiles.dequeue();
+            if (!saveLog(file, details))
+                testState().messages.append(notSaved(file));
+        }
+        return;
+    }
+    QStringList shown = lines;
+    if (report)
+        std::transform(shown.begin(), shown.end(), shown.begin(), withNameLeftToRight);
+    LogDialog box(rightToLeftLine(text), shown, parent);
+    if (report)
+        box.setLinesRightToLeft();
+    QObject::connect(&box, &LogDialog::saveRequested, &box, [&box, &details] {
+        const QString file
+            = MessageDialogs::chooseSaveFile(&box, QStringLiteral("ذخيره گزارش"), QStringLiteral("log.txt"));
+        if (!file.isEmpty() && !saveLog(file, details))
+            MessageDialogs::showError(&box, notSaved(file));
+    });
+    box.exec();
 }
 
 } // namespace
@@ -75,24 +120,12 @@ void MessageDialogs::showLog(QWidget *parent, const QStringList &lines)
     }
     const QString text = lines.mid(0, shownLogLines).join(QLatin1Char('\n'))
         + QStringLiteral("\n…\n%1 خط در گزارش؛ همه در زير.").arg(lines.size());
-    const QString details = lines.join(QLatin1Char('\n'));
-    if (testState().on) {
-        testState().messages.append(text);
-        testState().details = details;
-        if (!testState().saveFiles.isEmpty()) {
-            const QString file = testState().saveFiles.dequeue();
-            if (!saveLog(file, details))
-                testState().messages.append(notSaved(file));
-        }
-        return;
-    }
-    LogDialog box(text, lines, parent);
-    QObject::connect(&box, &LogDialog::saveRequested, &box, [&box, &details] {
-        const QString file = chooseSaveFile(&box, QStringLiteral("ذخيره گزارش"), QStringLiteral("log.txt"));
-        if (!file.isEmpty() && !saveLog(file, details))
-            showError(&box, notSaved(file));
-    });
-    box.exec();
+    showLogBox(parent, text, lines, lines.join(QLatin1Char('\n')));
+}
+
+void MessageDialogs::showReport(QWidget *parent, const QString &summary, const QStringList &lines)
+{
+    showLogBox(parent, summary, lines, (QStringList { summary } + lines).join(QLatin1Char('\n')), true);
 }
 
 QString MessageDialogs::chooseSaveFile(QWidget *parent, const QString &caption, const QString &startFile)

@@ -41,6 +41,12 @@ public:
     // that saves it as a UTF-8 text file.
     static void showLog(QWidget *parent, const QStringList &lines);
     static constexpr int shownLogLines = 5;
+    // The result of a run over many files, as the log's box shows a long
+    // log: the summary above, every line in a scrolling area below, and a
+    // button that saves summary and lines as a UTF-8 text file. A line reads
+    // right to left, what stands before its first ": " (a file's name) left
+    // to right.
+    static void showReport(QWidget *parent, const QString &summary, const QStringList &lines);
     // A file chooser for saving; the chosen file, or empty text when cancelled.
     static QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &startFile);
     // A folder chooser; the chosen folder, or empty text when cancelled.
@@ -55,7 +61,7 @@ public:
     static QString lastFolderStart();
     static FolderChooserTexts lastFolderTexts();
     static void setNextSaveFile(const QString &file);
-    static QString lastDetails(); // the details of the last long log shown
+    static QString lastDetails(); // the details of the last long log or report shown
     static QString lastMessage();
     static QStringList messages(); // every message shown since the last clearMessages()
     static void clearMessages();

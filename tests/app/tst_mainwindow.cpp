@@ -11,6 +11,7 @@
 #include "support/SchoolProviders.h"
 #include "support/TestDatabase.h"
 #include "support/WindowDriver.h"
+#include "widgets/BidiText.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QApplication>
@@ -128,7 +129,7 @@ void MainWindowTest::startsNotConnected()
     QCOMPARE(control<QSpinBox>("SE1")->minimum(), 0);
     QCOMPARE(control<QSpinBox>("SE1")->maximum(), 200);
     QCOMPARE(control<QSpinBox>("SE1")->value(), 95);
-    QCOMPARE(control<QLabel>("sallbl")->text(), QStringLiteral("-96"));
+    QCOMPARE(control<QLabel>("sallbl")->text(), leftToRight(QStringLiteral("-96")));
     QCOMPARE(control<QComboBox>("doreha")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>("doreha")->currentText(), codes::period().first().text);
     QVERIFY(onlyConnectButtonEnabled());
@@ -225,7 +226,7 @@ void MainWindowTest::yearSetsTheContext()
     QSignalSpy changed(m_window.get(), &MainWindow::contextChanged);
     control<QSpinBox>("SE1")->setValue(value);
     QCOMPARE(control<QSpinBox>("SE1")->value(), shown);
-    QCOMPARE(control<QLabel>("sallbl")->text(), label);
+    QCOMPARE(control<QLabel>("sallbl")->text(), leftToRight(label));
     QCOMPARE(m_window->context().timeyear, shown);
     QCOMPARE(changed.size(), 1);
 }
@@ -326,7 +327,7 @@ void MainWindowTest::connectingFillsTheHeader()
     QCOMPARE(control<QLabel>("schlbl")->text(), header);
     QCOMPARE(control<QSpinBox>("SE1")->value(), shownYear);
     QCOMPARE(context.timeyear, shownYear);
-    QCOMPARE(control<QLabel>("sallbl")->text(), yearLabel);
+    QCOMPARE(control<QLabel>("sallbl")->text(), leftToRight(yearLabel));
     QCOMPARE(control<QComboBox>("doreha")->currentIndex(), periodIndex);
     QCOMPARE(context.timedore, year >= 0 ? period : 0);
     QCOMPARE(context.timeyear2, timeyear2);

@@ -2,11 +2,12 @@
 
 #include "app/LaunchGui.h"
 #include "app/MainWindow.h"
-#include "widgets/MessageDialogs.h"
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
 #include "demo/DemoGenerator.h"
 #include "support/WindowDriver.h"
+#include "widgets/BidiText.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -95,7 +96,7 @@ void MainWindowDemoTest::connectsToEveryDemoDatabase()
     QVERIFY(context.timeyear > 0);
     QCOMPARE(year->value(), context.timeyear);
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("sallbl"))->text(),
-        QStringLiteral("-%1").arg(context.timeyear + 1));
+        leftToRight(QStringLiteral("-%1").arg(context.timeyear + 1)));
     QCOMPARE(
         window.findChild<QComboBox *>(QStringLiteral("doreha"))->currentData().toInt(), context.timedore);
 }

@@ -9,6 +9,7 @@
 #include "connect/ConnectDialog.h"
 #include "connect/SchoolConnection.h"
 #include "demo/DemoGenerator.h"
+#include "widgets/LeftToRightStyleGui.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/ProgramTitle.h"
 
@@ -243,8 +244,10 @@ void WindowTextsTest::defaultChooserInPersian()
         const auto *buttons = chooser->findChild<QDialogButtonBox *>();
         for (const QAbstractButton *button : buttons->buttons())
             QVERIFY2(isPersian(button->text()), qPrintable(button->text()));
-        QCOMPARE(
-            chooser->findChild<QWidget *>(QStringLiteral("lookInCombo"))->layoutDirection(), Qt::LeftToRight);
+        const auto *lookIn = chooser->findChild<QWidget *>(QStringLiteral("lookInCombo"));
+        QCOMPARE(lookIn->layoutDirection(), Qt::LeftToRight);
+        // Its path is drawn left to right: "/a/b", not "a/b/".
+        QVERIFY(qobject_cast<LeftToRightStyle *>(lookIn->style()));
     });
     m_window->findChild<QPushButton *>(QStringLiteral("Button6"))->click();
     QVERIFY(shown);

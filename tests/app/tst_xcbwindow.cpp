@@ -9,13 +9,12 @@
 #include "connect/AppSettings.h"
 #include "connect/SchoolConnection.h"
 #include "demo/DemoGenerator.h"
+#include "support/XvfbRun.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,8 +27,6 @@
 using namespace sabt;
 
 namespace {
-
-constexpr int runSeconds = 120;
 
 // The keyboard's XKB group on the X server, read with libX11 (loaded here, as
 // the program loads it); none when it cannot be read.
@@ -72,40 +69,12 @@ private slots:
 
 void XcbWindowTest::windowUnderX11()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        QSKIP("already on an X server");
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty())
-        QSKIP("xvfb-run is not installed");
-    const QString timeout = QStandardPaths::findExecutable(QStringLiteral("timeout"));
-    if (timeout.isEmpty())
-        QSKIP("timeout is not installed");
-
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    // timeout ends xvfb-run, its X server and this test's second run
-    // together, should any of them hang.
-    run.start(timeout,
-        { QStringLiteral("-k"), QStringLiteral("10"), QString::number(runSeconds), xvfbRun,
-            QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-            QCoreApplication::applicationFilePath(), QStringLiteral("--class"),
-            QStringLiteral("XcbWindowTest"), QStringLiteral("insideX11") });
-    const bool ended = run.waitForFinished((runSeconds + 20) * 1000);
-    if (!ended)
-        run.kill();
-    const QByteArray output = run.readAll();
-    QVERIFY2(ended, output.constData());
-    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("PASS   : XcbWindowTest::insideX11()"), output.constData());
+    SABT_RUN_UNDER_XVFB("XcbWindowTest", "insideX11");
 }
 
 void XcbWindowTest::insideX11()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!test::onXcb())
         QSKIP("runs under xvfb-run only");
     QCOMPARE(QProcess::execute(
                  QStringLiteral("setxkbmap"), { QStringLiteral("-layout"), QStringLiteral("us,ir") }),

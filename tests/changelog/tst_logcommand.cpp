@@ -20,6 +20,7 @@ class LogCommandTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void text_data();
     void text();
     void json();
     void since_data();
@@ -138,17 +139,37 @@ void LogCommandTest::initTestCase()
     stop->exec();
 }
 
+// Each line gives the time as kept, then the Solar Hijri date and time on
+// the local clock (in Tehran the second change is on the next day).
+void LogCommandTest::text_data()
+{
+    QTest::addColumn<QByteArray>("timeZone");
+    QTest::addColumn<QStringList>("times");
+    QTest::newRow("UTC") << QByteArray("UTC")
+                         << QStringList { QStringLiteral("1404/12/10 08:00:00"),
+                                QStringLiteral("1404/12/11 23:30:00"), QStringLiteral("1404/12/12 00:00:00"),
+                                QStringLiteral("1404/12/13 10:00:00") };
+    QTest::newRow("Tehran") << QByteArray("Asia/Tehran")
+                            << QStringList { QStringLiteral("1404/12/10 11:30:00"),
+                                   QStringLiteral("1404/12/12 03:00:00"),
+                                   QStringLiteral("1404/12/12 03:30:00"),
+                                   QStringLiteral("1404/12/13 13:30:00") };
+}
+
 void LogCommandTest::text()
 {
-    const Result result = sabt({}, m_dataHome.path());
+    QFETCH(QByteArray, timeZone);
+    QFETCH(QStringList, times);
+    const Result result = sabt({}, m_dataHome.path(), timeZone);
     QCOMPARE(result.status, 0);
     QCOMPARE(QString::fromUtf8(result.out),
         QStringLiteral(
-            "1  2026-03-01T08:00:00.000Z  merge  Niro12345  done  Histories 3, Students 1  kept 2\n"
-            "2  2026-03-02T23:30:00.000Z  student-save  Niro12345  failed  -  kept 0  خطا: boom\n"
-            "3  2026-03-03T00:00:00.000Z  remove-period  Tosifi123  previewed  Students 2  kept 0\n"
-            "4  2026-03-04T10:00:00.000Z  national-codes  Niro12345  unknown  -  kept 2  "
-            "برنامه پيش از آن‌كه بداند بخش 1 ثبت شد يا نه بسته شد.\n"));
+            "1  2026-03-01T08:00:00.000Z %1  merge  Niro12345  done  Histories 3, Students 1  kept 2\n"
+            "2  2026-03-02T23:30:00.000Z %2  student-save  Niro12345  failed  -  kept 0  خطا: boom\n"
+            "3  2026-03-03T00:00:00.000Z %3  remove-period  Tosifi123  previewed  Students 2  kept 0\n"
+            "4  2026-03-04T10:00:00.000Z %4  national-codes  Niro12345  unknown  -  kept 2  "
+            "برنامه پيش از آن‌كه بداند بخش 1 ثبت شد يا نه بسته شد.\n")
+            .arg(times[0], times[1], times[2], times[3]));
     QCOMPARE(result.err, QByteArray());
 }
 

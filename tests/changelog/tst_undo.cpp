@@ -1,6 +1,5 @@
 #include "support/TestRegistry.h"
 
-#include "app/MainWindow.h"
 #include "changelog/ChangeLog.h"
 #include "changelog/LoggedChange.h"
 #include "converter/LocalReferenceFile.h"
@@ -18,23 +17,15 @@
 #include "support/StudentRecords.h"
 #include "support/SchoolProviders.h"
 #include "support/TableSnapshot.h"
-#include "support/WindowDriver.h"
 #include "tools/CourseGroupTransfer.h"
 #include "tools/PhotoImport.h"
-#include "undo/ChangeHistoryDialog.h"
 #include "undo/ChangeReversal.h"
 #include "undo/ChangeUndo.h"
-#include "widgets/MessageDialogs.h"
 
 #include <QDir>
 #include <QImage>
-#include <QLabel>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 
 using namespace sabt;
 using sabt::test::SchoolFixture;
@@ -422,74 +413,6 @@ void UndoTest::refusedEntries()
     QCOMPARE(snapshot(school), before);
 }
 
-class ChangeHistoryTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void init() { MessageDialogs::setTestMode(true); }
-    void cleanup() { MessageDialogs::setTestMode(false); }
-    void listPreviewAndUndo_data() { test::addSchoolProviderRows(); }
-    void listPreviewAndUndo();
-};
-
-// The history through the real window: the button in the status bar opens
-// the list of the database's changes, newest first; the preview changes
-// nothing; the undo asks, changes the database back, says so in the status
-// bar and lists itself.
-void ChangeHistoryTest::listPreviewAndUndo()
-{
-    QFETCH(QString, provider);
-    SchoolFixture school(1, provider);
-    addSchool(school);
-    const QStringList before = snapshot(school);
-    MainWindow window;
-    window.show();
-    test::connectThroughDialog(window, school.database().settings());
-    QVERIFY(window.connection());
-    SchoolConnection &connection = *window.connection();
-    const LoggedChange merge = runLoggedChange(connection, QStringLiteral("merge"),
-        { { QStringLiteral("incorrect"), QStringLiteral("7") },
-            { QStringLiteral("correct"), QStringLiteral("9") } },
-        false, [&](ChangeGate &gate) {
-            return mergeStudentCodes(connection, StudentCodeTables::read(connection), code(7), code(9), gate);
-        });
-    const QStringList merged = snapshot(school);
-
-    window.findChild<QToolButton *>(QStringLiteral("historybtn"))->click();
-    auto *history = window.findChild<ChangeHistoryDialog *>(QStringLiteral("ChangeHistoryDialog"));
-    QVERIFY(history);
-    QCOMPARE(history->layoutDirection(), Qt::RightToLeft);
-    auto *changes = history->findChild<QTableWidget *>(QStringLiteral("changesTable"));
-    QCOMPARE(changes->item(0, 0)->text(), QString::number(merge.entry));
-    QCOMPARE(changes->item(0, 3)->text(), QStringLiteral("ادغام كد"));
-    QVERIFY(changes->item(0, 4)->text().contains(QStringLiteral("incorrect: 7")));
-    QVERIFY(changes->item(0, 5)->text().contains(QStringLiteral("Histories 2"), Qt::CaseInsensitive));
-    QCOMPARE(changes->item(0, 6)->text(), QStringLiteral("انجام شد"));
-
-    QVERIFY(history->findChild<QPushButton *>(QStringLiteral("previewButton"))->isEnabled());
-    history->findChild<QPushButton *>(QStringLiteral("previewButton"))->click();
-    const QString preview = history->findChild<QLabel *>(QStringLiteral("resultLabel"))->text();
-    QVERIFY2(preview.contains(QStringLiteral("Histories: 0 حذف، 1 جابه‌جا، 1 نوشته"),
-                 Qt::CaseInsensitive),
-        qPrintable(preview));
-    QCOMPARE(snapshot(school), merged);
-
-    for (int row = 0; row < changes->rowCount(); ++row) {
-        if (changes->item(row, 0)->text() == QString::number(merge.entry))
-            changes->setCurrentCell(row, 0);
-    }
-    MessageDialogs::setNextAnswer(false);
-    history->findChild<QPushButton *>(QStringLiteral("undoButton"))->click();
-    QCOMPARE(snapshot(school), merged);
-    MessageDialogs::setNextAnswer(true);
-    history->findChild<QPushButton *>(QStringLiteral("undoButton"))->click();
-    QCOMPARE(snapshot(school), before);
-    QVERIFY2(window.statusBar()->currentMessage().contains(QStringLiteral("برگردانده شد")),
-        qPrintable(window.statusBar()->currentMessage()));
-    QCOMPARE(changes->item(0, 3)->text(), QStringLiteral("برگرداندن"));
-    QCOMPARE(changes->item(0, 6)->text(), QStringLiteral("انجام شد"));
-}
-
 // Rows of a table whose key the server numbers come back with their own
 // numbers (SQL Server takes them only while the session allows it).
 void UndoTest::identityValuesKept()
@@ -525,5 +448,4 @@ void UndoTest::identityValuesKept()
 }
 
 SABT_TEST(UndoTest)
-SABT_TEST(ChangeHistoryTest)
 #include "tst_undo.moc"

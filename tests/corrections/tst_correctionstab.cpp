@@ -98,6 +98,8 @@ private slots:
     void mergeThroughTheTab_data();
     void mergeThroughTheTab();
     void lookupInAnotherGroupFailsTheNameCheck();
+    void mergeWithAnEmptyCodeSaysSo_data();
+    void mergeWithAnEmptyCodeSaysSo();
     void niroRemovalNothingChecked();
     void periodRemovalOfTheChosenPeriod_data();
     void periodRemovalOfTheChosenPeriod();
@@ -189,7 +191,6 @@ void CorrectionsTabTest::tabOrder()
     QCOMPARE(t.control<QPushButton>("Button2")->toolTip(),
         QStringLiteral("در صورت مطابقت مشخصات با كد وارد شده کلید حذف را كليك كنيد."));
     QCOMPARE(t.control<QPushButton>("Button3")->toolTip(), t.control<QPushButton>("Button2")->toolTip());
-    QVERIFY(!(t.control<QCheckBox>("fpr")->focusPolicy() & Qt::TabFocus));
     QCOMPARE(t.control<QSpinBox>("RzSpinEdit1")->value(), 91);
     QCOMPARE(t.control<QSpinBox>("RzSpinEdit1")->minimum(), 0);
     QCOMPARE(t.control<QSpinBox>("RzSpinEdit1")->maximum(), 200);
@@ -208,7 +209,7 @@ void CorrectionsTabTest::tabOrder()
         return QByteArray();
     };
     QCOMPARE(chain({ "incorrectedt", "correctedt", "Button10" }), QByteArray());
-    QCOMPARE(chain({ "hazfstuedt", "Button9" }), QByteArray());
+    QCOMPARE(chain({ "hazfstuedt", "Button9", "fpr", "fmr", "eachstu", "Button2" }), QByteArray());
     QCOMPARE(
         chain({ "rbRBzs", "rbRBt", "rbRBd", "rbB1", "rbB2", "rbB3", "hazfstuedt2", "Button5", "Button3" }),
         QByteArray());
@@ -293,6 +294,34 @@ void CorrectionsTabTest::lookupInAnotherGroupFailsTheNameCheck()
     QCOMPARE(MessageDialogs::messages(), QStringList { codeChanged });
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students where StudentCode = 12")),
         QStringLiteral("1"));
+}
+
+void CorrectionsTabTest::mergeWithAnEmptyCodeSaysSo_data()
+{
+    QTest::addColumn<QString>("incorrect");
+    QTest::addColumn<QString>("correct");
+    QTest::newRow("no correct code") << QStringLiteral("12") << QString();
+    QTest::newRow("blanks for the incorrect code") << QStringLiteral("  ") << QStringLiteral("34");
+}
+
+// The merge button with a code box empty asks for both codes and changes
+// nothing.
+void CorrectionsTabTest::mergeWithAnEmptyCodeSaysSo()
+{
+    QFETCH(QString, incorrect);
+    QFETCH(QString, correct);
+    SchoolFixture school(1);
+    addNamedStudent(school, 12, QStringLiteral("سارا"), QStringLiteral("پاکزاد"));
+    TabDriver t(school);
+    QSignalSpy status(&t.tab, &CorrectionsTab::statusMessage);
+    t.type("incorrectedt", incorrect);
+    t.type("correctedt", correct);
+    MessageDialogs::clearMessages();
+    t.click("Button10");
+    QCOMPARE(
+        MessageDialogs::messages(), QStringList { QStringLiteral("لطفا كد ناصحيح و كد صحيح را وارد كنيد.") });
+    QCOMPARE(status.size(), 0);
+    QCOMPARE(school.value(QStringLiteral("select StudentCode from dbo.Students")), QStringLiteral("12"));
 }
 
 // A Niro school with nothing checked: nothing removed, the message shown.

@@ -76,7 +76,7 @@ class MergeSessionsTest : public QObject {
 private slots:
     void init();
     void blockedPastTheTimeoutChangesNothing();
-    void rowAddedDuringTheMergeIsJournaledOrLeft();
+    void rowAddedDuringTheMergeIsJournaledOrRefused();
 };
 
 void MergeSessionsTest::init()
@@ -127,9 +127,11 @@ void MergeSessionsTest::blockedPastTheTimeoutChangesNothing()
 }
 
 // Another session adds a row for the incorrect code while the merge waits on
-// its lock: every row the merge moved is in the journal, and a row it did
-// not move stays with the incorrect code.
-void MergeSessionsTest::rowAddedDuringTheMergeIsJournaledOrLeft()
+// its lock: either the merge moved it, and every row it moved is in the
+// journal with none left at the incorrect code, or the row slipped past its
+// statements, and the merge is refused naming the table, with nothing of it
+// committed.
+void MergeSessionsTest::rowAddedDuringTheMergeIsJournaledOrRefused()
 {
     SchoolFixture school(1, QStringLiteral("mssql"));
     addTwoStudents(school);
@@ -156,7 +158,13 @@ void MergeSessionsTest::rowAddedDuringTheMergeIsJournaledOrLeft()
     QTest::qWait(1500);
     other->db().commit();
     merging.join();
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!failure.isEmpty()) {
+        QVERIFY2(failure.contains(QStringLiteral("histories"), Qt::CaseInsensitive), qPrintable(failure));
+        QCOMPARE(school.value(
+                     QStringLiteral("SELECT Timeyear FROM dbo.Histories WHERE StudentCode = 7 ORDER BY 1")),
+            QStringLiteral("94;95;96"));
+        return;
+    }
 
     QSet<qint64> movedYears;
     for (const QString &year :
@@ -172,15 +180,13 @@ void MergeSessionsTest::rowAddedDuringTheMergeIsJournaledOrLeft()
         if (year != QLatin1String("<no row>"))
             left.insert(year.toLongLong());
     const QSet<qint64> journaled = journaledYears(log, done.entry);
-    // 94 moved, 95 collided with 9's and was deleted, 96 moved or left.
+    // 94 and 96 moved, 95 collided with 9's and was deleted.
     QVERIFY(journaled.contains(95));
     for (qint64 year : movedYears)
         QVERIFY2(journaled.contains(year),
             qPrintable(QStringLiteral("year %1 moved without its row kept").arg(year)));
-    for (qint64 year : left)
-        QVERIFY2(
-            !journaled.contains(year), qPrintable(QStringLiteral("year %1 kept but not moved").arg(year)));
-    QCOMPARE(movedYears.size() + left.size(), 2);
+    QVERIFY2(left.isEmpty(), "a row was left at the incorrect code");
+    QCOMPARE(movedYears.size(), 2);
 }
 
 SABT_TEST(MergeSessionsTest)

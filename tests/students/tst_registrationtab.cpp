@@ -1,9 +1,9 @@
 #include "support/TestRegistry.h"
 
-#include "support/SchoolFixture.h"
 #include "app/MainWindow.h"
 #include "demo/DemoGenerator.h"
 #include "students/RegistrationTab.h"
+#include "support/SchoolFixture.h"
 #include "widgets/CodeComboWidget.h"
 #include "widgets/MessageDialogs.h"
 
@@ -101,7 +101,7 @@ private slots:
     void makestubtnResetsTheTab();
     void saveWithoutCreatingShowsError();
     void editSaveStoresAsTyped();
-    void emptyRequiredBoxDoesNothing();
+    void emptyRequiredBoxIsNamed();
     void failingSaveLeavesBothTables_data();
     void failingSaveLeavesBothTables();
     void enrolmentPanel();
@@ -224,7 +224,7 @@ void RegistrationTabTest::rightToLeftRows()
     QCOMPARE(order.join(QLatin1Char(' ')),
         QStringLiteral(
             "StudentCode makestubtn FirstName LastName FatherName NationalCode IssuePlace idno BirthPlace"
-            " SeriID RadifID SerialID ruzt maht salt schoolcode sex Nationality Religion NiroStudentCode"
+            " SerialID RadifID SeriID ruzt maht salt schoolcode sex Nationality Religion NiroStudentCode"
             " StudentType StudentState Telephone Address recordstubtn Grade majorcode historibtn Button4"));
 
     const auto caption
@@ -555,10 +555,12 @@ void RegistrationTabTest::newStudentCreatedThenSaved()
     QCOMPARE(t.button("recordstubtn")->text(), recordDetails);
     QVERIFY(t.button("makestubtn")->isEnabled());
 
-    // A second click sends the same insert again: the database refuses it.
+    // A second click finds the row there: refused, nothing written, the
+    // registration goes on.
     t.click("makestubtn");
     QCOMPARE(MessageDialogs::messages().size(), 1);
-    QVERIFY(MessageDialogs::lastMessage().contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive));
+    QVERIFY(MessageDialogs::lastMessage().contains(QStringLiteral("اكنون ثبت شده است")));
+    QVERIFY(!t.edit("StudentCode")->isEnabled());
     MessageDialogs::clearMessages();
 
     for (const char *name : { "FirstName", "LastName", "FatherName", "idno", "BirthPlace", "IssuePlace",
@@ -578,14 +580,21 @@ void RegistrationTabTest::newStudentCreatedThenSaved()
         QStringLiteral("۱ب|900|881109|2|0"));
     QCOMPARE(school.value(initial, QString()), QStringLiteral("1095"));
 
-    // Saving leaves the tab in registration mode: the next save writes the
-    // initial values again.
+    // Saving leaves the tab in registration mode. A row changed elsewhere
+    // since is not written over: the save is refused and the student shown as
+    // the database has it.
     QCOMPARE(t.tab.insertstu(), 0);
     QCOMPARE(t.button("recordstubtn")->text(), recordDetails);
-    school.exec(QStringLiteral("update dbo.Students set FamilyState = 7"));
+    school.exec(QStringLiteral("update dbo.Students set FamilyState = 7, FirstName = 'دیگر'"));
+    MessageDialogs::clearMessages();
     typeText(t.edit("FirstName"), QStringLiteral("ی"));
     t.click("recordstubtn");
-    QCOMPARE(school.value(QStringLiteral("select FamilyState from dbo.Students")), QStringLiteral("0"));
+    QCOMPARE(school.value(QStringLiteral("select FirstName, FamilyState from dbo.Students")),
+        QStringLiteral("دیگر|7"));
+    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QVERIFY(MessageDialogs::lastMessage().contains(QStringLiteral("تغيير كرده است")));
+    QCOMPARE(t.text("FirstName"), QStringLiteral("دیگر"));
+    QCOMPARE(t.tab.insertstu(), 1);
 }
 
 void RegistrationTabTest::makestubtnResetsTheTab()
@@ -621,9 +630,10 @@ void RegistrationTabTest::makestubtnResetsTheTab()
     QCOMPARE(t.text("majorcode"), QStringLiteral("1102"));
     QCOMPARE(t.tab.findChild<QLabel *>(QStringLiteral("majorname"))->text(), QStringLiteral("رياضي فيزيك"));
 
-    // A save whose checks fail keeps the code closed.
+    // A save whose checks fail names the first empty box and keeps the code
+    // closed.
     t.click("recordstubtn");
-    QCOMPARE(MessageDialogs::messages(), QStringList());
+    QCOMPARE(MessageDialogs::messages(), QStringList { QStringLiteral("«نام» خالي است؛ مشخصات ثبت نشد.") });
     QVERIFY(!t.edit("StudentCode")->isEnabled());
 }
 
@@ -636,8 +646,9 @@ void RegistrationTabTest::saveWithoutCreatingShowsError()
     t.typeCode(QStringLiteral("6"));
     QCOMPARE(t.tab.insertstu(), 0);
     t.click("recordstubtn");
-    QCOMPARE(MessageDialogs::messages().size(), 1);
-    QVERIFY(MessageDialogs::lastMessage() != changesRecorded);
+    QCOMPARE(MessageDialogs::messages(),
+        QStringList {
+            QStringLiteral("دانش آموزي با كد «6» نيست؛ ابتدا «ايجاد رديف جديد براي دانش آموز» را بزنيد.") });
     QCOMPARE(school.value(QStringLiteral("select count(*) from dbo.Students")), QStringLiteral("1"));
     QVERIFY(t.button("recordstubtn")->isEnabled());
 }
@@ -662,7 +673,9 @@ void RegistrationTabTest::editSaveStoresAsTyped()
         QStringLiteral("80/05/15"));
 }
 
-void RegistrationTabTest::emptyRequiredBoxDoesNothing()
+// A required box left empty (blanks count as empty) is named, and nothing is
+// saved.
+void RegistrationTabTest::emptyRequiredBoxIsNamed()
 {
     SchoolFixture school(1);
     school.addStudent(5);
@@ -671,13 +684,14 @@ void RegistrationTabTest::emptyRequiredBoxDoesNothing()
     t.retype("Address", QStringLiteral("   "));
     t.retype("FirstName", QStringLiteral("نو"));
     t.click("recordstubtn");
-    QCOMPARE(MessageDialogs::messages(), QStringList());
+    const QString addressEmpty = QStringLiteral("«آدرس» خالي است؛ مشخصات ثبت نشد.");
+    QCOMPARE(MessageDialogs::messages(), QStringList { addressEmpty });
     QVERIFY(t.button("recordstubtn")->isEnabled());
     // The boxes are checked before the code: a code that is no number is no
     // error while a box is empty.
     typeText(t.edit("StudentCode"), QStringLiteral("x"));
     t.click("recordstubtn");
-    QCOMPARE(MessageDialogs::messages(), QStringList());
+    QCOMPARE(MessageDialogs::messages(), QStringList({ addressEmpty, addressEmpty }));
     QCOMPARE(school.value(QStringLiteral("select FirstName from dbo.Students")), QStringLiteral("علی"));
 }
 

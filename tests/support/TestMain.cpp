@@ -6,6 +6,7 @@
 #include "TestRegistry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -53,6 +54,14 @@ int main(int argc, char **argv)
     // folder goes to a folder of this run).
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+#ifndef Q_OS_WIN
+    // Qt's test paths lie under the home folder, which test processes run
+    // side by side would share (one change log for all): each class has a
+    // home of its own, the font cache staying where it was.
+    if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME"))
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(QDir::homePath() + QStringLiteral("/.cache")));
+    qputenv("HOME", QFile::encodeName(dataHome.path()));
+#endif
     QStandardPaths::setTestModeEnabled(true);
 
     QApplication app(argc, argv);

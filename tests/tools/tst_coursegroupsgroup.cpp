@@ -4,6 +4,7 @@
 #include "schooldb/CodeLists.h"
 #include "support/SchoolFixture.h"
 #include "tools/CourseGroupsGroup.h"
+#include "widgets/BidiText.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QComboBox>
@@ -92,8 +93,8 @@ private slots:
     void unmatchedPeriodRunsNothing();
     void clickTransfersAndLogs_data();
     void clickTransfersAndLogs();
-    void clickDoesNothingForOtherKinds_data();
-    void clickDoesNothingForOtherKinds();
+    void disabledForOtherKinds_data();
+    void disabledForOtherKinds();
 };
 
 void CourseGroupsGroupTest::init()
@@ -122,7 +123,7 @@ void CourseGroupsGroupTest::controlsAsDesigned()
     QCOMPARE(se2->maximum(), 200);
     QCOMPARE(se2->value(), 91);
     auto *sallbl2 = group.findChild<QLabel *>(QStringLiteral("sallbl2"));
-    QCOMPARE(sallbl2->text(), QStringLiteral("-92"));
+    QCOMPARE(sallbl2->text(), leftToRight(QStringLiteral("-92")));
     QCOMPARE(sallbl2->layoutDirection(), Qt::LeftToRight);
     auto *doreha2 = group.findChild<QComboBox *>(QStringLiteral("doreha2"));
     QVERIFY(doreha2->isEditable());
@@ -146,6 +147,8 @@ void CourseGroupsGroupTest::se2SetsTheYear_data()
     QTest::newRow("the lowest year") << QStringLiteral("0") << 0 << QStringLiteral("-1");
     QTest::newRow("the highest year") << QStringLiteral("200") << 200 << QStringLiteral("-201");
     QTest::newRow("a digit beyond 200 is not taken") << QStringLiteral("250") << 25 << QStringLiteral("-26");
+    QTest::newRow("Persian digits") << QStringLiteral("۹۵") << 95 << QStringLiteral("-96");
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("١٠٠") << 100 << QStringLiteral("-101");
 }
 
 void CourseGroupsGroupTest::se2SetsTheYear()
@@ -158,10 +161,13 @@ void CourseGroupsGroupTest::se2SetsTheYear()
     auto *se2 = g.control<QSpinBox>("se2");
     se2->selectAll();
     QTest::keyClick(se2, Qt::Key_Delete);
-    QTest::keyClicks(se2, typed);
+    for (const QChar c : typed) {
+        QTest::sendKeyEvent(QTest::Press, se2, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, se2, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     QCOMPARE(se2->value(), timeyear2);
     QCOMPARE(g.group.timeyear2(), timeyear2);
-    QCOMPARE(g.control<QLabel>("sallbl2")->text(), label);
+    QCOMPARE(g.control<QLabel>("sallbl2")->text(), leftToRight(label));
     QCOMPARE(g.group.timedore2(), 1);
 }
 
@@ -171,7 +177,7 @@ void CourseGroupsGroupTest::doreha2SetsThePeriod_data()
     QTest::addColumn<QString>("typed"); // then typed, when not null
     QTest::addColumn<int>("timedore2");
     QTest::addColumn<QString>("error"); // shown when the typing ends
-    const QString conversionError = QStringLiteral("'' is not a valid integer value");
+    const QString conversionError = QStringLiteral("دوره مبدا را از فهرست دوره ها انتخاب كنيد.");
     QTest::newRow("an entry chosen") << 3 << QString() << 4 << QString();
     QTest::newRow("an entry's text typed") << -1 << codes::period().at(4).text << 5 << QString();
     QTest::newRow("a text of no entry is refused, the period stays")
@@ -200,8 +206,8 @@ void CourseGroupsGroupTest::doreha2SetsThePeriod()
     QCOMPARE(g.group.timeyear2(), 94);
 }
 
-// The click with a period text of no entry shows the conversion error and
-// transfers nothing, for the period chosen before neither.
+// The click with a period text of no entry says so and transfers nothing,
+// for the period chosen before neither.
 void CourseGroupsGroupTest::unmatchedPeriodRunsNothing()
 {
     SchoolFixture school(1);
@@ -213,7 +219,8 @@ void CourseGroupsGroupTest::unmatchedPeriodRunsNothing()
 
     QTest::mouseClick(g.control<QPushButton>("Button1"), Qt::LeftButton);
 
-    QCOMPARE(MessageDialogs::messages(), QStringList { QStringLiteral("'' is not a valid integer value") });
+    QCOMPARE(MessageDialogs::messages(),
+        QStringList { QStringLiteral("دوره مبدا را از فهرست دوره ها انتخاب كنيد.") });
     QVERIFY(status.isEmpty());
     QCOMPARE(groupsOf95(school), QStringLiteral("<no row>"));
     QCOMPARE(loggedLines(), logged);
@@ -253,16 +260,17 @@ void CourseGroupsGroupTest::clickTransfersAndLogs()
     QCOMPARE(table.value(QStringLiteral("written")).toInt(), 2);
 }
 
-void CourseGroupsGroupTest::clickDoesNothingForOtherKinds_data()
+void CourseGroupsGroupTest::disabledForOtherKinds_data()
 {
     QTest::addColumn<int>("kind");
     for (const int kind : { 3, 4, 5, 6 })
         QTest::addRow("kind %d", kind) << kind;
 }
 
-// On a database that has the groups, a context of another kind makes the
-// click do nothing: no message, no status line, no change, nothing logged.
-void CourseGroupsGroupTest::clickDoesNothingForOtherKinds()
+// On a database that has the groups, a context of another kind disables the
+// button, its tooltip saying why: a click does nothing (no message, no status
+// line, no change, nothing logged). A Niro context enables it again.
+void CourseGroupsGroupTest::disabledForOtherKinds()
 {
     QFETCH(int, kind);
     SchoolFixture school(1);
@@ -270,13 +278,22 @@ void CourseGroupsGroupTest::clickDoesNothingForOtherKinds()
     GroupDriver g(school, kind);
     QSignalSpy status(&g.group, &OperationGroup::statusMessage);
     const std::size_t logged = loggedLines();
+    auto *button = g.control<QPushButton>("Button1");
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(
+        button->toolTip(), QStringLiteral("انتقال درس گروه ها فقط براي پايگاه هاي متوسطه دوم (Niro) است."));
 
-    QTest::mouseClick(g.control<QPushButton>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
 
     QVERIFY(MessageDialogs::messages().isEmpty());
     QVERIFY(status.isEmpty());
     QCOMPARE(groupsOf95(school), QStringLiteral("<no row>"));
     QCOMPARE(loggedLines(), logged);
+    WorkingContext niro = school.context();
+    niro.madrese = 1;
+    g.group.setContext(niro);
+    QVERIFY(button->isEnabled());
+    QVERIFY(button->toolTip().isEmpty());
 }
 
 SABT_TEST(CourseGroupsGroupTest)

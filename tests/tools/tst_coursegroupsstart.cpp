@@ -7,6 +7,7 @@
 #include "support/HandMadeSchool.h"
 #include "support/WindowDriver.h"
 #include "tools/CourseGroupsGroup.h"
+#include "widgets/BidiText.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QComboBox>
@@ -109,7 +110,7 @@ void CourseGroupsStartTest::startValues()
     connectTo(database);
 
     QCOMPARE(control<QSpinBox>("se2")->value(), se2);
-    QCOMPARE(control<QLabel>("sallbl2")->text(), sallbl2);
+    QCOMPARE(control<QLabel>("sallbl2")->text(), leftToRight(sallbl2));
     QCOMPARE(control<QComboBox>("doreha2")->currentText(), doreha2);
     QCOMPARE(group()->timeyear2(), timeyear2);
     QCOMPARE(group()->timedore2(), timedore2);
@@ -127,7 +128,7 @@ void CourseGroupsStartTest::companionKeepsTheUsersChoice()
 
     connectTo(QStringLiteral("kelvaro_d12345"));
     QCOMPARE(control<QSpinBox>("se2")->value(), 90);
-    QCOMPARE(control<QLabel>("sallbl2")->text(), QStringLiteral("-91"));
+    QCOMPARE(control<QLabel>("sallbl2")->text(), leftToRight(QStringLiteral("-91")));
     QCOMPARE(control<QComboBox>("doreha2")->currentIndex(), 3);
     QCOMPARE(group()->timeyear2(), 90);
     QCOMPARE(group()->timedore2(), 4);

@@ -2,22 +2,30 @@
 
 #include "PhotoSamples.h"
 #include "PhotoSchool.h"
+#include "app/LaunchGui.h"
 #include "app/OtherFacilitiesTab.h"
 #include "changelog/ChangeLog.h"
+#include "widgets/BidiText.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/TitrFont.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace sabt;
 using namespace sabt::test;
@@ -63,6 +71,7 @@ private slots:
     void groupsInTheirPlaces();
     void importThroughTheTab_data();
     void importThroughTheTab();
+    void reportBoxTellsFileByFile();
     void cancelledChooserChangesNothing();
     void exportThroughTheTab_data();
     void exportThroughTheTab();
@@ -128,7 +137,7 @@ void PhotoGroupsTest::groupsInTheirPlaces()
 void PhotoGroupsTest::importThroughTheTab_data()
 {
     QTest::addColumn<QString>("provider");
-    addRowsPerProvider("two photos, one file skipped");
+    addRowsPerProvider("two photos, two files skipped");
 }
 
 void PhotoGroupsTest::importThroughTheTab()
@@ -141,18 +150,88 @@ void PhotoGroupsTest::importThroughTheTab()
     writeFile(folder.filePath(QStringLiteral("21.jpg")), noiseJpeg(600, 800));
     writeFile(folder.filePath(QStringLiteral("22.jpg")), noiseJpeg(300, 200));
     writeFile(folder.filePath(QStringLiteral("abc.jpg")), noiseJpeg(300, 200));
+    writeFile(folder.filePath(QStringLiteral("215.jpg")), noiseJpeg(300, 200));
     TabDriver driver(school);
     const std::size_t logged = ChangeLog::instance().entries().size();
     MessageDialogs::setNextFolder(folder.path());
+    QTemporaryDir saved;
+    MessageDialogs::setNextSaveFile(saved.filePath(QStringLiteral("photos.txt")));
     driver.click("Button6");
-    QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
     QCOMPARE(photoRows(school), QStringLiteral("21:160x190;22:160x190"));
-    QCOMPARE(driver.lastStatus(),
-        QStringLiteral("2 عكس از 3 فايل ذخيره شد؛ 1 فايل كنار گذاشته شد: 1 (نام فايل كد دانش آموزي نيست)."));
+    // The status line keeps the counts; the box tells file by file, in the
+    // folder's order, and its button saves what it tells.
+    QCOMPARE(driver.lastStatus(), QStringLiteral("2 عكس ذخيره شد، 2 فايل كنار گذاشته شد."));
+    const QString summary = QStringLiteral("2 عكس از 4 فايل ذخيره شد؛ 2 فايل كنار گذاشته شد: 1 (نام فايل كد "
+                                           "دانش آموزي نيست)، 1 (دانش آموزي با اين كد نيست).");
+    QCOMPARE(MessageDialogs::messages(), QStringList { summary });
+    const QString details = QStringList { summary, QStringLiteral("21.jpg: ذخيره شد"),
+        QStringLiteral("215.jpg: دانش آموزي با اين كد نيست"), QStringLiteral("22.jpg: ذخيره شد"),
+        QStringLiteral("abc.jpg: نام فايل كد دانش آموزي نيست") }
+                                .join(QLatin1Char('\n'));
+    QCOMPARE(MessageDialogs::lastDetails(), details);
+    QCOMPARE(readFile(saved.filePath(QStringLiteral("photos.txt"))), details.toUtf8() + '\n');
     const auto entries = ChangeLog::instance().entries();
     QCOMPARE(entries.size(), logged + 1);
     QCOMPARE(entries.back().operation, QStringLiteral("photos-import"));
     QCOMPARE(entries.back().state, QStringLiteral("done"));
+}
+
+// The import's report in its box: the summary above, a line per file below,
+// the box within the screen. With SABT_PICTURES set to a folder, the box is
+// saved there as photo-import.png (the README's picture).
+void PhotoGroupsTest::reportBoxTellsFileByFile()
+{
+    setUpApplication();
+    SchoolFixture school(1);
+    for (const std::int64_t code : { 21, 22, 23 })
+        addBareStudent(school, code);
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("21.jpg")), noiseJpeg(600, 800));
+    writeFile(folder.filePath(QStringLiteral("22.jpg")), noiseJpeg(300, 200));
+    writeFile(folder.filePath(QStringLiteral("23.jpg")), QByteArray("not a photo"));
+    writeFile(folder.filePath(QStringLiteral("215.jpg")), noiseJpeg(300, 200));
+    writeFile(folder.filePath(QStringLiteral("scan 1.jpg")), noiseJpeg(300, 200));
+    TabDriver driver(school);
+    driver.tab.setFont(titrFont(11));
+    MessageDialogs::setNextFolder(folder.path());
+    driver.click("Button6");
+    const QString summary = MessageDialogs::lastMessage();
+    const QStringList lines = MessageDialogs::lastDetails().split(QLatin1Char('\n')).mid(1);
+    QCOMPARE(lines.size(), 5);
+
+    MessageDialogs::setTestMode(false);
+    QString name;
+    QString shownSummary;
+    QString shownLines;
+    bool fits = false;
+    bool saved = true;
+    auto *poll = new QTimer(&driver.tab);
+    connect(poll, &QTimer::timeout, poll, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        name = box->objectName();
+        shownSummary = box->findChild<QLabel *>(QStringLiteral("logSummary"))->text();
+        shownLines = box->findChild<QPlainTextEdit *>(QStringLiteral("logDetails"))->toPlainText();
+        const QSize screen = box->screen()->availableGeometry().size();
+        fits = box->width() <= screen.width() && box->height() <= screen.height();
+        const QString pictures = qEnvironmentVariable("SABT_PICTURES");
+        if (!pictures.isEmpty())
+            saved = box->grab().save(QDir(pictures).filePath(QStringLiteral("photo-import.png")), "PNG");
+        box->accept();
+    });
+    poll->start(20);
+    MessageDialogs::showReport(&driver.tab, summary, lines);
+    QCOMPARE(name, QStringLiteral("logDialog"));
+    QCOMPARE(shownSummary, rightToLeftLine(summary));
+    QStringList named;
+    for (const QString &line : lines)
+        named << leftToRight(line.section(QStringLiteral(": "), 0, 0)) + QStringLiteral(": ")
+                + line.section(QStringLiteral(": "), 1);
+    QCOMPARE(shownLines, named.join(QLatin1Char('\n')));
+    QVERIFY(fits);
+    QVERIFY(saved);
 }
 
 void PhotoGroupsTest::cancelledChooserChangesNothing()
@@ -184,12 +263,15 @@ void PhotoGroupsTest::exportThroughTheTab()
     TabDriver driver(school);
     MessageDialogs::setNextFolder(folder.path());
     driver.click("Button8");
-    QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
     QCOMPARE(MessageDialogs::lastFolderStart(), QCoreApplication::applicationDirPath());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("31.jpg") });
     QCOMPARE(readFile(folder.filePath(QStringLiteral("31.jpg"))), photo);
-    QCOMPARE(
-        driver.lastStatus(), QStringLiteral("1 عكس از 2 رديف در پوشه نوشته شد؛ نوشته نشد: 1 (بدون عكس)."));
+    QCOMPARE(driver.lastStatus(), QStringLiteral("1 عكس نوشته شد، 1 رديف نوشته نشد."));
+    const QString summary = QStringLiteral("1 عكس از 2 رديف در پوشه نوشته شد؛ نوشته نشد: 1 (بدون عكس).");
+    QCOMPARE(MessageDialogs::messages(), QStringList { summary });
+    QCOMPARE(MessageDialogs::lastDetails(),
+        QStringList({ summary, QStringLiteral("31.jpg: نوشته شد"), QStringLiteral("32: بدون عكس") })
+            .join(QLatin1Char('\n')));
 }
 
 void PhotoGroupsTest::exportToAMissingFolderShowsTheError()

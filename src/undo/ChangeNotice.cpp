@@ -1,0 +1,11 @@
+#include "ChangeNotice.h"
+
+namespace sabt {
+
+ChangeNotice &ChangeNotice::instance()
+{
+    static ChangeNotice notice;
+    return notice;
+}
+
+} // namespace sabt
