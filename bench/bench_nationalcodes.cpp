@@ -289,8 +289,8 @@ void benchCollidingConversion(const QTemporaryDir &dir, const QString &prepared)
         undo.push_back(seconds(t));
         undoneToStart = undoneToStart && fingerprint(copy) == start;
     }
-    std::printf(
-        "national codes with %d colliding students of %d, median of %d runs:\n", collisions, kConverted, kRuns);
+    std::printf("national codes with %d colliding students of %d, median of %d runs:\n", collisions,
+        kConverted, kRuns);
     std::printf("  %-40s %8.3f s\n", "sabt conversion (journal)", median(run));
     std::printf("  %-40s %8.3f s\n", "undo of the conversion", median(undo));
     std::printf("  ratio undo / conversion: %.2f; every table as before: %s\n", median(undo) / median(run),
@@ -396,15 +396,16 @@ void dropServerSchool(const QString &connectionString, const QString &name)
 QString serverScript(SchoolConnection &connection, const WorkingContext &context)
 {
     const Dialect &d = connection.dialect();
-    QString sql = QStringLiteral(
-        "SET NOCOUNT ON;\nSET XACT_ABORT ON;\nBEGIN TRANSACTION;\n"
-        "CREATE TABLE #pairs (i bigint PRIMARY KEY, c bigint NOT NULL);\n"
-        "INSERT INTO #pairs SELECT DISTINCT s.StudentCode, CAST(s.NationalCode AS bigint)"
-        " FROM dbo.Histories h INNER JOIN dbo.Students s ON (h.StudentCode = s.StudentCode)"
-        " WHERE h.Timeyear = %1 AND h.TimeDore = %2 AND s.NationalCode <> convert(nvarchar(20), s.StudentCode);\n"
-        "CREATE INDEX pairs_c ON #pairs (c);\n")
-                      .arg(context.timeyear)
-                      .arg(context.timedore);
+    QString sql
+        = QStringLiteral("SET NOCOUNT ON;\nSET XACT_ABORT ON;\nBEGIN TRANSACTION;\n"
+                         "CREATE TABLE #pairs (i bigint PRIMARY KEY, c bigint NOT NULL);\n"
+                         "INSERT INTO #pairs SELECT DISTINCT s.StudentCode, CAST(s.NationalCode AS bigint)"
+                         " FROM dbo.Histories h INNER JOIN dbo.Students s ON (h.StudentCode = s.StudentCode)"
+                         " WHERE h.Timeyear = %1 AND h.TimeDore = %2 AND s.NationalCode <> "
+                         "convert(nvarchar(20), s.StudentCode);\n"
+                         "CREATE INDEX pairs_c ON #pairs (c);\n")
+              .arg(context.timeyear)
+              .arg(context.timedore);
     for (const StudentCodeTables::Table &table : StudentCodeTables::read(connection).tables) {
         const QString t = QStringLiteral("dbo.") + d.quote(table.name);
         const QString bare = d.quote(table.name);
@@ -499,8 +500,8 @@ void benchServer()
         kServerStudents, kRuns);
     std::printf("  %-40s %8.3f s\n", "sabt (journal, batches of ~1 s)", median(ours));
     std::printf("  %-40s %8.3f s\n", "set-based T-SQL script, one batch", median(script));
-    std::printf("  ratio sabt / script: %.2f; same result: %s\n", median(ours) / median(script),
-        same ? "yes" : "NO");
+    std::printf(
+        "  ratio sabt / script: %.2f; same result: %s\n", median(ours) / median(script), same ? "yes" : "NO");
     std::printf("  %-40s %8.3f s\n", "undo of the conversion", median(undo));
     std::printf("  ratio undo / conversion: %.2f; every table as before: %s\n", median(undo) / median(ours),
         undoneToStart ? "yes" : "NO");

@@ -34,7 +34,8 @@ QString MergeTableTexts::collidesWith(const QString &correct) const
 
 QString MergeTableTexts::correctOfRow(const QString &pairsTable) const
 {
-    return QStringLiteral("(SELECT %1.c FROM %2 AS %1 WHERE %1.i = %3.%4)").arg(pairs, pairsTable, outer, code);
+    return QStringLiteral("(SELECT %1.c FROM %2 AS %1 WHERE %1.i = %3.%4)")
+        .arg(pairs, pairsTable, outer, code);
 }
 
 QString MergeTableTexts::ofPairs(const QString &pairsTable) const

@@ -59,7 +59,8 @@ void orderByPair(TableRows &rows, const QString &codeColumn,
         withRows[found->second] = true;
         sorted.emplace_back(found->second, std::move(row));
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(
+        sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     rows.rows.clear();
     for (auto &[n, row] : sorted) {
         rows.rows.push_back(std::move(row));
@@ -70,7 +71,8 @@ void orderByPair(TableRows &rows, const QString &codeColumn,
 
 } // namespace
 
-ServerMergeBatch::ServerMergeBatch(SchoolConnection &connection, const std::vector<StudentCodeTables::Table> &tables)
+ServerMergeBatch::ServerMergeBatch(
+    SchoolConnection &connection, const std::vector<StudentCodeTables::Table> &tables)
     : m_connection(connection)
     , m_tables(tables)
 {
@@ -102,7 +104,8 @@ ServerMergeBatch::ServerMergeBatch(SchoolConnection &connection, const std::vect
                            "END\nSELECT %6 FROM %1;\nSELECT %6 FROM %2;\n")
                 .arg(deleted, moved, s.name, s.ofPairs(pairs), output.join(QStringLiteral(", ")), list,
                     s.collidesWith(s.correctOfRow(pairs)), s.code, s.correctOfRow(pairs))
-            + QStringLiteral("SELECT count(*) AS sabt_left FROM %1 WHERE %2;\n").arg(s.name, s.ofPairs(pairs)));
+            + QStringLiteral("SELECT count(*) AS sabt_left FROM %1 WHERE %2;\n")
+                  .arg(s.name, s.ofPairs(pairs)));
     }
     connection.db().execute(made.join(QStringLiteral(";\n")));
 }

@@ -50,7 +50,8 @@ QString Dialect::tempTable(const QString &name) const
     return QStringLiteral("temp.") + name;
 }
 
-QStringList Dialect::emptyTempCopy(const QString &name, const QString &table, const QStringList &columns) const
+QStringList Dialect::emptyTempCopy(
+    const QString &name, const QString &table, const QStringList &columns) const
 {
     const QString temp = tempTable(name);
     QStringList quoted;
@@ -58,8 +59,9 @@ QStringList Dialect::emptyTempCopy(const QString &name, const QString &table, co
         quoted << quote(column);
     const QString list = quoted.isEmpty() ? QStringLiteral("*") : quoted.join(QStringLiteral(", "));
     if (isSqlServer())
-        return { QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1;\n"
-                                "SELECT %3 INTO %1 FROM %2 WHERE 1 = 0 UNION ALL SELECT %3 FROM %2 WHERE 1 = 0")
+        return { QStringLiteral(
+            "IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1;\n"
+            "SELECT %3 INTO %1 FROM %2 WHERE 1 = 0 UNION ALL SELECT %3 FROM %2 WHERE 1 = 0")
                      .arg(temp, table, list) };
     return { QStringLiteral("DROP TABLE IF EXISTS ") + temp,
         QStringLiteral("CREATE TABLE %1 AS SELECT %3 FROM %2 WHERE 1 = 0").arg(temp, table, list) };

@@ -41,7 +41,8 @@ public:
     // parameters, the table lasts on the connection until it is dropped.
     // With columns (as the catalog names them) the copy has only those, in
     // that order.
-    QStringList emptyTempCopy(const QString &name, const QString &table, const QStringList &columns = {}) const;
+    QStringList emptyTempCopy(
+        const QString &name, const QString &table, const QStringList &columns = {}) const;
     // Every column of the school's own tables (schema dbo) as the columns
     // tablename, columnname and inkey (1 for a primary-key column, else 0),
     // ordered by table name without regard to case; on SQL Server each
