@@ -137,9 +137,16 @@ std::optional<AddedRowids> AddedRowids::before(db::Connection &db, const QString
     return table;
 }
 
-QStringList AddedRowids::hashedValues(const QStringList &columns, const QStringList &values)
+bool AddedRowids::valueFailedCheck() const
+{
+    return m_fold && m_fold->uncheckedValue();
+}
+
+QStringList AddedRowids::hashedValues(const QStringList &columns, const QStringList &values,
+    const std::vector<std::pair<QString, db::ValueCheck>> &checked)
 {
     m_fold.reset();
+    m_checksValues = false;
     if (!m_allPlain || values.isEmpty())
         return values;
     std::vector<db::Affinity> affinities;
@@ -157,12 +164,20 @@ QStringList AddedRowids::hashedValues(const QStringList &columns, const QStringL
     }
     if (first < 0)
         return values;
-    auto fold = std::make_shared<db::RowHashFold>(*m_db, std::move(affinities), rowidColumn);
+    std::vector<db::ValueCheck> checks;
+    QStringList checkedValues;
+    for (const auto &[value, check] : checked) {
+        checkedValues << value;
+        checks.push_back(check);
+    }
+    auto fold
+        = std::make_shared<db::RowHashFold>(*m_db, std::move(affinities), rowidColumn, std::move(checks));
     if (!fold->active())
         return values;
     m_fold = fold;
+    m_checksValues = !checked.empty();
     QStringList hashed = values;
-    hashed[0] = fold->call(first, all);
+    hashed[0] = fold->call(first, all, checkedValues);
     return hashed;
 }
 
@@ -172,27 +187,32 @@ std::optional<TableRows> AddedRowids::folded(std::int64_t inserted)
 {
     std::vector<std::pair<std::int64_t, std::uint64_t>> rows = m_fold->rows();
     m_fold.reset();
-    QString where;
-    if (m_keptBefore)
-        where = QStringLiteral(" WHERE %1 NOT IN (SELECT r FROM %2)").arg(m_rowid, keptRowids);
-    else if (m_greatest)
-        where = QStringLiteral(" WHERE %1 > %2").arg(m_rowid).arg(*m_greatest);
-    auto span
-        = m_db->prepare(QStringLiteral("SELECT count(*) AS rows, min(%1) AS first, max(%1) AS last FROM %2")
-                            .arg(m_rowid, qualified(m_name))
-            + where);
-    span->next();
-    if (span->int64(0) != inserted || std::int64_t(rows.size()) != inserted)
+    if (std::int64_t(rows.size()) != inserted)
         return std::nullopt;
     if (m_keyIsRowid) {
-        std::sort(rows.begin(), rows.end());
-    } else if (inserted > 0) {
-        const std::int64_t first = span->int64(1);
-        if (span->int64(2) - first + 1 != inserted)
+        // Every row at its key: as many rows as the insert wrote that were
+        // not there before.
+        QString where;
+        if (m_keptBefore)
+            where = QStringLiteral(" WHERE %1 NOT IN (SELECT r FROM %2)").arg(m_rowid, keptRowids);
+        auto count
+            = m_db->prepare(QStringLiteral("SELECT count(*) AS rows FROM ") + qualified(m_name) + where);
+        if (!count->next() || count->int64(0) != inserted)
             return std::nullopt;
-        for (std::int64_t i = 0; i < inserted; ++i)
-            rows[size_t(i)].first = first + i;
+        std::sort(rows.begin(), rows.end());
+        return ranges(rows);
     }
+    // Each row one rowid above the greatest before it: the last at the
+    // greatest rowid now.
+    if (m_greatest && *m_greatest == std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    const std::int64_t first = m_greatest ? *m_greatest + 1 : 1;
+    auto last
+        = m_db->prepare(QStringLiteral("SELECT max(%1) AS last FROM %2").arg(m_rowid, qualified(m_name)));
+    if (inserted > 0 && (!last->next() || last->int64(0) != first + inserted - 1))
+        return std::nullopt;
+    for (std::int64_t i = 0; i < inserted; ++i)
+        rows[size_t(i)].first = first + i;
     return ranges(rows);
 }
 

@@ -15,6 +15,7 @@ namespace sabt {
 namespace db {
 class Connection;
 class RowHashFold;
+enum class ValueCheck;
 } // namespace db
 
 // The rows a set-based insert adds to a table of a SQLite school database,
@@ -43,7 +44,15 @@ public:
     // writes it, so that after() reads no row. The list as it is when the
     // table leaves a column to a default or computes one. Call it for each
     // insert; the last one's rows are the ones after() keeps.
-    QStringList hashedValues(const QStringList &columns, const QStringList &values);
+    //
+    // checked: SQL of values the insert should take only as their checks
+    // say (db::ValueCheck); when the fold takes them, checksValues() is
+    // true and an insert that meets another value ends with an error, after
+    // which valueFailedCheck() is true. Otherwise the caller checks them.
+    QStringList hashedValues(const QStringList &columns, const QStringList &values,
+        const std::vector<std::pair<QString, db::ValueCheck>> &checked = {});
+    bool checksValues() const { return m_fold != nullptr && m_checksValues; }
+    bool valueFailedCheck() const;
 
     // The table's columns, in its order.
     const QStringList &columns() const { return m_columns; }
@@ -61,6 +70,7 @@ private:
     QStringList m_types; // the columns' declared types
     bool m_allPlain = true; // no column computed or with a default
     std::shared_ptr<db::RowHashFold> m_fold;
+    bool m_checksValues = false;
     bool m_keyIsRowid = false;
     std::optional<std::int64_t> m_greatest;
     bool m_keptBefore = false; // the rowids before are in a temporary table

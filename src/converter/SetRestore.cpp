@@ -3,10 +3,8 @@
 #include "changelog/AddedRowids.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/SqliteRowHashes.h"
 #include "schooldb/Dialect.h"
-
-#include <QFileInfo>
-#include <QUrl>
 
 namespace sabt {
 
@@ -105,18 +103,38 @@ public:
     {
         const QString from = QStringLiteral(" FROM %1 AS l").arg(localTableName(m_localTable));
         QStringList values;
-        for (const ColumnPair &pair : m_pairs)
+        std::vector<std::pair<QString, db::ValueCheck>> checks;
+        for (const ColumnPair &pair : m_pairs) {
             values << converted(pair);
+            if (!takenAsIs(pair).isEmpty())
+                checks.emplace_back(localValue(pair),
+                    pair.kind == db::ColumnType::Kind::Real && !pair.gradeFromBits
+                        ? db::ValueCheck::Number
+                        : db::ValueCheck::WholeNumber);
+        }
         const QString select = QStringLiteral("SELECT ")
-            + m_added.hashedValues(m_names, values).join(QStringLiteral(", ")) + from;
+            + m_added.hashedValues(m_names, values, checks).join(QStringLiteral(", ")) + from;
         if (m_asIs.isEmpty())
             return m_db.execute(m_insert + select);
         m_db.execute(QStringLiteral("SAVEPOINT sabt_rows_as_they_are"));
-        const std::int64_t written = m_db.execute(
-            m_insert + select + QStringLiteral(" WHERE ") + m_asIs.join(QStringLiteral(" AND ")));
-        if (written == count(m_db, localTableName(m_localTable))) {
-            m_db.execute(QStringLiteral("RELEASE sabt_rows_as_they_are"));
-            return written;
+        if (m_added.checksValues()) {
+            // The function that hashes the rows checks the values too, and
+            // ends the insert at the first it does not take as it is.
+            try {
+                const std::int64_t written = m_db.execute(m_insert + select);
+                m_db.execute(QStringLiteral("RELEASE sabt_rows_as_they_are"));
+                return written;
+            } catch (const std::exception &) {
+                if (!m_added.valueFailedCheck())
+                    throw;
+            }
+        } else {
+            const std::int64_t written = m_db.execute(
+                m_insert + select + QStringLiteral(" WHERE ") + m_asIs.join(QStringLiteral(" AND ")));
+            if (written == count(m_db, localTableName(m_localTable))) {
+                m_db.execute(QStringLiteral("RELEASE sabt_rows_as_they_are"));
+                return written;
+            }
         }
         m_db.execute(QStringLiteral("ROLLBACK TO sabt_rows_as_they_are"));
         m_db.execute(QStringLiteral("RELEASE sabt_rows_as_they_are"));
@@ -184,38 +202,7 @@ private:
     QStringList m_asIs;
 };
 
-QString readOnlyUri(const QString &path)
-{
-    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    url.setQuery(QStringLiteral("mode=ro"));
-    return url.toString(QUrl::FullyEncoded);
-}
-
 } // namespace
-
-ReferenceAttachment::ReferenceAttachment(db::Connection &db, const QString &path)
-    : m_db(db)
-{
-    try {
-        auto attach = db.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + referenceSchema());
-        attach->bind(1, readOnlyUri(path));
-        attach->exec();
-        m_attached = true;
-    } catch (const std::exception &) {
-        // Restored row by row.
-    }
-}
-
-ReferenceAttachment::~ReferenceAttachment()
-{
-    if (!m_attached)
-        return;
-    try {
-        m_db.execute(QStringLiteral("DETACH DATABASE ") + referenceSchema());
-    } catch (...) {
-        // The connection keeps the file read-only until it closes.
-    }
-}
 
 std::optional<WholeTable> restoreWholeTable(db::Connection &db, const QString &localTable,
     const QString &destination, const std::vector<ColumnPair> &pairs)

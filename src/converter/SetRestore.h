@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReferenceAttachment.h"
 #include "RestoreColumns.h"
 #include "changelog/ChangeRecord.h"
 
@@ -14,32 +15,6 @@ namespace sabt {
 namespace db {
 class Connection;
 }
-
-// The schema a SQLite school connection attaches the local reference file
-// as, for the whole of a restore (ReferenceAttachment).
-inline const QString &referenceSchema()
-{
-    static const QString name = QStringLiteral("sabt_reference");
-    return name;
-}
-
-// The local reference file attached read-only to a SQLite school
-// connection while it lives (outside any transaction: SQLite attaches
-// between them). attached() is false when the file could not be attached;
-// the restore then goes row by row.
-class ReferenceAttachment {
-public:
-    ReferenceAttachment(db::Connection &db, const QString &path);
-    ~ReferenceAttachment();
-    ReferenceAttachment(const ReferenceAttachment &) = delete;
-    ReferenceAttachment &operator=(const ReferenceAttachment &) = delete;
-
-    bool attached() const { return m_attached; }
-
-private:
-    db::Connection &m_db;
-    bool m_attached = false;
-};
 
 // A table restored by one statement.
 struct WholeTable {

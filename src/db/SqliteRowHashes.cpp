@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -100,16 +101,18 @@ Affinity affinityOf(const QString &declaredType)
     return Affinity::Numeric;
 }
 
-RowHashFold::RowHashFold(Connection &connection, std::vector<Affinity> affinities, int rowidColumn)
+RowHashFold::RowHashFold(
+    Connection &connection, std::vector<Affinity> affinities, int rowidColumn, std::vector<ValueCheck> checks)
     : m_affinities(std::move(affinities))
     , m_rowidColumn(rowidColumn)
+    , m_checks(std::move(checks))
 {
     auto *sqlite = dynamic_cast<SqliteConnection *>(&connection);
     if (!sqlite)
         return;
     // Not deterministic: it is called for what it keeps.
-    if (sqlite3_create_function_v2(sqlite->handle(), foldName, int(m_affinities.size()) + 1, SQLITE_UTF8,
-            this, fold, nullptr, nullptr, nullptr)
+    if (sqlite3_create_function_v2(
+            sqlite->handle(), foldName, arguments(), SQLITE_UTF8, this, fold, nullptr, nullptr, nullptr)
         != SQLITE_OK)
         throw Error(QString::fromUtf8(sqlite3_errmsg(sqlite->handle())));
     m_db = sqlite->handle();
@@ -118,23 +121,68 @@ RowHashFold::RowHashFold(Connection &connection, std::vector<Affinity> affinitie
 RowHashFold::~RowHashFold()
 {
     if (m_db)
-        sqlite3_create_function_v2(m_db, foldName, int(m_affinities.size()) + 1, SQLITE_UTF8, nullptr,
-            nullptr, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(
+            m_db, foldName, arguments(), SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-QString RowHashFold::call(int k, const QStringList &values) const
+int RowHashFold::arguments() const
+{
+    return 1 + int(m_affinities.size() + m_checks.size());
+}
+
+QString RowHashFold::call(int k, const QStringList &values, const QStringList &checked) const
 {
     return QStringLiteral("%1(%2, %3)")
         .arg(QLatin1String(foldName))
         .arg(k)
-        .arg(values.join(QStringLiteral(", ")));
+        .arg((values + checked).join(QStringLiteral(", ")));
 }
+
+namespace {
+
+// SQLite's cast of such a real to an integer is exact, and equal to it.
+bool wholeNumber(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+    case SQLITE_INTEGER:
+        return true;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(value);
+        return std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+    }
+    default:
+        return false;
+    }
+}
+
+bool passes(ValueCheck check, sqlite3_value *value)
+{
+    if (check == ValueCheck::WholeNumber)
+        return wholeNumber(value);
+    const int type = sqlite3_value_type(value);
+    return type == SQLITE_NULL || type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+} // namespace
 
 void RowHashFold::fold(sqlite3_context *context, int count, sqlite3_value **values)
 {
     auto *self = static_cast<RowHashFold *>(sqlite3_user_data(context));
+    const int columns = int(self->m_affinities.size());
+    if (count != self->arguments()) {
+        sqlite3_result_error(context, "sabt_row_hash_fold: not the table's columns", -1);
+        return;
+    }
+    for (size_t c = 0; c < self->m_checks.size(); ++c) {
+        if (!passes(self->m_checks[c], values[1 + columns + int(c)])) {
+            self->m_unchecked = true;
+            sqlite3_result_error(context, "sabt_row_hash_fold: a value to look at", -1);
+            return;
+        }
+    }
     const int k = sqlite3_value_int(values[0]);
-    if (k < 0 || k + 1 >= count) {
+    if (k < 0 || k >= columns) {
         sqlite3_result_error(context, "sabt_row_hash_fold: no such column", -1);
         return;
     }
@@ -143,7 +191,7 @@ void RowHashFold::fold(sqlite3_context *context, int count, sqlite3_value **valu
     sqlite3_result_value(context, values[k + 1]);
     RowHash hash;
     std::int64_t rowid = 0;
-    for (int i = 1; i < count; ++i) {
+    for (int i = 1; i <= columns; ++i) {
         sqlite3_value *value = values[i];
         const int type = sqlite3_value_type(value);
         const Affinity affinity = self->m_affinities[size_t(i - 1)];
