@@ -34,8 +34,8 @@ public:
     // The rows the insert added, which it counted as inserted: every row of
     // a rowid above the greatest before it, and, in a table whose key is its
     // rowid (INTEGER PRIMARY KEY), every row that was not there before. None
-    // when those rows are not inserted many: the insert then did what rowids
-    // cannot tell (a REPLACE, a trigger writing the table).
+    // when those rows are not as many as the insert counted: it then did
+    // what rowids cannot tell (a REPLACE, a trigger writing the table).
     std::optional<TableRows> after(std::int64_t inserted);
 
     // The select list of the insert, the SQL of the value of each of the
