@@ -35,6 +35,17 @@ void addRows(std::vector<TableRows> &into, TableRows rows)
     append(last.rows, rows.rows);
     append(last.movedTo, rows.movedTo);
     append(last.written, rows.written);
+    last.rowHashes += rows.rowHashes;
+}
+
+std::int64_t TableRows::rowCount() const
+{
+    if (kind != Kind::AddedRowids)
+        return std::int64_t(rows.size());
+    std::int64_t count = 0;
+    for (const std::vector<QVariant> &range : rows)
+        count += range.at(1).toLongLong() - range.at(0).toLongLong() + 1;
+    return count;
 }
 
 void addCounts(std::vector<TableChange> &into, const TableChange &change)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -35,8 +36,14 @@ struct TableChange {
 //   change left it (written); keyColumns find the row.
 // - Added: every column of each row the change inserted, as it left it;
 //   keyColumns find the row.
+// - AddedRowids: rows a set-based insert added to a SQLite table, found by
+//   their rowids: each of rows is a range {first, last} of rowids, every
+//   rowid of it a row the change added; rowHashes holds a db::RowHash of
+//   each such row as the change left it (its columns, in that order),
+//   eight bytes a row in the order of the ranges. keyColumns name the
+//   table's key, for an undo's refusal. (See AddedRowids.h.)
 struct TableRows {
-    enum class Kind { Deleted, Moved, Overwritten, Added };
+    enum class Kind { Deleted, Moved, Overwritten, Added, AddedRowids };
 
     TableRows() = default;
     explicit TableRows(QString table, QStringList columns = {}, std::vector<std::vector<QVariant>> rows = {},
@@ -59,6 +66,11 @@ struct TableRows {
     std::vector<std::int64_t> movedTo;
     bool emptiedCode = false;
     std::vector<std::vector<QVariant>> written;
+    QByteArray rowHashes;
+
+    // The rows the block stands for: one per row, or for AddedRowids the
+    // rowids its ranges span.
+    std::int64_t rowCount() const;
 };
 
 // One change that sabt made, or tried or previewed, on a school database:

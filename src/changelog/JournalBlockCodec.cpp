@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <limits>
 
 namespace sabt {
 
@@ -27,6 +28,8 @@ QString kindName(TableRows::Kind kind)
         return QStringLiteral("overwritten");
     case TableRows::Kind::Added:
         return QStringLiteral("added");
+    case TableRows::Kind::AddedRowids:
+        return QStringLiteral("added-rowids");
     }
     return QString();
 }
@@ -82,6 +85,19 @@ std::vector<QVariant> picked(const std::vector<QVariant> &row, const std::vector
     return values;
 }
 
+// A range of rowids as an AddedRowids block keeps it: two integers, the
+// first not past the last, and not so far apart that the rows between them
+// could not be counted.
+bool isRange(const std::vector<QVariant> &values)
+{
+    if (values.size() != 2 || values[0].typeId() != QMetaType::LongLong
+        || values[1].typeId() != QMetaType::LongLong)
+        return false;
+    const qint64 first = values[0].toLongLong();
+    const qint64 last = values[1].toLongLong();
+    return first <= last && (first >= 0 || last < first + std::numeric_limits<qint64>::max());
+}
+
 void addField(QCryptographicHash &hash, const QByteArray &field)
 {
     const qint64 size = field.size();
@@ -104,7 +120,7 @@ StoredBlock encodeBlock(std::int64_t part, std::int64_t position, const TableRow
     stored.emptied = rows.emptiedCode;
     if (!rows.generated.isEmpty())
         stored.generated = namesJson(rows.generated);
-    stored.rowCount = std::int64_t(rows.rows.size());
+    stored.rowCount = rows.rowCount();
     stored.digests.reserve(rowDigestSize * qsizetype(rows.rows.size()));
     const RowDigest digest(rows.columns, rows.generated);
     const std::vector<int> keys = indexesOf(rows.columns, rows.keyColumns);
@@ -141,6 +157,11 @@ StoredBlock encodeBlock(std::int64_t part, std::int64_t position, const TableRow
             cells.append(cborRow(picked(row, keys)));
             stored.digests += digest(row);
         }
+        break;
+    case TableRows::Kind::AddedRowids:
+        for (const auto &range : rows.rows)
+            cells.append(cborRow(range));
+        stored.digests = rows.rowHashes;
         break;
     }
     stored.cells = cells.toCborValue().toCbor();
@@ -189,7 +210,7 @@ JournalBlock decodeBlock(const StoredBlock &stored)
         damaged(QStringLiteral("نام جدول خالي است"));
     bool known = false;
     for (auto kind : { TableRows::Kind::Deleted, TableRows::Kind::Moved, TableRows::Kind::Overwritten,
-             TableRows::Kind::Added }) {
+             TableRows::Kind::Added, TableRows::Kind::AddedRowids }) {
         if (kindName(kind) == stored.kind) {
             block.kind = kind;
             known = true;
@@ -221,6 +242,8 @@ JournalBlock decodeBlock(const StoredBlock &stored)
         width = size_t(block.keyColumns.size()) + 2;
     } else if (block.kind == TableRows::Kind::Added) {
         width = size_t(block.keyColumns.size());
+    } else if (block.kind == TableRows::Kind::AddedRowids) {
+        width = 2;
     }
     const QCborArray rows = cells.toArray();
     block.rows.reserve(size_t(rows.size()));
@@ -235,9 +258,19 @@ JournalBlock decodeBlock(const StoredBlock &stored)
             && (!values[width - 2].isValid() || values[width - 1].typeId() != QMetaType::LongLong))
             damaged(QStringLiteral(
                 "كد دانش‌آموز رديفي جابه‌جاشده خوانده نشد"));
+        if (block.kind == TableRows::Kind::AddedRowids && !isRange(values))
+            damaged(QStringLiteral("بازه‌اي از شماره رديف‌ها خوانده نشد"));
         block.rows.push_back(std::move(values));
     }
-    if (std::int64_t(block.rows.size()) != stored.rowCount)
+    if (block.kind == TableRows::Kind::AddedRowids) {
+        TableRows ranges;
+        ranges.kind = block.kind;
+        ranges.rows = block.rows;
+        if (ranges.rowCount() != stored.rowCount)
+            damaged(QStringLiteral("شمار رديف‌ها %1 است، نه %2")
+                        .arg(ranges.rowCount())
+                        .arg(stored.rowCount));
+    } else if (std::int64_t(block.rows.size()) != stored.rowCount)
         damaged(QStringLiteral("شمار رديف‌ها %1 است، نه %2")
                     .arg(block.rows.size())
                     .arg(stored.rowCount));
@@ -246,7 +279,7 @@ JournalBlock decodeBlock(const StoredBlock &stored)
     for (qsizetype at = 0; at < stored.digests.size(); at += rowDigestSize)
         block.digests.push_back(stored.digests.mid(at, rowDigestSize));
     const bool digestsPerRow = sealed || block.kind != TableRows::Kind::Deleted;
-    if (digestsPerRow && block.digests.size() != block.rows.size())
+    if (digestsPerRow && std::int64_t(block.digests.size()) != stored.rowCount)
         damaged(
             QStringLiteral("شمار چكيده‌ها با شمار رديف‌ها نمي‌خواند"));
     if (sealed && block.kind == TableRows::Kind::Deleted) {

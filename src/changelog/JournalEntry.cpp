@@ -51,7 +51,7 @@ void addBlockCounts(std::vector<TableChange> &into, const std::vector<TableRows>
 {
     for (const TableRows &block : rows) {
         TableChange change { block.table };
-        const auto count = std::int64_t(block.rows.size());
+        const std::int64_t count = block.rowCount();
         switch (block.kind) {
         case TableRows::Kind::Deleted:
             change.deleted = count;
@@ -61,6 +61,7 @@ void addBlockCounts(std::vector<TableChange> &into, const std::vector<TableRows>
             break;
         case TableRows::Kind::Overwritten:
         case TableRows::Kind::Added:
+        case TableRows::Kind::AddedRowids:
             change.written = count;
             break;
         }

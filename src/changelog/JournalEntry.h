@@ -45,7 +45,8 @@ struct JournalEntry {
 // the table, for the digest. Overwritten rows keep the key columns and the
 // old values (every column); added rows their key columns. Every row has a
 // digest (rowDigest()): a deleted row of itself, the others of themselves as
-// the change left them.
+// the change left them. An AddedRowids block keeps its ranges of rowids as
+// rows ({first, last}) and one db::RowHash per rowid they span as digests.
 struct JournalBlock {
     std::int64_t part = 0;
     QString table;

@@ -37,7 +37,9 @@ constexpr std::int64_t referenceBatchRows = 1000;
 // local table is replaced in one transaction of the local file: dropped,
 // created with the result's column types and the step's column names (see
 // CopyStep::localColumnName()), and filled with every
-// row; a failure or a stop leaves the table as it was. A statement that
+// row; a failure or a stop leaves the table as it was. On SQLite the file is
+// attached to the school connection and each table filled by one statement
+// (INSERT ... SELECT). A statement that
 // fails on the school database throws its error; the tables copied before
 // stay.
 CopyResult copyReferenceTables(SchoolConnection &school, int kind, const QList<ReferenceBox> &boxes,

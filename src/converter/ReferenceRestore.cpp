@@ -1,5 +1,7 @@
 #include "ReferenceRestore.h"
 
+#include "RestoreColumns.h"
+#include "SetRestore.h"
 #include "changelog/LoggedChange.h"
 #include "connect/SchoolConnection.h"
 #include "db/Connection.h"
@@ -7,8 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
-#include <cmath>
 
 namespace sabt {
 
@@ -40,70 +40,16 @@ OpenTable openTable(db::Connection &connection, const QString &sql, const QStrin
     }
 }
 
-// A destination column that takes the local column at index local.
-struct ColumnPair {
-    int local;
-    QString localName;
-    QString name;
-    db::ColumnType::Kind kind;
-    bool gradeFromBits = false; // the local value is a grade 1 to 6, the column takes its bit
-};
-
-// The value as a column of that kind takes it; empty, with why in problem,
-// when the column cannot: a text that is no number for a numeric column.
-// (SQL Server would end the whole transaction on such a value, SQLite would
-// keep the text; both now store null.)
-std::optional<QVariant> valueFor(const QVariant &value, db::ColumnType::Kind kind, QString &problem)
-{
-    if (value.isNull())
-        return value;
-    if (kind == db::ColumnType::Kind::Integer) {
-        switch (value.typeId()) {
-        case QMetaType::LongLong:
-            return value;
-        case QMetaType::Double: {
-            const double d = value.toDouble();
-            if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.2e18)
-                return QVariant::fromValue<qint64>(static_cast<qint64>(d));
-            break;
-        }
-        case QMetaType::QString: {
-            bool ok = false;
-            const qint64 n = value.toString().trimmed().toLongLong(&ok);
-            if (ok)
-                return QVariant::fromValue<qint64>(n);
-            break;
-        }
-        default:
-            break;
-        }
-        problem = QStringLiteral("'%1' is not a valid integer value").arg(value.toString());
-        return std::nullopt;
-    }
-    if (kind == db::ColumnType::Kind::Real) {
-        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double)
-            return value;
-        if (value.typeId() == QMetaType::QString) {
-            bool ok = false;
-            const double d = value.toString().trimmed().toDouble(&ok);
-            if (ok)
-                return QVariant(d);
-        }
-        problem = QStringLiteral("'%1' is not a valid floating point value").arg(value.toString());
-        return std::nullopt;
-    }
-    return value;
-}
-
 class TableRestore {
 public:
     TableRestore(SchoolConnection &school, db::Connection &local, const RestorePair &pair, QStringList &log,
-        ChangeGate &gate)
+        ChangeGate &gate, bool wholeTables)
         : m_school(school)
         , m_local(local)
         , m_pair(pair)
         , m_log(log)
         , m_gate(gate)
+        , m_wholeTables(wholeTables)
     { }
 
     // Returns false when progress asked to stop (nothing of the table kept).
@@ -115,14 +61,31 @@ public:
                     "جدول «%1» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين نوع تبديل كنيد.")
                     .arg(m_pair.localTable));
         const Dialect &dialect = m_school.dialect();
-        OpenTable destination = openTable(m_school.db(),
-            QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(dialect.quote(m_pair.destination)),
-            QStringLiteral("جدول «%1» در پايگاه داده باز نشد.").arg(m_pair.destination));
-        const std::vector<ColumnPair> pairs = match(*source.rows, *destination.rows);
+        OpenTable destination
+            = openTable(m_school.db(), QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(destinationTable()),
+                QStringLiteral("جدول «%1» در پايگاه داده باز نشد.").arg(m_pair.destination));
+        const std::vector<ColumnPair> pairs
+            = matchColumns(*source.rows, *destination.rows, m_pair.localTable);
         destination.rows.reset();
         if (pairs.empty())
             throw Error(QStringLiteral("جدول «%1» هيچ ستوني هم نام با ستون هاي جدول «%2» ندارد.")
                             .arg(m_pair.destination, m_pair.localTable));
+        if (m_wholeTables) {
+            source.rows.reset();
+            db::Transaction transaction(m_school.db());
+            if (std::optional<WholeTable> whole
+                = restoreWholeTable(m_school.db(), m_pair.localTable, m_pair.destination, pairs)) {
+                counts.written = whole->written;
+                if (progress && !progress(m_pair.destination, whole->written))
+                    return false;
+                m_log << whole->log;
+                m_gate.commit(transaction, { whole->added });
+                return true;
+            }
+            transaction.rollback();
+            source = openTable(
+                m_local, QStringLiteral("SELECT * FROM ") + localDialect.quote(m_pair.localTable), QString());
+        }
 
         QStringList names;
         QStringList marks;
@@ -131,10 +94,9 @@ public:
             marks << QStringLiteral("?");
         }
         db::Transaction transaction(m_school.db());
-        auto insert
-            = m_school.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(dialect.quote(m_pair.destination), names.join(QStringLiteral(", ")),
-                                       marks.join(QLatin1Char(','))));
+        auto insert = m_school.prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(destinationTable(), names.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))));
         // The rows written, every value as bound: the journal keeps them so
         // that the restore can be taken back.
         TableRows added;
@@ -150,16 +112,10 @@ public:
             insert->reset();
             for (size_t i = 0; i < pairs.size(); ++i) {
                 QString problem;
-                const QVariant local = source.rows->value(pairs[i].local);
                 const std::optional<QVariant> value
-                    = valueFor(pairs[i].gradeFromBits ? gradeAsBit(local) : local, pairs[i].kind, problem);
-                if (!value) {
-                    m_log << QStringLiteral("Error copying table \"%1\". Record #%2, field '%3' was copied "
-                                            "with Null value due to error: %4")
-                                 .arg(m_pair.localTable)
-                                 .arg(record)
-                                 .arg(pairs[i].localName, problem);
-                }
+                    = restoredValue(source.rows->value(pairs[i].local), pairs[i], problem);
+                if (!value)
+                    m_log << nullValueLine(m_pair.localTable, record, pairs[i].localName, problem);
                 values[i] = value.value_or(QVariant());
                 insert->bindValue(int(i) + 1, values[i]);
             }
@@ -169,11 +125,7 @@ public:
                 added.rows.push_back(values);
             } catch (const std::exception &error) {
                 ++counts.refused;
-                m_log << QStringLiteral(
-                    "Error copying table \"%1\". Record #%2 was not imported due to error: %3")
-                             .arg(m_pair.localTable)
-                             .arg(record)
-                             .arg(oneLine(errorText(error)));
+                m_log << refusedRowLine(m_pair.localTable, record, oneLine(errorText(error)));
                 checkTransaction(record, error);
             }
             if (record % referenceBatchRows == 0 && progress && !progress(m_pair.destination, record))
@@ -184,41 +136,14 @@ public:
     }
 
 private:
-    // Every local column goes into the destination column of its name; one
-    // the destination lacks goes into the column the copy renamed it from
-    // (see renamedColumns()), when no local column of that name takes it.
-    std::vector<ColumnPair> match(db::Statement &source, db::Statement &destination)
+    // The destination by its bare name on SQL Server (the connection's
+    // default schema); on SQLite in the school's schema, where a bare name
+    // could find the attached reference file's table of that name.
+    QString destinationTable() const
     {
-        std::vector<int> target(source.columnCount(), -1);
-        QSet<int> taken;
-        for (int i = 0; i < source.columnCount(); ++i) {
-            target[i] = destination.columnIndex(source.columnName(i));
-            if (target[i] >= 0)
-                taken.insert(target[i]);
-        }
-        std::vector<ColumnPair> pairs;
-        for (int i = 0; i < source.columnCount(); ++i) {
-            const QString localName = source.columnName(i);
-            int j = target[i];
-            bool gradeFromBits = false;
-            for (const RenamedColumn &renamed : renamedColumns(m_pair.localTable)) {
-                if (j >= 0 || renamed.local.compare(localName, Qt::CaseInsensitive) != 0)
-                    continue;
-                for (const QString &sourceName : renamed.sources) {
-                    const int k = destination.columnIndex(sourceName);
-                    if (k >= 0 && !taken.contains(k)) {
-                        j = k;
-                        gradeFromBits = renamed.gradeFromBits;
-                        taken.insert(k);
-                        break;
-                    }
-                }
-            }
-            if (j >= 0)
-                pairs.push_back({ i, localName, destination.columnName(j), destination.columnType(j).kind,
-                    gradeFromBits });
-        }
-        return pairs;
+        const Dialect &dialect = m_school.dialect();
+        const QString name = dialect.quote(m_pair.destination);
+        return dialect.isSqlServer() ? name : QStringLiteral("dbo.") + name;
     }
 
     // SQL Server goes on after a refused row, unless the error was one that
@@ -243,6 +168,7 @@ private:
     const RestorePair &m_pair;
     QStringList &m_log;
     ChangeGate &m_gate;
+    bool m_wholeTables;
 };
 
 } // namespace
@@ -286,6 +212,12 @@ RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Con
             if (school.dialect().isSqlServer())
                 school.db().execute(QStringLiteral("SET XACT_ABORT OFF"));
             ChangeRecord record;
+            // On SQLite each table goes in by one statement over the whole
+            // table, from the file attached to the school connection.
+            std::optional<ReferenceAttachment> attachment;
+            if (!school.dialect().isSqlServer())
+                attachment.emplace(school.db(), localPath, ReferenceAttachment::Access::ReadOnly);
+            const bool wholeTables = attachment && attachment->attached();
             for (const RestorePair &pair : restorePairs(kind)) {
                 if (progress && !progress(pair.destination, 0)) {
                     result.stopped = true;
@@ -294,7 +226,8 @@ RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Con
                 RestoredTable counts { pair.localTable, pair.destination };
                 gate.setCommitted({ { QStringLiteral("tables"), qint64(result.tables.size() + 1) } });
                 try {
-                    if (!TableRestore(school, local, pair, result.log, gate).run(counts, progress)) {
+                    if (!TableRestore(school, local, pair, result.log, gate, wholeTables)
+                             .run(counts, progress)) {
                         result.stopped = true;
                         break;
                     }

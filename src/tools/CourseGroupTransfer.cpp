@@ -1,5 +1,6 @@
 #include "CourseGroupTransfer.h"
 
+#include "changelog/AddedRowids.h"
 #include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
@@ -49,15 +50,20 @@ void makeCopy(SchoolConnection &connection)
         connection.db().execute(statement);
 }
 
-// The groups the insert is about to add: the copy's rows the target lacks,
-// read by the insert's own condition.
-QString addedRows(const QString &temp)
+// The insert's condition: the copy's rows the target lacks.
+QString lacking(const QString &temp)
 {
-    return QStringLiteral("SELECT * FROM %1 WHERE not exists(select 1 from dbo.CourseGroups cg2 where"
+    return QStringLiteral("not exists(select 1 from dbo.CourseGroups cg2 where"
                           " (cg2.SchoolCode = %1.SchoolCode) AND (cg2.TimeYear = %1.TimeYear)"
                           " AND (cg2.TimeDore = %1.TimeDore) AND (cg2.CourseCode = %1.CourseCode)"
                           " AND (cg2.GroupCode = %1.GroupCode))")
         .arg(temp);
+}
+
+// The groups the insert is about to add, read by its own condition.
+QString addedRows(const QString &temp)
+{
+    return QStringLiteral("SELECT * FROM %1 WHERE ").arg(temp) + lacking(temp);
 }
 
 // The groups added, read before the insert, and its count after it; the
@@ -110,7 +116,9 @@ Added addOnServer(SchoolConnection &connection, const CourseGroupPeriods &period
     return added;
 }
 
-// SQLite: the same steps one statement at a time.
+// SQLite: the same steps one statement at a time. The groups added are
+// kept by the rowids they took (AddedRowids); in a table without rowids,
+// read before the insert. The transaction keeps other writers out.
 Added addOneByOne(SchoolConnection &connection, const CourseGroupPeriods &periods)
 {
     const QString temp = connection.dialect().tempTable(kTempName);
@@ -122,6 +130,24 @@ Added addOneByOne(SchoolConnection &connection, const CourseGroupPeriods &period
     auto update = connection.prepare(s.update);
     update->bindAll(periods.toYear, periods.toPeriod);
     update->exec();
+    if (std::optional<AddedRowids> rowids = AddedRowids::before(connection.db(), kTable)) {
+        QStringList names;
+        QStringList values;
+        for (const QString &column : rowids->columns()) {
+            names << connection.dialect().quote(column);
+            values << temp + QLatin1Char('.') + connection.dialect().quote(column);
+        }
+        const std::int64_t count = connection.db().execute(
+            QStringLiteral("INSERT INTO dbo.CourseGroups (%1) SELECT %2 FROM %3 WHERE ")
+                .arg(names.join(QStringLiteral(", ")),
+                    rowids->hashedValues(rowids->columns(), values).join(QStringLiteral(", ")), temp)
+            + lacking(temp));
+        std::optional<TableRows> rows = rowids->after(count);
+        connection.db().execute(s.drop);
+        if (!rows)
+            return { addedBlock(), -1 };
+        return { std::move(*rows), count };
+    }
     Added added { addedBlock(), -1 };
     auto rows = connection.prepare(addedRows(temp));
     readRows(*rows, added.rows);
@@ -164,16 +190,19 @@ ChangeRecord transferCourseGroups(
     db::Transaction transaction(connection.db());
     Added added = connection.dialect().isSqlServer() ? addOnServer(connection, periods)
                                                      : addOneByOne(connection, periods);
-    if (added.count != std::int64_t(added.rows.rows.size()))
-        throw Error(QStringLiteral("درس گروه‌هاي نوبت جاري در ميان انتقال تغيير كرد؛ "
-                                   "چیزی "
-                                   "تغییر "
-                                   "نکرد."));
-    for (const QString &key : { QStringLiteral("SchoolCode"), QStringLiteral("TimeYear"),
-             QStringLiteral("TimeDore"), QStringLiteral("CourseCode"), QStringLiteral("GroupCode") }) {
-        for (const QString &column : added.rows.columns) {
-            if (column.compare(key, Qt::CaseInsensitive) == 0)
-                added.rows.keyColumns << column;
+    if (added.count != added.rows.rowCount())
+        throw Error(QStringLiteral(
+            "درس گروه‌هاي نوبت جاري در ميان انتقال تغيير كرد؛ "
+            "چیزی "
+            "تغییر "
+            "نکرد."));
+    if (added.rows.kind == TableRows::Kind::Added) {
+        for (const QString &key : { QStringLiteral("SchoolCode"), QStringLiteral("TimeYear"),
+                 QStringLiteral("TimeDore"), QStringLiteral("CourseCode"), QStringLiteral("GroupCode") }) {
+            for (const QString &column : added.rows.columns) {
+                if (column.compare(key, Qt::CaseInsensitive) == 0)
+                    added.rows.keyColumns << column;
+            }
         }
     }
     record.tables.push_back({ kTable, 0, 0, added.count });

@@ -1,5 +1,6 @@
 #include "BlockReversal.h"
 
+#include "AddedRowidsReversal.h"
 #include "IdentityInsert.h"
 #include "MovedRowsReversal.h"
 #include "ReversalChecks.h"
@@ -63,6 +64,9 @@ void BlockReversal::reverse(const JournalBlock &block)
         break;
     case TableRows::Kind::Added:
         removeAdded(table, block);
+        break;
+    case TableRows::Kind::AddedRowids:
+        removeAddedRowids(m_connection, table, block, m_record);
         break;
     }
 }
@@ -129,6 +133,8 @@ bool BlockReversal::neverWritten(const JournalBlock &block)
             const QString where = condition(m_dialect, columnsOf(table, block.keyColumns), key, binds);
             return select(table, where, binds).rows.empty();
         });
+    case TableRows::Kind::AddedRowids:
+        return addedRowidsAbsent(m_connection, table, block);
     case TableRows::Kind::Moved:
         break;
     }

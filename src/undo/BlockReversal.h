@@ -18,7 +18,7 @@ class SchoolConnection;
 // - rows it moved to another student code are moved back, the last pair of
 //   codes first;
 // - rows it overwrote get their old values back;
-// - rows it added are deleted.
+// - rows it added are deleted (by their rowids for an AddedRowids block).
 // Every row of a block is checked to be as the change left it (by its
 // digest), and no row may stand where one is put back: otherwise
 // UndoRefused is thrown. The journal's table and column names are taken only

@@ -237,6 +237,11 @@ void UndoTest::refusedOverNewerWork_data()
         "CourseGroups|CourseCode = 11");
     add("a converted student's row deleted", "national codes",
         "DELETE FROM dbo.Histories WHERE StudentCode = 40000011", "Histories|40000011");
+    add("a restored region edited", "restore", "UPDATE dbo.Regions SET Name = 'Ray' WHERE RegionCode = 10",
+        "Regions|RegionCode = 10");
+    add("a restored province deleted", "restore", "DELETE FROM dbo.Ostans WHERE OstanCode = 2", "Ostans");
+    add("an added group deleted", "course groups",
+        "DELETE FROM dbo.CourseGroups WHERE TimeYear = 95 AND CourseCode = 11", "CourseGroups");
 }
 
 // Work done after the change that the undo would write over: the undo is

@@ -131,6 +131,8 @@ private slots:
     void companionFilledColumnForColumn();
     void valuesAndRowsRefusedOneByOne_data() { test::addSchoolProviderRows(); }
     void valuesAndRowsRefusedOneByOne();
+    void valuesTakenAlike_data();
+    void valuesTakenAlike();
     void namesComeBack_data();
     void namesComeBack();
     void destinationMissingAColumn_data() { test::addSchoolProviderRows(); }
@@ -298,6 +300,103 @@ void ReferenceRestoreTest::valuesAndRowsRefusedOneByOne()
         QStringLiteral("1|-;2|7;3|8"));
 }
 
+void ReferenceRestoreTest::valuesTakenAlike_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("value"); // as SQLite writes it, in a local column of no type
+    QTest::addColumn<QString>("type"); // of the destination column
+    QTest::addColumn<bool>("rowRefused"); // a row the destination refuses comes after
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<QString>("problem"); // the log's reason, when the value is stored as null
+    const QVariant null;
+    const auto add = [](const char *name, const char *value, const char *type, bool rowRefused,
+                         const QVariant &expected, const char *problem) {
+        test::addRowsPerProvider(name, QString::fromUtf8(value), QString::fromLatin1(type), rowRefused,
+            expected, QString::fromUtf8(problem));
+    };
+    add("an integer", "7", "int", false, qint64(7), "");
+    add("a whole real", "7.0", "int", false, qint64(7), "");
+    add("a fraction", "7.5", "int", false, null, "'7.5' is not a valid integer value");
+    add("a fraction, a row refused", "7.5", "int", true, null, "'7.5' is not a valid integer value");
+    add("digits as text", "'12'", "int", false, qint64(12), "");
+    add("digits as text, a row refused", "'12'", "int", true, qint64(12), "");
+    add("blanks and a sign", "' -12 '", "int", false, qint64(-12), "");
+    add("a text that is no number", "'abc'", "int", false, null, "'abc' is not a valid integer value");
+    add("a text that is no number, a row refused", "'abc'", "int", true, null,
+        "'abc' is not a valid integer value");
+    add("Persian digits", "'۱۲'", "int", false, null, "'۱۲' is not a valid integer value");
+    add("a real beyond the integers", "1e19", "int", false, null, "'1e+19' is not a valid integer value");
+    add("a null", "NULL", "int", false, null, "");
+    add("a fraction into a real column", "7.5", "float", false, 7.5, "");
+    add("a number as text into a real column", "'2.5'", "float", false, 2.5, "");
+    add("a text that is no number into a real column", "'x'", "float", false, null,
+        "'x' is not a valid floating point value");
+}
+
+// A value goes in as the same value, or as null with the same line, on
+// every provider, whether the table goes in by one statement (SQLite) or
+// row by row (SQL Server, and SQLite once a row is refused).
+void ReferenceRestoreTest::valuesTakenAlike()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, value);
+    QFETCH(QString, type);
+    QFETCH(bool, rowRefused);
+    QFETCH(QVariant, expected);
+    QFETCH(QString, problem);
+    LocalFile file;
+    {
+        auto local = file.open();
+        local->execute(
+            QStringLiteral("CREATE TABLE Regions (RegionCode INTEGER, regionname TEXT, OstanCode)"));
+        local->execute(
+            QStringLiteral("INSERT INTO Regions VALUES (1, 'a', 5), (2, 'b', %1), (3, 'c', 6)").arg(value));
+        if (rowRefused)
+            local->execute(QStringLiteral("INSERT INTO Regions VALUES (3, 'again', 6)"));
+        local->execute(QStringLiteral("CREATE TABLE Ostans (OstanCode INTEGER, ostanname TEXT)"));
+    }
+    SchoolFixture destination(1, provider);
+    destination.exec(QStringLiteral("DROP TABLE dbo.Regions"));
+    destination.exec(QStringLiteral(
+        "CREATE TABLE dbo.Regions (RegionCode int PRIMARY KEY, Name nvarchar(30), OstanCode %1)")
+                         .arg(type));
+    TestLog log;
+    const RestoreResult result = restore(destination.connection(), 0, file, log.log);
+
+    QCOMPARE(restoredTables(result),
+        QStringLiteral("Regions>Regions 3/%1, Ostans>Ostans 0/0").arg(rowRefused ? 1 : 0));
+    QStringList lines;
+    if (!problem.isEmpty())
+        lines << QStringLiteral(
+                     "Error copying table \"Regions\". Record #2, field 'OstanCode' was copied with "
+                     "Null value due to error: ")
+                + problem;
+    QCOMPARE(result.log.mid(0, lines.size()), lines);
+    QCOMPARE(result.log.size(), lines.size() + (rowRefused ? 1 : 0));
+    if (rowRefused)
+        QVERIFY(result.log.last().startsWith(
+            QStringLiteral("Error copying table \"Regions\". Record #4 was not imported due to error: ")));
+    QCOMPARE(destination.value(QStringLiteral("SELECT RegionCode, Name FROM dbo.Regions WHERE OstanCode = 5"
+                                              " OR OstanCode = 6 ORDER BY RegionCode")),
+        QStringLiteral("1|a;3|c"));
+    auto second = destination.connection().prepare(expected.isNull()
+            ? QStringLiteral("SELECT count(*) FROM dbo.Regions WHERE RegionCode = 2 AND OstanCode IS NULL")
+            : QStringLiteral("SELECT count(*) FROM dbo.Regions WHERE RegionCode = 2 AND OstanCode = ?"));
+    if (!expected.isNull())
+        second->bindValue(1, expected);
+    QVERIFY(second->next());
+    QCOMPARE(second->int64(0), 1);
+    second.reset();
+
+    // The journal keeps the rows of a table restored by one statement by
+    // their rowids, of one restored row by row by their keys.
+    const bool byRowids = !destination.onServer() && !rowRefused;
+    for (const JournalBlock &block : log.log.blocks(log.log.entries().back().id)) {
+        if (block.table == QLatin1String("Regions"))
+            QCOMPARE(block.kind, byRowids ? TableRows::Kind::AddedRowids : TableRows::Kind::Added);
+    }
+}
+
 void ReferenceRestoreTest::namesComeBack_data()
 {
     QTest::addColumn<QString>("provider");
@@ -392,8 +491,9 @@ void ReferenceRestoreTest::missingTablesStopTheRun()
         QVERIFY2(lines.size() >= 2, qPrintable(error.message()));
         QCOMPARE(lines[0],
             copied ? QStringLiteral("جدول «Ostans» در پايگاه داده باز نشد.")
-                   : QStringLiteral("جدول «schoolsNir» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين "
-                                    "نوع تبديل كنيد."));
+                   : QStringLiteral(
+                       "جدول «schoolsNir» در پرونده مرجع نيست؛ نخست آن را از پايگاه داده اي از همين "
+                       "نوع تبديل كنيد."));
         QVERIFY2(lines.mid(1)
                      .join(QLatin1Char('\n'))
                      .contains(copied ? QStringLiteral("Ostans") : QStringLiteral("schoolsNir"),
