@@ -17,6 +17,18 @@ QString &testStoreDir()
 const QString sqlServerName = QStringLiteral("SQL Server");
 const QString sqliteName = QStringLiteral("SQLite");
 
+// The first use's server. On Windows the local SQL Server Express with
+// Windows authentication, as the school system installs it. Elsewhere a named
+// instance and Windows authentication cannot work: the local server by its
+// address, with an SQL Server login.
+#ifdef Q_OS_WIN
+const QString defaultServer = QStringLiteral(".\\sqlexpress");
+constexpr bool defaultIntegratedAuth = true;
+#else
+const QString defaultServer = QStringLiteral("127.0.0.1");
+constexpr bool defaultIntegratedAuth = false;
+#endif
+
 namespace key {
 const QString server = QStringLiteral("server");
 const QString dbase = QStringLiteral("dbase");
@@ -116,18 +128,16 @@ ConnectionSettings AppSettings::lastConnection() const
     settings.provider
         = store->value(key::provider).toString() == sqliteName ? Provider::Sqlite : Provider::SqlServer;
     // Before the first connection, the values the school system keeps
-    // machine-wide, read afresh each time.
+    // machine-wide, read afresh each time, else the platform's default.
     const QString legacyServer = savedServer();
     const QString legacyDatabase = savedDatabase();
-    settings.server = store
-                          ->value(key::connectionServer,
-                              legacyServer.isEmpty() ? QStringLiteral(".\\sqlexpress") : legacyServer)
-                          .toString();
+    settings.server
+        = store->value(key::connectionServer, legacyServer.isEmpty() ? defaultServer : legacyServer).toString();
     settings.port = store->value(key::port, 0).toInt();
     settings.database
         = store->value(key::database, legacyDatabase.isEmpty() ? QStringLiteral("master") : legacyDatabase)
               .toString();
-    settings.integratedAuth = store->value(key::integratedAuth, true).toBool();
+    settings.integratedAuth = store->value(key::integratedAuth, defaultIntegratedAuth).toBool();
     settings.userName = store->value(key::userName).toString();
     return settings;
 }

@@ -48,8 +48,9 @@ public:
 
     // The last successful connection over newConnection(); first use: SQL
     // Server, the machine-wide "server" and "dbase" when they are set, else
-    // ".\sqlexpress" and "master". The connection dialog reads it each time
-    // it is shown.
+    // "master" on the platform's default server: ".\sqlexpress" with Windows
+    // authentication on Windows, elsewhere "127.0.0.1" with an SQL Server
+    // login. The connection dialog reads it each time it is shown.
     ConnectionSettings lastConnection() const;
     void rememberConnection(const ConnectionSettings &settings);
 

@@ -5,11 +5,14 @@
 #include "ServerBrowser.h"
 #include "SortedNames.h"
 #include "db/Error.h"
+#include "schooldb/InputText.h"
+#include "widgets/BidiText.h"
 #include "widgets/ErrorGuardGui.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/PopupComboWidget.h"
 #include "widgets/TitrFont.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -17,8 +20,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace sabt {
@@ -39,9 +43,10 @@ QFont pixelFont(const QStringList &families, int pixels, bool bold, bool italic 
 
 } // namespace
 
-ConnectDialog::ConnectDialog(QWidget *parent, ServerLister listServers)
+ConnectDialog::ConnectDialog(QWidget *parent, ServerLister listServers, ConnectionOpener open)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_listServers(std::move(listServers))
+    , m_open(std::move(open))
 {
     setObjectName(QStringLiteral("TfmMyConnect"));
     setWindowTitle(QStringLiteral("اتصال به پايگاه"));
@@ -51,7 +56,11 @@ ConnectDialog::ConnectDialog(QWidget *parent, ServerLister listServers)
     fillFromConnection(AppSettings::instance().lastConnection());
 }
 
-ConnectDialog::~ConnectDialog() = default;
+ConnectDialog::~ConnectDialog()
+{
+    if (m_databaseListing)
+        QApplication::restoreOverrideCursor();
+}
 
 std::unique_ptr<SchoolConnection> ConnectDialog::takeConnection()
 {
@@ -71,6 +80,11 @@ ConnectDialog::ServerLister ConnectDialog::defaultServerLister()
     return [] { return ServerBrowser(AppSettings::instance().serverBrowserAddress()).servers(); };
 }
 
+ConnectDialog::ConnectionOpener ConnectDialog::defaultOpener()
+{
+    return [](const ConnectionSettings &settings) { return SchoolConnection::open(settings); };
+}
+
 void ConnectDialog::buildControls()
 {
     const QFont labelFont = pixelFont({ QStringLiteral("Tahoma") }, 11, true, true);
@@ -79,6 +93,7 @@ void ConnectDialog::buildControls()
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
 
     auto *panel = new QFrame(this);
+    m_panel = panel;
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setMinimumWidth(304);
@@ -125,7 +140,7 @@ void ConnectDialog::buildControls()
     m_btBrowse = new QPushButton(QStringLiteral("..."), panel);
     m_btBrowse->setObjectName(QStringLiteral("btBrowse"));
     m_btBrowse->setFixedWidth(28);
-    m_btBrowse->setAutoDefault(false);
+    m_btBrowse->setAutoDefault(true);
     auto *serverRow = new QHBoxLayout;
     serverRow->addWidget(makeCombo(m_edServer, "edServer"), 1);
     serverRow->addWidget(m_btBrowse);
@@ -164,7 +179,25 @@ void ConnectDialog::buildControls()
     m_btConnect->setDefault(true);
     m_btCancel = new QPushButton(QStringLiteral("انصراف"), this);
     m_btCancel->setObjectName(QStringLiteral("btCancel"));
-    m_btCancel->setAutoDefault(false);
+    // Enter presses the focused button; in a box, the connect button.
+    m_btCancel->setAutoDefault(true);
+
+    // Says that an attempt is running; keeps its room when idle, so the
+    // dialog does not change size.
+    m_lbStatus = new QLabel(this);
+    m_lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    m_pbConnecting = new QProgressBar(this);
+    m_pbConnecting->setObjectName(QStringLiteral("pbConnecting"));
+    m_pbConnecting->setRange(0, 0);
+    m_pbConnecting->setTextVisible(false);
+    m_pbConnecting->setMaximumHeight(12);
+    QSizePolicy keepRoom = m_pbConnecting->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_pbConnecting->setSizePolicy(keepRoom);
+    m_pbConnecting->hide();
+    auto *status = new QHBoxLayout;
+    status->addWidget(m_lbStatus);
+    status->addWidget(m_pbConnecting, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -175,17 +208,30 @@ void ConnectDialog::buildControls()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
     outer->addWidget(panel);
+    outer->addLayout(status);
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumWidth(320);
 
     connect(m_btConnect, &QPushButton::clicked, this, &ConnectDialog::btConnectClick);
-    connect(m_btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_btCancel, &QPushButton::clicked, this, &ConnectDialog::reject);
     connect(m_btBrowse, &QPushButton::clicked, this, &ConnectDialog::btBrowseClick);
     connect(m_edServer, &PopupComboWidget::aboutToDropDown, this, &ConnectDialog::edServerDropDown);
     connect(m_edDatabase, &PopupComboWidget::aboutToDropDown, this, &ConnectDialog::edDatabaseDropDown);
     connect(m_edProvider, &QComboBox::currentIndexChanged, this, &ConnectDialog::enableBoxes);
     connect(m_edAuthentication, &QComboBox::currentIndexChanged, this, &ConnectDialog::enableBoxes);
+    setTabOrderRightToLeft();
+}
+
+// Tab goes as a right-to-left reader reads the dialog: each row from its box
+// to the button on its left, the rows downwards, then the buttons from right
+// to left. Disabled and hidden controls are passed over.
+void ConnectDialog::setTabOrderRightToLeft()
+{
+    const QList<QWidget *> order = { m_edProvider, m_edServer, m_btBrowse, m_edDatabase, m_edPort,
+        m_edAuthentication, m_edUserName, m_edPassword, m_btConnect, m_btCancel };
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 Provider ConnectDialog::provider() const
@@ -249,12 +295,13 @@ ConnectionSettings ConnectDialog::settingsFromControls()
         settings.password = m_edPassword->text();
     }
     settings.server = m_edServer->currentText();
-    if (m_edPort->isEnabled() && !m_edPort->text().isEmpty()) {
+    if (m_edPort->isEnabled() && !m_edPort->text().trimmed().isEmpty()) {
         bool ok = false;
-        const int port = m_edPort->text().toInt(&ok);
-        if (!ok) {
+        const int port = toAsciiDigits(m_edPort->text().trimmed()).toInt(&ok);
+        if (!ok || port < 1 || port > 65535) {
             m_edPort->setFocus();
-            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(m_edPort->text()));
+            throw Error(QStringLiteral("پورت بايد عددي از 1 تا 65535 باشد؛ «%1» چنين عددي نيست.")
+                            .arg(leftToRight(m_edPort->text())));
         }
         settings.port = port;
     }
@@ -263,28 +310,81 @@ ConnectionSettings ConnectDialog::settingsFromControls()
     return settings;
 }
 
-// One attempt. A failure to connect is shown and counted; the last allowed
-// failure closes the dialog. Any other error is not counted.
+// One attempt, off the window's thread. A failure to connect is shown and
+// counted; the last allowed failure closes the dialog. A cancelled attempt is
+// not counted, and its connection, should it still open, is never used.
 void ConnectDialog::connectFromControls()
 {
     const ConnectionSettings settings = settingsFromControls();
-    try {
-        m_connection = SchoolConnection::open(settings);
-    } catch (const Error &error) {
-        --m_retries;
-        showError(this, error);
-        if (m_retries <= 0)
-            reject();
+    showConnecting(true);
+    m_attempt = std::make_unique<Attempt>(
+        this, [open = m_open, settings] { return open(settings); },
+        [this, settings](std::unique_ptr<SchoolConnection> opened) {
+            attemptEnded();
+            m_connection = std::move(opened);
+            ConnectionSettings remembered = settings;
+            remembered.password.clear();
+            AppSettings::instance().rememberConnection(remembered);
+            accept();
+        },
+        [this](const Error &error) {
+            attemptEnded();
+            --m_retries;
+            showError(this, error);
+            if (m_retries <= 0)
+                QDialog::reject();
+        });
+}
+
+void ConnectDialog::attemptEnded()
+{
+    m_attempt.reset();
+    showConnecting(false);
+}
+
+void ConnectDialog::reject()
+{
+    if (!m_attempt) {
+        QDialog::reject();
         return;
     }
-    ConnectionSettings remembered = settings;
-    remembered.password.clear();
-    AppSettings::instance().rememberConnection(remembered);
-    accept();
+    attemptEnded();
+}
+
+// Closing the window (the system's close, the application quitting) closes
+// the dialog even while an attempt runs: the attempt is cancelled first.
+void ConnectDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_attempt)
+        attemptEnded();
+    QDialog::closeEvent(event);
+}
+
+// However the dialog ends, the lists still being fetched are dropped.
+void ConnectDialog::done(int result)
+{
+    m_serverListing.reset();
+    if (m_databaseListing)
+        databaseListEnded();
+    QDialog::done(result);
+}
+
+// While connecting the boxes and the connect button are disabled, and the
+// cancel button has the focus, so Enter or Esc cancels; afterwards the focus
+// is back on the connect button.
+void ConnectDialog::showConnecting(bool connecting)
+{
+    m_panel->setEnabled(!connecting);
+    m_btConnect->setEnabled(!connecting);
+    m_lbStatus->setText(connecting ? QStringLiteral("در حال اتصال…") : QString());
+    m_pbConnecting->setVisible(connecting);
+    (connecting ? m_btCancel : m_btConnect)->setFocus();
 }
 
 void ConnectDialog::btConnectClick()
 {
+    if (m_attempt)
+        return;
     guard(this, [this] {
         AppSettings::instance().saveServerAndDatabase(m_edServer->chosenText(), m_edDatabase->chosenText());
         connectFromControls();
@@ -299,23 +399,66 @@ void ConnectDialog::btBrowseClick()
         m_edServer->setEditText(folder);
 }
 
+// A list that arrives while its box is dropped down is dropped down again, at
+// the size of its new entries.
+void ConnectDialog::showListed(PopupComboWidget *box, const QStringList &entries)
+{
+    const bool open = box->view()->isVisible();
+    box->replaceEntries(entries);
+    if (!open)
+        return;
+    const QScopedValueRollback<bool> reshowing(m_reshowing, true);
+    box->hidePopup();
+    box->showPopup();
+}
+
+// The list drops down with the entries it has; the instances found replace
+// them when the server browser has answered.
 void ConnectDialog::edServerDropDown()
 {
-    if (provider() != Provider::SqlServer)
+    if (provider() != Provider::SqlServer || m_reshowing || m_serverListing)
         return;
-    guard(this, [this] { m_edServer->replaceEntries(sortedUniqueIgnoringCase(m_listServers())); });
+    m_serverListing = std::make_unique<Listing>(
+        this, [list = m_listServers] { return sortedUniqueIgnoringCase(list()); },
+        [this](const QStringList &servers) {
+            m_serverListing.reset();
+            showListed(m_edServer, servers);
+        },
+        [this](const Error &error) {
+            m_serverListing.reset();
+            m_edServer->hidePopup();
+            showError(this, error);
+        });
 }
 
 // Lists the databases of the server in the box through a connection of its
-// own; the window's connection is not touched.
+// own; the window's connection is not touched. The busy pointer shows until
+// the list has come.
 void ConnectDialog::edDatabaseDropDown()
 {
+    if (m_reshowing || m_databaseListing)
+        return;
     guard(this, [this] {
         const ConnectionSettings settings = settingsFromControls();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        m_edDatabase->replaceEntries(listDatabases(settings));
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_databaseListing = std::make_unique<Listing>(
+            this, [settings] { return listDatabases(settings); },
+            [this](const QStringList &databases) {
+                databaseListEnded();
+                showListed(m_edDatabase, databases);
+            },
+            [this](const Error &error) {
+                databaseListEnded();
+                m_edDatabase->hidePopup();
+                showError(this, error);
+            });
     });
+}
+
+void ConnectDialog::databaseListEnded()
+{
+    m_databaseListing.reset();
+    QApplication::restoreOverrideCursor();
 }
 
 } // namespace sabt

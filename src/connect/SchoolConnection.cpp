@@ -71,9 +71,10 @@ QStringList listDatabases(const ConnectionSettings &settings)
     if (settings.provider == Provider::Sqlite)
         return SchoolFolder(settings.server).databaseNames();
 
+    // The same timeout covers the lookup, the login and the listing itself.
     ConnectionSettings master = settings;
     master.database = QStringLiteral("master");
-    auto connection = openSqlServer(master);
+    auto connection = openSqlServer(master, FirstQueries::WithinLoginTimeout);
     auto query
         = connection->prepare(QStringLiteral("use master; Select name from Sys.Databases  order by name "));
     QStringList names;

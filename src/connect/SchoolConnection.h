@@ -21,7 +21,9 @@ public:
         QString serverName = QString());
 
     // Opens the database the settings name; throws sabt::Error with the
-    // driver's message when it cannot.
+    // driver's message when it cannot. On SQL Server the settings' login
+    // timeout covers the whole opening: a named instance's lookup and the
+    // login. It blocks: the window calls it off its own thread.
     static std::unique_ptr<SchoolConnection> open(const ConnectionSettings &settings);
     // Opens a SQLite school database file directly (its folder is the
     // server), read-only when readOnly.
@@ -55,7 +57,8 @@ private:
 
 // The databases of a server (SQL Server: sys.databases of master; SQLite: the
 // folder's database files without extension), sorted without regard to case,
-// no duplicates. The settings' database is ignored.
+// no duplicates. The settings' database is ignored. On SQL Server the login
+// timeout covers the instance lookup, the login and the listing query.
 QStringList listDatabases(const ConnectionSettings &settings);
 
 } // namespace sabt

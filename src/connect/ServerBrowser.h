@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <optional>
 
 namespace sabt {
 
@@ -25,23 +23,21 @@ public:
     // request cannot be sent.
     QStringList servers() const;
 
-    // The TCP port of one named instance, asked of the service; empty when
-    // no reply names that instance with a port before the timeout. Throws
-    // like servers().
-    std::optional<quint16> instancePort(const QString &instance) const;
+    // The TCP port of one named instance, asked of the service with the
+    // one-instance request, resent each second until a reply or the timeout.
+    // Throws sabt::Error when no reply comes in time (nothing listens there,
+    // or the machine does not answer) or the reply names no TCP port.
+    int instancePort(const QString &instance) const;
 
     // The instance names of one reply datagram, in the reply's order; empty
     // for a datagram that is not a well-formed reply.
     static QStringList parseReply(const QByteArray &datagram);
-    // The TCP port a reply gives the instance; empty when the reply is not
-    // well formed or names no such instance with a port.
-    static std::optional<quint16> parseInstancePort(const QByteArray &datagram, const QString &instance);
+    // The TCP port a reply gives for the instance (its name compared without
+    // regard to case); 0 when the reply does not name that instance or gives
+    // it no valid TCP port.
+    static int parseInstancePort(const QByteArray &datagram, const QString &instance);
 
 private:
-    // Sends request and hands each reply datagram to take until it returns
-    // true or the timeout ends.
-    void ask(const QByteArray &request, const std::function<bool(const QByteArray &)> &take) const;
-
     QString m_address;
     quint16 m_port;
     int m_timeoutMs;

@@ -413,8 +413,11 @@ void MainWindowTest::threeFailedAttemptsLeaveTheTabsDisabled()
     const QString missing = m_schools.filePath(QStringLiteral("missing"));
     test::whenConnectDialogShows([missing](QWidget *dialog) {
         test::fillConnectDialog(dialog, missing, QStringLiteral("Niro12345"));
-        for (int i = 0; i < 3; ++i)
+        // Each attempt runs off the window's thread; the next waits for it.
+        for (int i = 0; i < 3; ++i) {
             dialog->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+            QTRY_COMPARE(MessageDialogs::messages().size(), i + 1);
+        }
     });
     control<QPushButton>("connectbtn")->click();
 

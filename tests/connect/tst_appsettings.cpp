@@ -49,10 +49,18 @@ void AppSettingsTest::firstUseValues()
     const AppSettings &settings = AppSettings::instance();
     const ConnectionSettings last = settings.lastConnection();
     QCOMPARE(last.provider, Provider::SqlServer);
+    // Windows: the local SQL Server Express with Windows authentication;
+    // elsewhere, where neither works, the local server by its address with
+    // an SQL Server login.
+#ifdef Q_OS_WIN
     QCOMPARE(last.server, QStringLiteral(".\\sqlexpress"));
+    QVERIFY(last.integratedAuth);
+#else
+    QCOMPARE(last.server, QStringLiteral("127.0.0.1"));
+    QVERIFY(!last.integratedAuth);
+#endif
     QCOMPARE(last.database, QStringLiteral("master"));
     QCOMPARE(last.port, 0);
-    QVERIFY(last.integratedAuth);
     QVERIFY(last.userName.isEmpty());
     QCOMPARE(settings.serverBrowserAddress(), QStringLiteral("127.0.0.1"));
     QCOMPARE(last.odbcDriver, QString());

@@ -1,5 +1,7 @@
 #include "support/TestRegistry.h"
 
+#include "DialogControls.h"
+
 #include "connect/AppSettings.h"
 #include "connect/ConnectDialog.h"
 #include "connect/SchoolConnection.h"
@@ -7,6 +9,7 @@
 #include "support/HandMadeSchool.h"
 #include "widgets/MessageDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
@@ -18,6 +21,7 @@
 #include <QTest>
 
 using namespace sabt;
+using namespace sabt::test;
 
 class ConnectDialogTest : public QObject {
     Q_OBJECT
@@ -30,7 +34,6 @@ private slots:
     void escapeCancels();
     void providerEnablesTheBoxes();
     void thirdFailedAttemptCloses();
-    void portThatIsNoNumberIsNotCounted();
     void portBoxShowsTheSavedPort_data();
     void portBoxShowsTheSavedPort();
     void emptyPortBoxIsNoPort();
@@ -45,16 +48,6 @@ private slots:
     void databaseListFailureRestoresTheCursor();
 
 private:
-    template <typename T> static T *control(QWidget *dialog, const char *name)
-    {
-        T *found = dialog->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    static void chooseSqlite(QWidget *dialog, const QString &folder, const QString &database);
-    static void typeInto(QComboBox *box, const QString &text);
-
     QTemporaryDir m_schools;
     std::unique_ptr<QTemporaryDir> m_store;
 };
@@ -84,21 +77,6 @@ void ConnectDialogTest::cleanup()
     m_store.reset();
 }
 
-void ConnectDialogTest::chooseSqlite(QWidget *dialog, const QString &folder, const QString &database)
-{
-    auto *provider = control<QComboBox>(dialog, "edProvider");
-    provider->setCurrentIndex(provider->findText(QStringLiteral("SQLite")));
-    typeInto(control<QComboBox>(dialog, "edServer"), folder);
-    typeInto(control<QComboBox>(dialog, "edDatabase"), database);
-}
-
-void ConnectDialogTest::typeInto(QComboBox *box, const QString &text)
-{
-    box->setCurrentIndex(-1);
-    box->lineEdit()->clear();
-    QTest::keyClicks(box->lineEdit(), text);
-}
-
 void ConnectDialogTest::firstUseShowsTheDefaultServer()
 {
     ConnectDialog dialog;
@@ -108,14 +86,24 @@ void ConnectDialogTest::firstUseShowsTheDefaultServer()
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     QCOMPARE(control<QComboBox>(&dialog, "edProvider")->currentText(), QStringLiteral("SQL Server"));
+    // Windows: the local SQL Server Express with Windows authentication.
+    // Elsewhere these cannot work: the local server by its address, with an
+    // SQL Server login.
+#ifdef Q_OS_WIN
     QCOMPARE(control<QComboBox>(&dialog, "edServer")->currentText(), QStringLiteral(".\\sqlexpress"));
+    const bool login = false;
+#else
+    QCOMPARE(control<QComboBox>(&dialog, "edServer")->currentText(), QStringLiteral("127.0.0.1"));
+    const bool login = true;
+#endif
+    QCOMPARE(control<QComboBox>(&dialog, "edAuthentication")->currentIndex(), login ? 1 : 0);
     QCOMPARE(control<QComboBox>(&dialog, "edDatabase")->currentText(), QStringLiteral("master"));
     QCOMPARE(control<QComboBox>(&dialog, "edServer")->layoutDirection(), Qt::LeftToRight);
     QCOMPARE(control<QComboBox>(&dialog, "edServer")->maxVisibleItems(), 10);
     QCOMPARE(control<QLineEdit>(&dialog, "edPort")->text(), QString());
     QCOMPARE(control<QLineEdit>(&dialog, "edPort")->placeholderText(), QStringLiteral("1433"));
-    QVERIFY(!control<QLineEdit>(&dialog, "edUserName")->isEnabled());
-    QVERIFY(!control<QLineEdit>(&dialog, "edPassword")->isEnabled());
+    QCOMPARE(control<QLineEdit>(&dialog, "edUserName")->isEnabled(), login);
+    QCOMPARE(control<QLineEdit>(&dialog, "edPassword")->isEnabled(), login);
     QCOMPARE(dialog.font().pixelSize(), 11);
     QVERIFY(dialog.font().families().contains(QStringLiteral("B Titr")));
     const QList<std::pair<const char *, QString>> labels = {
@@ -208,35 +196,12 @@ void ConnectDialogTest::thirdFailedAttemptCloses()
     for (int attempt = 1; attempt <= ConnectDialog::retryCount; ++attempt) {
         QVERIFY(dialog.isVisible());
         connectButton->click();
-        QCOMPARE(MessageDialogs::messages().size(), attempt);
+        QTRY_COMPARE(MessageDialogs::messages().size(), attempt);
         QVERIFY(!MessageDialogs::lastMessage().isEmpty());
     }
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.takeConnection());
-}
-
-void ConnectDialogTest::portThatIsNoNumberIsNotCounted()
-{
-    ConnectDialog dialog;
-    dialog.show();
-    auto *port = control<QLineEdit>(&dialog, "edPort");
-    auto *server = control<QComboBox>(&dialog, "edServer");
-    typeInto(server, QStringLiteral("127.0.0.1"));
-    port->setText(QStringLiteral("12a"));
-    auto *connectButton = control<QPushButton>(&dialog, "btConnect");
-    for (int i = 0; i < ConnectDialog::retryCount; ++i)
-        connectButton->click();
-    QCOMPARE(MessageDialogs::lastMessage(), QStringLiteral("'12a' is not a valid integer value"));
-    QCOMPARE(dialog.focusWidget(), port);
-    QVERIFY(dialog.isVisible());
-
-    chooseSqlite(&dialog, m_schools.filePath(QStringLiteral("missing")), QStringLiteral("Niro12345"));
-    for (int i = 0; i < ConnectDialog::retryCount - 1; ++i)
-        connectButton->click();
-    QVERIFY(dialog.isVisible());
-    connectButton->click();
-    QVERIFY(!dialog.isVisible());
 }
 
 void ConnectDialogTest::portBoxShowsTheSavedPort_data()
@@ -288,7 +253,8 @@ void ConnectDialogTest::emptyPortBoxIsNoPort()
     for (int attempt = 1; attempt <= ConnectDialog::retryCount; ++attempt) {
         QVERIFY(dialog.isVisible());
         connectButton->click();
-        QVERIFY2(!MessageDialogs::lastMessage().contains(QStringLiteral("valid integer")),
+        QTRY_COMPARE_WITH_TIMEOUT(MessageDialogs::messages().size(), attempt, 15000);
+        QVERIFY2(!MessageDialogs::lastMessage().contains(QStringLiteral("پورت")),
             qPrintable(MessageDialogs::lastMessage()));
     }
     QVERIFY(!dialog.isVisible());
@@ -302,7 +268,7 @@ void ConnectDialogTest::successIsRememberedForTheNextOpening()
         dialog.show();
         chooseSqlite(&dialog, m_schools.path(), QStringLiteral("Niro12345"));
         control<QPushButton>(&dialog, "btConnect")->click();
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
         const std::unique_ptr<SchoolConnection> opened = dialog.takeConnection();
         QVERIFY(opened);
         QCOMPARE(opened->databaseName(), QStringLiteral("Niro12345"));
@@ -328,11 +294,11 @@ void ConnectDialogTest::passwordIsNeverWritten()
         control<QLineEdit>(&dialog, "edUserName")->setText(QStringLiteral("sa"));
         control<QLineEdit>(&dialog, "edPassword")->setText(password);
         control<QPushButton>(&dialog, "btConnect")->click();
-        QCOMPARE(MessageDialogs::messages().size(), 1);
+        QTRY_COMPARE(MessageDialogs::messages().size(), 1);
         QVERIFY(dialog.isVisible());
         chooseSqlite(&dialog, m_schools.path(), QStringLiteral("Niro12345"));
         control<QPushButton>(&dialog, "btConnect")->click();
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QDirIterator files(m_store->path(), QDir::Files, QDirIterator::Subdirectories);
     int seen = 0;
@@ -384,11 +350,13 @@ void ConnectDialogTest::savedServerAndDatabase()
     auto *database = control<QComboBox>(&dialog, "edDatabase");
     if (choose) {
         database->showPopup();
+        QTRY_VERIFY(database->findText(QStringLiteral("Niro12345")) >= 0);
         database->hidePopup();
         database->setCurrentIndex(database->findText(QStringLiteral("Niro12345")));
     }
     QTest::keyClicks(database->lineEdit(), typedAfter);
     control<QPushButton>(&dialog, "btConnect")->click();
+    QTRY_VERIFY(!dialog.isConnecting());
 
     QCOMPARE(AppSettings::instance().savedServer(), QString()); // the folder was typed
     QCOMPARE(AppSettings::instance().savedDatabase(), expected);
@@ -404,11 +372,12 @@ void ConnectDialogTest::chosenServerIsSaved()
     dialog.show();
     auto *server = control<QComboBox>(&dialog, "edServer");
     server->showPopup();
+    QTRY_COMPARE(server->count(), 1);
     server->hidePopup();
     server->setCurrentIndex(0);
     control<QLineEdit>(&dialog, "edPort")->setText(QStringLiteral("1"));
     control<QPushButton>(&dialog, "btConnect")->click();
-    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QTRY_COMPARE(MessageDialogs::messages().size(), 1);
     QCOMPARE(AppSettings::instance().savedServer(), QStringLiteral("127.0.0.1"));
     QCOMPARE(AppSettings::instance().savedDatabase(), QString());
 }
@@ -422,12 +391,12 @@ void ConnectDialogTest::serverListIsSortedWithoutDuplicates()
     dialog.show();
     auto *server = control<QComboBox>(&dialog, "edServer");
     server->showPopup();
+    QTRY_COMPARE(server->count(), 3);
     server->hidePopup();
-    QCOMPARE(server->count(), 3);
     QCOMPARE(server->itemText(0), QStringLiteral("A\\y"));
     QCOMPARE(server->itemText(1).toLower(), QStringLiteral("b\\x"));
     QCOMPARE(server->itemText(2), QStringLiteral("c"));
-    QCOMPARE(server->currentText(), QStringLiteral(".\\sqlexpress"));
+    QCOMPARE(server->currentText(), AppSettings::instance().lastConnection().server);
 }
 
 void ConnectDialogTest::serverListFailureKeepsEntries()
@@ -441,10 +410,10 @@ void ConnectDialogTest::serverListFailureKeepsEntries()
     dialog.show();
     auto *server = control<QComboBox>(&dialog, "edServer");
     server->showPopup();
+    QTRY_COMPARE(server->count(), 1);
     server->hidePopup();
     server->showPopup();
-    server->hidePopup();
-    QCOMPARE(MessageDialogs::lastMessage(), QStringLiteral("no answer"));
+    QTRY_COMPARE(MessageDialogs::lastMessage(), QStringLiteral("no answer"));
     QCOMPARE(server->count(), 1);
     QCOMPARE(server->itemText(0), QStringLiteral("HOST\\ONE"));
 }
@@ -456,6 +425,8 @@ void ConnectDialogTest::databaseListShowsTheFolderDatabases()
     chooseSqlite(&dialog, m_schools.path(), QStringLiteral("typed"));
     auto *database = control<QComboBox>(&dialog, "edDatabase");
     database->showPopup();
+    QVERIFY(QApplication::overrideCursor());
+    QTRY_COMPARE(database->count(), 3);
     database->hidePopup();
     QStringList entries;
     for (int i = 0; i < database->count(); ++i)
@@ -476,14 +447,14 @@ void ConnectDialogTest::databaseListFailureRestoresTheCursor()
     chooseSqlite(&dialog, m_schools.path(), QString());
     auto *database = control<QComboBox>(&dialog, "edDatabase");
     database->showPopup();
+    QTRY_VERIFY(database->count() > 0);
     database->hidePopup();
     const int listed = database->count();
-    QVERIFY(listed > 0);
 
     typeInto(control<QComboBox>(&dialog, "edServer"), m_schools.filePath(QStringLiteral("missing")));
     database->showPopup();
-    database->hidePopup();
-    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QTRY_COMPARE(MessageDialogs::messages().size(), 1);
+    QVERIFY(!database->view()->isVisible());
     QCOMPARE(database->count(), listed);
     QVERIFY(!QApplication::overrideCursor());
 }

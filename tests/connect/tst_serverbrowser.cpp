@@ -1,71 +1,17 @@
 #include "support/TestRegistry.h"
 
+#include "BrowserResponder.h"
 #include "connect/ServerBrowser.h"
 #include "db/Error.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QTest>
 #include <QUdpSocket>
-#include <future>
-#include <thread>
 
 using namespace sabt;
-
-namespace {
-
-// A browser-service reply carrying text.
-QByteArray reply(const QByteArray &text)
-{
-    QByteArray datagram;
-    datagram.append('\x05');
-    datagram.append(static_cast<char>(text.size() & 0xff));
-    datagram.append(static_cast<char>(text.size() >> 8));
-    return datagram + text;
-}
-
-// A browser service on 127.0.0.1: answers the first request with the given
-// datagrams. It runs on a thread of its own because the browser waits for
-// replies without an event loop.
-class Responder {
-public:
-    explicit Responder(QList<QByteArray> replies)
-    {
-        std::promise<quint16> bound;
-        auto port = bound.get_future();
-        m_thread = std::thread([this, replies = std::move(replies), bound = std::move(bound)]() mutable {
-            QUdpSocket socket;
-            socket.bind(QHostAddress::LocalHost, 0);
-            bound.set_value(socket.localPort());
-            if (!socket.waitForReadyRead(10000))
-                return;
-            QHostAddress sender;
-            quint16 senderPort = 0;
-            m_request.resize(static_cast<int>(socket.pendingDatagramSize()));
-            socket.readDatagram(m_request.data(), m_request.size(), &sender, &senderPort);
-            for (const QByteArray &datagram : replies)
-                socket.writeDatagram(datagram, sender, senderPort);
-        });
-        m_port = port.get();
-    }
-    ~Responder() { finish(); }
-
-    quint16 port() const { return m_port; }
-    // The request received; waits for the responder to end.
-    QByteArray finish()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_request;
-    }
-
-private:
-    std::thread m_thread;
-    quint16 m_port = 0;
-    QByteArray m_request;
-};
-
-} // namespace
+using namespace sabt::test;
 
 class ServerBrowserTest : public QObject {
     Q_OBJECT
@@ -73,12 +19,14 @@ private slots:
     void parseReply_data();
     void parseReply();
     void collectsRepliesOfOneMachine();
-    void parseInstancePort_data();
-    void parseInstancePort();
-    void asksForOneInstancesPort();
     void noReplyGivesAnEmptyList();
     void refusesNetworkWideAddresses_data();
     void refusesNetworkWideAddresses();
+    void parseInstancePort_data();
+    void parseInstancePort();
+    void asksForOneInstance();
+    void instanceLookupEndsInTime_data();
+    void instanceLookupEndsInTime();
 };
 
 void ServerBrowserTest::parseReply_data()
@@ -148,50 +96,6 @@ void ServerBrowserTest::collectsRepliesOfOneMachine()
             QStringLiteral("SCHOOL1\\SQLEXPRESS") }));
 }
 
-void ServerBrowserTest::parseInstancePort_data()
-{
-    QTest::addColumn<QByteArray>("datagram");
-    QTest::addColumn<int>("port"); // 0: none
-    QTest::newRow("the instance with its port")
-        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;tcp;49172;;")
-        << 49172;
-    QTest::newRow("the name in another case")
-        << reply("ServerName;SCHOOL1;InstanceName;sqlexpress;IsClustered;No;Version;15.0;tcp;1435;;") << 1435;
-    QTest::newRow("another instance")
-        << reply("ServerName;SCHOOL1;InstanceName;NIRO;IsClustered;No;Version;11.0.7001.0;tcp;1435;;") << 0;
-    QTest::newRow("named pipes only")
-        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0;"
-                 "np;\\\\SCHOOL1\\pipe\\sql\\query;;")
-        << 0;
-    QTest::newRow("a port out of range")
-        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0;tcp;70000;;") << 0;
-    QTest::newRow("not a server response")
-        << QByteArray("\x04ServerName;SCHOOL1;InstanceName;SQLEXPRESS;tcp;1433;;") << 0;
-}
-
-void ServerBrowserTest::parseInstancePort()
-{
-    QFETCH(QByteArray, datagram);
-    QFETCH(int, port);
-    const std::optional<quint16> parsed
-        = ServerBrowser::parseInstancePort(datagram, QStringLiteral("SQLEXPRESS"));
-    QCOMPARE(parsed.value_or(0), port);
-}
-
-// The request names the one instance; a reply about another one is passed
-// over until the one asked for comes.
-void ServerBrowserTest::asksForOneInstancesPort()
-{
-    Responder responder({
-        reply("ServerName;SCHOOL1;InstanceName;NIRO;IsClustered;No;Version;11.0;tcp;1435;;"),
-        reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0;tcp;49172;;"),
-    });
-    const std::optional<quint16> port = ServerBrowser(QStringLiteral("127.0.0.1"), responder.port(), 2000)
-                                            .instancePort(QStringLiteral("SQLEXPRESS"));
-    QCOMPARE(responder.finish(), QByteArray("\x04SQLEXPRESS\0", 12));
-    QCOMPARE(port.value_or(0), quint16(49172));
-}
-
 void ServerBrowserTest::noReplyGivesAnEmptyList()
 {
     QUdpSocket probe;
@@ -200,7 +104,6 @@ void ServerBrowserTest::noReplyGivesAnEmptyList()
     probe.close();
 
     QCOMPARE(ServerBrowser(QStringLiteral("127.0.0.1"), silentPort, 200).servers(), QStringList());
-    QVERIFY(!ServerBrowser(QStringLiteral("127.0.0.1"), silentPort, 200).instancePort(QStringLiteral("X")));
 }
 
 void ServerBrowserTest::refusesNetworkWideAddresses_data()
@@ -229,6 +132,96 @@ void ServerBrowserTest::refusesNetworkWideAddresses()
     } catch (const Error &error) {
         QVERIFY2(error.message().contains(address), qPrintable(error.message()));
     }
+}
+
+void ServerBrowserTest::parseInstancePort_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<int>("port");
+
+    const QByteArray two
+        = reply("ServerName;SCHOOL1;InstanceName;NIRO;IsClustered;No;Version;11.0.7001.0;tcp;1435;;"
+                "ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;"
+                "np;\\\\SCHOOL1\\pipe\\MSSQL$SQLEXPRESS\\sql\\query;tcp;49172;;");
+    QTest::newRow("the instance asked for") << two << QStringLiteral("SQLEXPRESS") << 49172;
+    QTest::newRow("name without regard to case") << two << QStringLiteral("sqlexpress") << 49172;
+    QTest::newRow("the first of two") << two << QStringLiteral("niro") << 1435;
+    QTest::newRow("another machine's instance") << two << QStringLiteral("OTHER") << 0;
+    QTest::newRow("no tcp port: named pipes only")
+        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;"
+                 "np;\\\\SCHOOL1\\pipe\\sql\\query;;")
+        << QStringLiteral("SQLEXPRESS") << 0;
+    QTest::newRow("another instance's port is not taken")
+        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;;"
+                 "ServerName;SCHOOL1;InstanceName;NIRO;IsClustered;No;Version;11.0.7001.0;tcp;1435;;")
+        << QStringLiteral("SQLEXPRESS") << 0;
+    QTest::newRow("port that is no number")
+        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;1;tcp;x1433;;")
+        << QStringLiteral("SQLEXPRESS") << 0;
+    QTest::newRow("port beyond 65535")
+        << reply("ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;1;tcp;70000;;")
+        << QStringLiteral("SQLEXPRESS") << 0;
+    QTest::newRow("not a server response")
+        << QByteArray("\x04ServerName;S;InstanceName;SQLEXPRESS;tcp;1433;;") << QStringLiteral("SQLEXPRESS")
+        << 0;
+}
+
+void ServerBrowserTest::parseInstancePort()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, instance);
+    QFETCH(int, port);
+    QCOMPARE(ServerBrowser::parseInstancePort(datagram, instance), port);
+}
+
+void ServerBrowserTest::asksForOneInstance()
+{
+    Responder responder({ reply(
+        "ServerName;SCHOOL1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;tcp;49172;;") });
+    const int port = ServerBrowser(QStringLiteral("127.0.0.1"), responder.port(), 2000)
+                         .instancePort(QStringLiteral("SQLEXPRESS"));
+    QCOMPARE(responder.finish(), QByteArray("\x04SQLEXPRESS", 11) + '\0');
+    QCOMPARE(port, 49172);
+}
+
+// Where nothing answers, the lookup ends with the program's own message: at
+// once where nothing listens (the machine says so), at the timeout where the
+// request goes unanswered.
+void ServerBrowserTest::instanceLookupEndsInTime_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("atLeastMs");
+    QTest::addColumn<int>("atMostMs");
+    QTest::newRow("nothing listens") << false << 5000 << 0 << 1500;
+    QTest::newRow("a port that never answers") << true << 1500 << 1400 << 3000;
+}
+
+void ServerBrowserTest::instanceLookupEndsInTime()
+{
+    QFETCH(bool, listening);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, atLeastMs);
+    QFETCH(int, atMostMs);
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = silent.localPort();
+    if (!listening)
+        silent.close();
+
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        ServerBrowser(QStringLiteral("127.0.0.1"), port, timeoutMs)
+            .instancePort(QStringLiteral("SQLEXPRESS"));
+        QFAIL("no error");
+    } catch (const Error &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("SQL Server Browser")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("SQLEXPRESS")), qPrintable(error.message()));
+    }
+    QVERIFY2(clock.elapsed() >= atLeastMs && clock.elapsed() <= atMostMs,
+        qPrintable(QString::number(clock.elapsed())));
 }
 
 SABT_TEST(ServerBrowserTest)

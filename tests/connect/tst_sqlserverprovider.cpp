@@ -62,6 +62,7 @@ void SqlServerProviderTest::connectsThroughTheDialog()
         dialog.show();
         test::fillConnectDialog(&dialog, school.settings());
         dialog.findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isConnecting(), 15000);
         QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
         auto connection = dialog.takeConnection();
         QVERIFY(connection);
@@ -87,6 +88,7 @@ void SqlServerProviderTest::emptyPortBoxReachesTheDefaultPort()
     test::fillConnectDialog(&dialog, settings);
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("edPort"))->text(), QString());
     dialog.findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isConnecting(), 15000);
     QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
     QVERIFY(dialog.takeConnection());
     QCOMPARE(AppSettings::instance().lastConnection().port, 0);
@@ -102,6 +104,7 @@ void SqlServerProviderTest::databaseListShowsTheServersDatabases()
     test::fillConnectDialog(&dialog, settings);
     auto *database = dialog.findChild<QComboBox *>(QStringLiteral("edDatabase"));
     database->showPopup();
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::overrideCursor(), 15000);
     database->hidePopup();
     QVERIFY2(MessageDialogs::messages().isEmpty(), qPrintable(MessageDialogs::lastMessage()));
     QStringList entries;
@@ -153,7 +156,7 @@ void SqlServerProviderTest::refusalsKeepTheDialogOpen()
     dialog.show();
     test::fillConnectDialog(&dialog, settings);
     dialog.findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
-    QCOMPARE(MessageDialogs::messages().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageDialogs::messages().size(), 1, 15000);
     const QString message = MessageDialogs::lastMessage();
     QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), persian);
     QVERIFY(!message.contains(settings.password));
