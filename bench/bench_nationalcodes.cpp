@@ -1,20 +1,20 @@
 // National codes for 5,000 students of the current period on a
-// 100,000-student demo database, by the program's own conversion (one merge
-// per student) against one hand-written set-based SQL script run by the
+// 100,000-student demo database, by the program's own conversion (students
+// in sets, journal included) against one hand-written set-based SQL script run by the
 // sqlite3 shell on a copy of the same file; then the median time of one code
 // merge on that database; the undo of the conversion from its journal is
 // timed against the conversion itself, and again for students whose national
-// codes collide. With SABT_TEST_MSSQL set, the round trips of a
-// conversion on the test server are counted from FreeTDS's packet log.
+// codes collide. With SABT_TEST_MSSQL set, the same on the test server
+// against a set-based T-SQL script, the round trips of the conversion
+// counted from FreeTDS's packet log.
 #include "BenchTiming.h"
+#include "NationalCodesBench.h"
 #include "changelog/LoggedChange.h"
 #include "connect/ContextDetection.h"
 #include "connect/SchoolConnection.h"
 #include "corrections/CodeMerge.h"
 #include "corrections/NationalCodeConversion.h"
-#include "db/OdbcConnection.h"
 #include "demo/DemoGenerator.h"
-#include "schooldb/Schema.h"
 #include "undo/ChangeUndo.h"
 
 #include <QCoreApplication>
@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,8 +36,6 @@ namespace {
 constexpr int kStudents = 100000;
 constexpr int kConverted = 5000;
 constexpr int kMerges = 15;
-constexpr int kRuns = 3;
-constexpr int kServerStudents = 200;
 
 // Leaves exactly kConverted students of the current period in the list:
 // those whose national code is no student's code and no other listed
@@ -126,24 +123,6 @@ QString fingerprint(const QString &path)
         parts << QStringLiteral("%1:%2:%3").arg(table.name, q->text(0), q->text(1));
     }
     return parts.join(QLatin1Char(' '));
-}
-
-// The conversion as the window and the command line run it: through the
-// change log, its journal written before each batch commits.
-ConversionResult convertLogged(SchoolConnection &connection, const WorkingContext &context, ChangeLog &log,
-    bool preview = false, std::int64_t *entry = nullptr)
-{
-    ConversionResult result;
-    const LoggedChange logged = runLoggedChange(
-        connection, QStringLiteral("national-codes"), {}, preview,
-        [&](ChangeGate &gate) {
-            result = convertToNationalCodes(connection, context, gate, {}, preview);
-            return result.record;
-        },
-        log);
-    if (entry)
-        *entry = logged.entry;
-    return result;
 }
 
 qint64 journalBytes(const ChangeLog &log)
@@ -288,8 +267,8 @@ void benchCollidingConversion(const QTemporaryDir &dir, const QString &prepared)
         undo.push_back(seconds(t));
         undoneToStart = undoneToStart && fingerprint(copy) == start;
     }
-    std::printf(
-        "national codes with %d colliding students of %d, median of %d runs:\n", collisions, kConverted, kRuns);
+    std::printf("national codes with %d colliding students of %d, median of %d runs:\n", collisions,
+        kConverted, kRuns);
     std::printf("  %-40s %8.3f s\n", "sabt conversion (journal)", median(run));
     std::printf("  %-40s %8.3f s\n", "undo of the conversion", median(undo));
     std::printf("  ratio undo / conversion: %.2f; every table as before: %s\n", median(undo) / median(run),
@@ -330,91 +309,25 @@ void benchMerge(const QTemporaryDir &dir, const QString &path)
         kMerges, static_cast<long long>(rows), median(times));
 }
 
-// Round trips on the test server: FreeTDS logs every packet it sends; a
-// request ends with a packet whose status byte has the end-of-message bit.
-int requestsLogged(const QString &dump, qint64 from)
-{
-    QFile file(dump);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    file.seek(from);
-    int requests = 0;
-    bool sending = false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (sending) {
-            const QList<QByteArray> bytes = line.simplified().split(' ');
-            if (bytes.size() > 2 && (bytes[2].toInt(nullptr, 16) & 1))
-                ++requests;
-            sending = false;
-        }
-        sending = line.contains("Sending packet");
-    }
-    return requests;
-}
-
-void benchServer()
-{
-    const QString connectionString = qEnvironmentVariable("SABT_TEST_MSSQL");
-    if (connectionString.isEmpty()) {
-        std::printf("test server: SABT_TEST_MSSQL not set, round trips not counted\n");
-        return;
-    }
-    const QString dump = qEnvironmentVariable("TDSDUMP");
-    const QString name = QStringLiteral("merge_bench_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-    {
-        db::OdbcConnection master(connectionString, 10);
-        master.execute(QStringLiteral("CREATE DATABASE ") + name);
-    }
-    const Dialect dialect(Dialect::Kind::SqlServer);
-    auto connection = std::make_unique<SchoolConnection>(
-        std::make_unique<db::OdbcConnection>(
-            connectionString + QStringLiteral("Database=%1;").arg(name), 10, 0),
-        dialect, QStringLiteral("Niro12345"));
-    createSchema(connection->db(), Family::Niro, dialect);
-    {
-        db::Transaction transaction(connection->db());
-        auto student = connection->prepare(
-            QStringLiteral("INSERT INTO dbo.Students (StudentCode, FirstName, LastName, NationalCode)"
-                           " VALUES (?, N'علی', N'کیانی', ?)"));
-        auto history = connection->prepare(QStringLiteral(
-            "INSERT INTO dbo.Histories (StudentCode, Timeyear, TimeDore, Grade) VALUES (?, ?, 1, 1)"));
-        for (int s = 1; s <= kServerStudents; ++s) {
-            student->reset();
-            student->bindAll(std::int64_t(s), QString::number(4000000000LL + s));
-            student->exec();
-            for (int year : { 94, 95, 96 }) {
-                history->reset();
-                history->bindAll(std::int64_t(s), year);
-                history->exec();
-            }
-        }
-        transaction.commit();
-    }
-    WorkingContext context;
-    context.timeyear = 96;
-    context.timedore = 1;
-    const qint64 from = dump.isEmpty() ? 0 : QFileInfo(dump).size();
-    const auto t = Clock::now();
-    QTemporaryDir logDir;
-    ChangeLog log(logDir.path());
-    const ConversionResult result = convertLogged(*connection, context, log);
-    const double elapsed = seconds(t);
-    const int requests = dump.isEmpty() ? -1 : requestsLogged(dump, from);
-    connection.reset();
-    {
-        db::OdbcConnection master(connectionString, 10);
-        master.execute(QStringLiteral("DROP DATABASE ") + name);
-    }
-    std::printf(
-        "test server: %d of %d students converted in %.2f s", result.converted, kServerStudents, elapsed);
-    if (requests < 0)
-        std::printf("; run with TDSDUMP=FILE to count the round trips\n");
-    else
-        std::printf("; %d requests sent (%.2f per student)\n", requests, double(requests) / result.converted);
-}
-
 } // namespace
+
+// The conversion as the window and the command line run it: through the
+// change log, its journal written before each batch commits.
+ConversionResult bench::convertLogged(SchoolConnection &connection, const WorkingContext &context,
+    ChangeLog &log, bool preview, std::int64_t *entry)
+{
+    ConversionResult result;
+    const LoggedChange logged = runLoggedChange(
+        connection, QStringLiteral("national-codes"), {}, preview,
+        [&](ChangeGate &gate) {
+            result = convertToNationalCodes(connection, context, gate, {}, preview);
+            return result.record;
+        },
+        log);
+    if (entry)
+        *entry = logged.entry;
+    return result;
+}
 
 int main(int argc, char **argv)
 {

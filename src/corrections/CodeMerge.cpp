@@ -1,11 +1,14 @@
 #include "CodeMerge.h"
 
+#include "MergeTableTexts.h"
+#include "ServerMergeBatch.h"
 #include "changelog/RowsBefore.h"
 #include "connect/SchoolConnection.h"
 #include "connect/TableCatalog.h"
 #include "db/Error.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace sabt {
@@ -18,58 +21,6 @@ bool isNamed(const QString &name, QLatin1StringView wanted)
 }
 
 const QLatin1StringView photoColumnName("StudentPhoto");
-
-// The names one table's merge statements use, for both dialects.
-struct TableStatements {
-    QString name; // dbo.Table
-    QString code; // the code column, quoted
-    QString outer; // the table's bare name, which the statements use for the outer row
-    QString inner; // an alias for the same table inside them
-    QString pairs; // an alias for the pairs (SQLite)
-    QString sameKeys; // " AND inner.key = outer.key" for every key column
-
-    // The outer row, of the incorrect code, collides with a row of the
-    // correct code: the same key columns, or any row for a table without
-    // them.
-    QString collidesWith(const QString &correct) const
-    {
-        return QStringLiteral("EXISTS (SELECT 1 FROM %1 AS %2 WHERE %2.%3 = %4%5)")
-            .arg(name, inner, code, correct, sameKeys);
-    }
-};
-
-// An alias that is not the table's own name, which the statements use for
-// the outer row.
-QString aliasBeside(const QString &table, const QString &alias)
-{
-    return table.compare(alias, Qt::CaseInsensitive) == 0 ? alias + alias : alias;
-}
-
-TableStatements tableStatements(const Dialect &dialect, const StudentCodeTables::Table &table)
-{
-    TableStatements s;
-    s.name = QStringLiteral("dbo.") + dialect.quote(table.name);
-    s.code = dialect.quote(table.codeColumn);
-    s.outer = dialect.quote(table.name);
-    s.inner = dialect.quote(aliasBeside(table.name, QStringLiteral("c")));
-    s.pairs = dialect.quote(aliasBeside(table.name, QStringLiteral("p")));
-    for (const QString &key : table.keyColumns)
-        s.sameKeys += QStringLiteral(" AND %1.%2 = %3.%2").arg(s.inner, dialect.quote(key), s.outer);
-    return s;
-}
-
-QString batchEnded()
-{
-    return QStringLiteral("پاسخ سرور به دستور اصلاح كد ناقص است.");
-}
-
-QString rowsChanged(const QString &table)
-{
-    return QStringLiteral(
-        "رديف‌هاي جدول %1 در ميان ادغام تغيير كرد؛ چيزي تغيير "
-        "نكرد.")
-        .arg(table);
-}
 
 void refuseEqual(const CodePair &pair)
 {
@@ -115,6 +66,16 @@ void addTable(ChangeRecord &record, const StudentCodeTables::Table &table, Table
     addRows(record.before, std::move(moved));
 }
 
+// Adds the rows of one batch to those of the batches before, of the same
+// table and kind.
+void appendRows(TableRows &into, TableRows &from)
+{
+    if (into.columns.isEmpty())
+        into.columns = from.columns;
+    std::move(from.rows.begin(), from.rows.end(), std::back_inserter(into.rows));
+    into.movedTo.insert(into.movedTo.end(), from.movedTo.begin(), from.movedTo.end());
+}
+
 } // namespace
 
 StudentCodeTables StudentCodeTables::read(SchoolConnection &connection)
@@ -125,7 +86,7 @@ StudentCodeTables StudentCodeTables::read(SchoolConnection &connection)
     for (const TableCatalog::Table &table : catalog.tables()) {
         if (table.codeColumn.isEmpty())
             continue;
-        Table merged { table.name, table.codeColumn, {}, table.generated };
+        Table merged { table.name, table.codeColumn, {}, table.generated, table.columns };
         for (const QString &key : table.keyColumns) {
             if (key != table.codeColumn && !isNamed(key, photoColumnName))
                 merged.keyColumns << key;
@@ -137,21 +98,14 @@ StudentCodeTables StudentCodeTables::read(SchoolConnection &connection)
     return result;
 }
 
-// SQL Server: the whole merge as one batch, its texts per table one after
-// another, run in the connection's transaction. The deleting and moving
-// statements hand their rows to two temporary tables per table (OUTPUT
-// deleted.* INTO), which the batch then returns: for each table the rows
-// deleted, then the rows moved, as they were, then how many rows are left
-// at the incorrect code. A table without a row of the
-// incorrect code is left alone, as on SQLite: no statement changes it, no
-// trigger fires.
+// SQL Server: one batch per set of pairs (ServerMergeBatch).
 // SQLite: the pairs go into a temporary table (n, i, c), then four
 // statements per table, prepared once, work on every pair at once: the rows
 // of the incorrect codes in the order of the pairs, each with whether it
 // collides and its pair (a table without one is left at that), the delete,
 // the move, and the count of rows left at the incorrect codes.
 struct CodeMerge::Statements {
-    std::unique_ptr<db::Statement> batch;
+    std::unique_ptr<ServerMergeBatch> batch;
     std::unique_ptr<db::Statement> clearPairs, addPair;
     struct Table {
         std::unique_ptr<db::Statement> rows, remove, move, left;
@@ -166,29 +120,7 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
 {
     const Dialect &dialect = connection.dialect();
     if (dialect.isSqlServer()) {
-        QString batch = QStringLiteral("SET NOCOUNT ON;\nSET XACT_ABORT ON;\n"
-                                       "DECLARE @i bigint = ?, @c bigint = ?;\n");
-        QStringList copies;
-        for (size_t t = 0; t < m_tables.tables.size(); ++t) {
-            const TableStatements s = tableStatements(dialect, m_tables.tables[t]);
-            const QString deletedName = QStringLiteral("sabt_deleted%1").arg(t);
-            const QString movedName = QStringLiteral("sabt_moved%1").arg(t);
-            const QString deleted = dialect.tempTable(deletedName);
-            const QString moved = dialect.tempTable(movedName);
-            copies << dialect.emptyTempCopy(deletedName, s.name) << dialect.emptyTempCopy(movedName, s.name);
-            batch += QStringLiteral("DELETE FROM %1; DELETE FROM %2;\n"
-                                    "IF EXISTS (SELECT 1 FROM %3 WHERE %4 = @i)\nBEGIN\n"
-                                    "DELETE FROM %3 OUTPUT deleted.* INTO %1 WHERE %4 = @i AND %5;\n"
-                                    "UPDATE %3 SET %4 = @c OUTPUT deleted.* INTO %2 WHERE %4 = @i;\n"
-                                    "END\nSELECT * FROM %1;\nSELECT * FROM %2;\n"
-                                    "SELECT count(*) AS sabt_left FROM %3 WHERE %4 = @i;\n")
-                         .arg(deleted, moved, s.name, s.code, s.collidesWith(QStringLiteral("@c")));
-        }
-        // Made by one text without parameters, so that they last on the
-        // connection: one round trip for them all.
-        if (!copies.isEmpty())
-            connection.db().execute(copies.join(QStringLiteral(";\n")));
-        m_statements->batch = connection.prepare(batch);
+        m_statements->batch = std::make_unique<ServerMergeBatch>(connection, m_tables.tables);
         return;
     }
     const QString pairs = dialect.tempTable(QStringLiteral("sabt_pairs"));
@@ -199,10 +131,7 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
     m_statements->addPair
         = connection.prepare(QStringLiteral("INSERT INTO %1 (n, i, c) VALUES (?, ?, ?)").arg(pairs));
     for (const StudentCodeTables::Table &table : m_tables.tables) {
-        const TableStatements s = tableStatements(dialect, table);
-        const QString correctOfRow = QStringLiteral("(SELECT %1.c FROM %2 AS %1 WHERE %1.i = %3.%4)")
-                                         .arg(s.pairs, pairs, s.outer, s.code);
-        const QString ofPairs = QStringLiteral("%1 IN (SELECT i FROM %2)").arg(s.code, pairs);
+        const MergeTableTexts s(dialect, table);
         m_statements->tables.push_back(
             { connection.prepare(
                   QStringLiteral("SELECT %3.*, %5, %1.n FROM %2 AS %1 INNER JOIN %4 ON %3.%6 = %1.i"
@@ -210,11 +139,11 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
                       .arg(s.pairs, pairs, s.outer, s.name, s.collidesWith(s.pairs + QStringLiteral(".c")),
                           s.code)),
                 connection.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 AND %3")
-                                       .arg(s.name, ofPairs, s.collidesWith(correctOfRow))),
+                                       .arg(s.name, s.ofPairs(pairs), s.collidesWith(s.correctOfRow(pairs)))),
                 connection.prepare(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4")
-                                       .arg(s.name, s.code, correctOfRow, ofPairs)),
+                                       .arg(s.name, s.code, s.correctOfRow(pairs), s.ofPairs(pairs))),
                 connection.prepare(
-                    QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(s.name, ofPairs)) });
+                    QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(s.name, s.ofPairs(pairs))) });
     }
 }
 
@@ -235,70 +164,35 @@ ChangeRecord CodeMerge::run(const std::vector<CodePair> &pairs, int *merged)
     if (!m_connection.db().inTransaction())
         throw Error(QStringLiteral("The merge runs only inside a transaction"));
     ChangeRecord record;
-    int withRows = 0;
-    if (m_connection.dialect().isSqlServer()) {
-        // No code is in two pairs, so no pair's rows meet another's: each
-        // table's rows of every pair go into one block, its deleted rows
-        // before its moved ones, as one set of statements would leave them.
-        std::vector<TableRows> deleted;
-        std::vector<TableRows> moved;
-        for (const StudentCodeTables::Table &table : m_tables.tables) {
-            deleted.emplace_back(table.name);
-            moved.emplace_back(table.name);
-        }
-        for (const CodePair &pair : pairs)
-            withRows += runBatch(pair, deleted, moved) ? 1 : 0;
-        for (size_t t = 0; t < m_tables.tables.size(); ++t)
-            addTable(record, m_tables.tables[t], std::move(deleted[t]), std::move(moved[t]));
-    } else {
-        withRows = runStatements(pairs, record);
-    }
+    const int withRows = m_statements->batch ? runBatches(pairs, record) : runStatements(pairs, record);
     if (merged)
         *merged = withRows;
     return record;
 }
 
-bool CodeMerge::mergesAtOnce() const
+int CodeMerge::runBatches(const std::vector<CodePair> &pairs, ChangeRecord &record)
 {
-    return !m_connection.dialect().isSqlServer();
-}
-
-bool CodeMerge::runBatch(const CodePair &pair, std::vector<TableRows> &deleted, std::vector<TableRows> &moved)
-{
-    db::Statement &q = *m_statements->batch;
-    q.reset();
-    q.bindAll(pair.incorrect.value(), pair.correct.value());
-    bool first = true;
-    // Reads the next result set that has columns: the row counts of the
-    // batch's other statements may come between them.
-    const auto nextRows = [&](TableRows &rows) {
-        for (;;) {
-            if (!first && !q.nextResult())
-                throw Error(batchEnded());
-            first = false;
-            const std::int64_t count = readRows(q, rows);
-            if (q.columnCount() > 0)
-                return count;
+    // No code is in two pairs, so no batch's rows meet another's: each
+    // table's rows of every batch go into one block, its deleted rows
+    // before its moved ones, as one set of statements would leave them.
+    std::vector<MergedRows> all;
+    for (const StudentCodeTables::Table &table : m_tables.tables)
+        all.push_back({ TableRows(table.name), TableRows(table.name) });
+    std::vector<bool> withRows(pairs.size(), false);
+    for (size_t first = 0; first < pairs.size(); first += ServerMergeBatch::largestSet) {
+        const size_t end = std::min(pairs.size(), first + ServerMergeBatch::largestSet);
+        const std::vector<CodePair> part(pairs.begin() + qsizetype(first), pairs.begin() + qsizetype(end));
+        std::vector<bool> partRows(part.size(), false);
+        std::vector<MergedRows> tables = m_statements->batch->run(part, partRows);
+        std::copy(partRows.begin(), partRows.end(), withRows.begin() + qsizetype(first));
+        for (size_t t = 0; t < tables.size(); ++t) {
+            appendRows(all[t].deleted, tables[t].deleted);
+            appendRows(all[t].moved, tables[t].moved);
         }
-    };
-    bool hadRows = false;
-    for (size_t t = 0; t < m_tables.tables.size(); ++t) {
-        hadRows = nextRows(deleted[t]) > 0 || hadRows;
-        const std::int64_t count = nextRows(moved[t]);
-        moved[t].movedTo.resize(moved[t].rows.size(), pair.correct.value());
-        hadRows = count > 0 || hadRows;
-        // What is left at the incorrect code: none, unless a row slipped
-        // past the statements (another session's write between them).
-        TableRows left(m_tables.tables[t].name);
-        nextRows(left);
-        if (left.rows.empty() || left.rows.front().empty() || left.rows.front().front().toLongLong() != 0)
-            throw Error(rowsChanged(m_tables.tables[t].name));
     }
-    while (q.nextResult()) {
-        while (q.next()) { }
-    }
-    q.reset();
-    return hadRows;
+    for (size_t t = 0; t < m_tables.tables.size(); ++t)
+        addTable(record, m_tables.tables[t], std::move(all[t].deleted), std::move(all[t].moved));
+    return int(std::count(withRows.begin(), withRows.end(), true));
 }
 
 int CodeMerge::runStatements(const std::vector<CodePair> &pairs, ChangeRecord &record)
@@ -346,7 +240,7 @@ int CodeMerge::runStatements(const std::vector<CodePair> &pairs, ChangeRecord &r
         s.left->reset();
         if (removed != std::int64_t(deleted.rows.size()) || movedCount != std::int64_t(moved.rows.size())
             || !noneLeft)
-            throw Error(rowsChanged(table.name));
+            throw Error(rowsChangedDuringMerge(table.name));
         addTable(record, table, std::move(deleted), std::move(moved));
     }
     return int(std::count(withRows.begin(), withRows.end(), true));

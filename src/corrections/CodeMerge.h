@@ -26,6 +26,7 @@ struct StudentCodeTables {
         QString codeColumn; // the studentcode column as the table spells it
         QStringList keyColumns; // in ascending order of name
         QStringList generated; // columns the database writes itself (TableCatalog)
+        QStringList columns; // every column, as the catalog names them
     };
     std::vector<Table> tables;
 
@@ -72,25 +73,19 @@ public:
     ChangeRecord run(StudentCode incorrect, StudentCode correct);
 
     // Every pair merged as run() merges it, with the same result as one
-    // pair after another, as long as no code is in two pairs (refused).
-    // SQLite moves them all with one set of statements per table; SQL
-    // Server runs the merge's batch per pair. The record lists each table's
-    // rows in the order of the pairs, table by table, the deleted before the
-    // moved. Either way the merge checks that no row is left at an
-    // incorrect code, and otherwise throws naming the table. merged, when given, counts the pairs
-    // that had rows.
+    // pair after another, as long as no code is in two pairs (refused): the
+    // pairs go into a temporary table, and one set of statements per table
+    // works on them all (on SQL Server one batch for every table, of up to
+    // a thousand pairs). The record lists each table's rows in the order of
+    // the pairs, table by table, the deleted before the moved. The merge
+    // checks that no row is left at an incorrect code, and otherwise throws
+    // naming the table. merged, when given, counts the pairs that had rows.
     ChangeRecord run(const std::vector<CodePair> &pairs, int *merged = nullptr);
-
-    // Whether run() merges many pairs at once (SQLite) or one after another
-    // (SQL Server), where a caller gains nothing by handing it many.
-    bool mergesAtOnce() const;
 
 private:
     struct Statements;
-    // Runs the batch for one pair, adding each table's rows deleted and
-    // moved to that table's; true when the pair had rows.
-    bool runBatch(const CodePair &pair, std::vector<TableRows> &deleted, std::vector<TableRows> &moved);
     int runStatements(const std::vector<CodePair> &pairs, ChangeRecord &record);
+    int runBatches(const std::vector<CodePair> &pairs, ChangeRecord &record);
 
     SchoolConnection &m_connection;
     StudentCodeTables m_tables;

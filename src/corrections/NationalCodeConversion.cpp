@@ -17,11 +17,10 @@ namespace {
 constexpr qint64 defaultBatchMilliseconds = 1000;
 qint64 batchMilliseconds = defaultBatchMilliseconds;
 
-// At most this many students are merged by one set of statements. The
-// first set is of one student, each next one twice the one before: the first
-// progress comes at once, and a cancel soon after it stops the run early.
-// Where the merge runs one student after another (SQL Server), every set is
-// of one student, with progress after each.
+// At most this many students are merged by one set of statements (on SQL
+// Server, one batch). The first set is of one student, each next one twice
+// the one before: the first progress comes at once, and a cancel soon after
+// it stops the run early.
 constexpr size_t largestSet = 1000;
 
 QString nameOf(const db::Statement &q)
@@ -189,7 +188,7 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
             batchTime.start();
         }
         const std::vector<CodePair> set = oneByOne ? std::vector<CodePair>() : setFrom(pairs, i, nextSet);
-        nextSet = merge.mergesAtOnce() ? std::min(2 * nextSet, largestSet) : 1;
+        nextSet = std::min(2 * nextSet, largestSet);
         try {
             if (set.empty()) {
                 ChangeRecord one = mergeOne(pairs[i]);

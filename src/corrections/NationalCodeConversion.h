@@ -36,9 +36,8 @@ struct ConversionResult {
 // Merges each student's code into the national code, with the table list
 // read once: as one merge per student, one after another, would. Students
 // go in sets that share no code (the first of one student, each next twice
-// as large, up to a thousand), each set merged by one set of statements;
-// on SQL Server, where the merge is one batch per student, every set is of
-// one student.
+// as large, up to a thousand), each set merged by one set of statements
+// (on SQL Server one batch, one round trip).
 // The sets are committed in batches of about a second of work, each through
 // the gate, so the journal holds a batch's rows before the database commits
 // it. A failure stops the run with the student named in the error; the

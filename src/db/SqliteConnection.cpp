@@ -19,6 +19,8 @@ struct CompiledText {
     sqlite3_stmt *stmt = nullptr;
     qsizetype tailOffset = 0;
     QByteArray sql; // the text in UTF-8, which the statement's offsets count in
+    std::vector<QString> names; // the columns' names, once read
+    int namesAt = 0; // the statement's recompilations when they were read
 };
 
 struct Finalize {
@@ -89,6 +91,8 @@ public:
             m_stmt = kept->stmt;
             m_tailOffset = kept->tailOffset;
             m_sql = std::move(kept->sql);
+            m_names = std::move(kept->names);
+            m_namesAt = kept->namesAt;
             m_done = false;
         } else {
             m_sql = sql.toUtf8();
@@ -102,7 +106,8 @@ public:
         if (link && m_stmt && m_offset == 0) {
             sqlite3_reset(m_stmt);
             sqlite3_clear_bindings(m_stmt);
-            link->cache.put(m_text, { m_stmt, m_tailOffset, std::move(m_sql) });
+            link->cache.put(
+                m_text, { m_stmt, m_tailOffset, std::move(m_sql), std::move(m_names), m_namesAt });
         } else {
             sqlite3_finalize(m_stmt);
         }
@@ -117,7 +122,6 @@ public:
         if (!m_started) {
             applyBindings();
             m_started = true;
-            m_names.clear();
         }
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW)
@@ -177,16 +181,21 @@ public:
     }
 
     int columnCount() const override { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
-    // The names are read once per run: a lookup by name asks for them many
-    // times. (A statement compiled again for a changed schema may name its
-    // columns anew, so they are not kept from one run to the next.)
+    // The names are read once and kept with the compiled statement: a lookup
+    // by name asks for them many times. A statement SQLite compiled again
+    // (for a changed schema) may name its columns anew, and reads them again.
     QString columnName(int column) const override
     {
-        if (m_names.empty()) {
+        if (!m_stmt)
+            return QString();
+        const int compiledAt = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (m_names.empty() || m_namesAt != compiledAt) {
             const int count = columnCount();
+            m_names.clear();
             m_names.reserve(size_t(count));
             for (int i = 0; i < count; ++i)
                 m_names.push_back(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
+            m_namesAt = compiledAt;
         }
         return column >= 0 && size_t(column) < m_names.size() ? m_names[size_t(column)] : QString();
     }
@@ -299,6 +308,7 @@ private:
     QString m_text;
     QByteArray m_sql;
     mutable std::vector<QString> m_names;
+    mutable int m_namesAt = 0;
     std::vector<bool> m_direct; // parameters bound by bindColumn(), by index - 1
     sqlite3_stmt *m_stmt = nullptr;
     qsizetype m_offset = 0;

@@ -50,15 +50,21 @@ QString Dialect::tempTable(const QString &name) const
     return QStringLiteral("temp.") + name;
 }
 
-QStringList Dialect::emptyTempCopy(const QString &name, const QString &table) const
+QStringList Dialect::emptyTempCopy(
+    const QString &name, const QString &table, const QStringList &columns) const
 {
     const QString temp = tempTable(name);
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted << quote(column);
+    const QString list = quoted.isEmpty() ? QStringLiteral("*") : quoted.join(QStringLiteral(", "));
     if (isSqlServer())
-        return { QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1;\n"
-                                "SELECT * INTO %1 FROM %2 WHERE 1 = 0 UNION ALL SELECT * FROM %2 WHERE 1 = 0")
-                     .arg(temp, table) };
+        return { QStringLiteral(
+            "IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1;\n"
+            "SELECT %3 INTO %1 FROM %2 WHERE 1 = 0 UNION ALL SELECT %3 FROM %2 WHERE 1 = 0")
+                     .arg(temp, table, list) };
     return { QStringLiteral("DROP TABLE IF EXISTS ") + temp,
-        QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE 1 = 0").arg(temp, table) };
+        QStringLiteral("CREATE TABLE %1 AS SELECT %3 FROM %2 WHERE 1 = 0").arg(temp, table, list) };
 }
 
 QString Dialect::tableColumnsQuery() const
@@ -75,7 +81,7 @@ QString Dialect::tableColumnsQuery() const
             " ON tc.CONSTRAINT_TYPE = 'PRIMARY KEY' AND tc.TABLE_SCHEMA = 'dbo' AND tc.TABLE_NAME = t.name"
             " AND k.COLUMN_NAME = c.name"
             " WHERE SCHEMA_NAME(t.schema_id) = 'dbo'"
-            " ORDER BY t.name, c.name");
+            " ORDER BY t.name, c.column_id");
     }
     return QStringLiteral("SELECT m.name AS tablename, c.name AS columnname,"
                           " CASE WHEN c.pk > 0 THEN 1 ELSE 0 END AS inkey"

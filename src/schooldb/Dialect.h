@@ -39,10 +39,14 @@ public:
     // after dropping one of that name left on the connection. No column of it
     // is an identity column, so that OUTPUT ... INTO can fill it. Run without
     // parameters, the table lasts on the connection until it is dropped.
-    QStringList emptyTempCopy(const QString &name, const QString &table) const;
+    // With columns (as the catalog names them) the copy has only those, in
+    // that order.
+    QStringList emptyTempCopy(
+        const QString &name, const QString &table, const QStringList &columns = {}) const;
     // Every column of the school's own tables (schema dbo) as the columns
     // tablename, columnname and inkey (1 for a primary-key column, else 0),
-    // ordered by table name without regard to case.
+    // ordered by table name without regard to case; on SQL Server each
+    // table's columns in the table's order.
     QString tableColumnsQuery() const;
     // The school's tables that have an identity column, as the column
     // tablename; empty on SQLite, which has none.

@@ -54,20 +54,26 @@ void readColumns(const db::Statement &q, RowColumns &columns)
 }
 
 // The columns of one row, read once, as text by name: what the statement's
-// text() would give, without reading the row again.
+// text() would give, without reading the row again. The search starts after
+// the column found last, since the names are mostly asked in the row's order.
 class ColumnTexts {
 public:
     ColumnTexts(const RowColumns &columns, qsizetype first)
         : m_columns(columns)
         , m_first(first)
+        , m_next(first)
     { }
 
     QString operator()(const char *name) const
     {
         const QLatin1StringView wanted(name);
-        for (qsizetype i = m_first; i < m_columns.size(); ++i) {
-            if (m_columns[i].first.compare(wanted, Qt::CaseInsensitive) == 0)
+        const qsizetype count = m_columns.size() - m_first;
+        for (qsizetype step = 0; step < count; ++step) {
+            const qsizetype i = m_first + (m_next - m_first + step) % count;
+            if (m_columns[i].first.compare(wanted, Qt::CaseInsensitive) == 0) {
+                m_next = i + 1 < m_columns.size() ? i + 1 : m_first;
                 return m_columns[i].second.toString();
+            }
         }
         throw Error(QStringLiteral("Field '%1' not found").arg(wanted));
     }
@@ -75,15 +81,18 @@ public:
 private:
     const RowColumns &m_columns;
     qsizetype m_first;
+    mutable qsizetype m_next;
 };
 
 } // namespace
 
-StudentLookup::Statements StudentLookup::statements(const Dialect &dialect, int kind)
+namespace {
+
+StudentLookup::Statements lookupStatements(const Dialect &dialect, bool niroKind)
 {
     return {
         QStringLiteral("select s.StudentCode from dbo.Students s where s.StudentCode = ?"),
-        QStringLiteral("select ") + studentSelectList(dialect, isNiroKind(kind))
+        QStringLiteral("select ") + studentSelectList(dialect, niroKind)
             + QStringLiteral(" from dbo.Students s where s.StudentCode = ?"),
         QStringLiteral(
             "select si.Address,  si.HomeTelephone as Telephone,  si.SeriID,  si.RadifID,  si.SerialID"
@@ -91,6 +100,19 @@ StudentLookup::Statements StudentLookup::statements(const Dialect &dialect, int 
         QStringLiteral("SELECT  DISTINCT   h.Grade,  h.MajorCode from dbo.Histories h"
                        " where h.StudentCode = ? and h.Timeyear = ? and h.TimeDore = ?"),
     };
+}
+
+} // namespace
+
+const StudentLookup::Statements &StudentLookup::statements(const Dialect &dialect, int kind)
+{
+    using Kind = Dialect::Kind;
+    static const Statements built[2][2] = {
+        { lookupStatements(Dialect(Kind::SqlServer), false),
+            lookupStatements(Dialect(Kind::SqlServer), true) },
+        { lookupStatements(Dialect(Kind::Sqlite), false), lookupStatements(Dialect(Kind::Sqlite), true) },
+    };
+    return built[dialect.isSqlServer() ? 0 : 1][isNiroKind(kind) ? 1 : 0];
 }
 
 StudentLookup::StudentLookup(SchoolConnection &connection, const WorkingContext &context)
@@ -117,30 +139,31 @@ StudentRecord StudentLookup::student(const StudentCode &code, RowColumns &column
     const qsizetype first = columns.size();
     readColumns(*q, columns);
     const ColumnTexts text(columns, first);
+    // In the order of the select list.
     r.firstName = text("FirstName");
     r.lastName = text("LastName");
-    r.fatherName = text("FatherName");
     r.nationalCode = text("NationalCode");
+    r.fatherName = text("FatherName");
     r.idno = text("idno");
-    r.birthPlace = text("BirthPlace");
     r.issuePlace = text("IssuePlace");
     const BirthDateParts born = birthDateParts(text("BirthDate"));
     r.ruz = born.ruz;
     r.mah = born.mah;
     r.sal = born.sal;
-    r.schoolCode = text("schoolcode");
-    r.sex = codeFromText(text("Sex"));
     r.nationality = codeFromText(text("Nationality"));
     r.religion = codeFromText(text("Religion"));
-    r.studentState = codeFromText(text("StudentState"));
+    r.birthPlace = text("BirthPlace");
+    r.sex = codeFromText(text("Sex"));
     r.studentType = codeFromText(text("StudentType"));
+    r.studentState = codeFromText(text("StudentState"));
+    r.schoolCode = text("schoolcode");
     if (niroKind) {
-        r.niroStudentCode = text("NiroStudentCode");
-        r.telephone = text("Telephone");
         r.address = text("Address");
+        r.telephone = text("Telephone");
         r.seriId = codeFromText(text("SeriID"));
         r.serialId = text("SerialID");
         r.radifId = text("RadifID");
+        r.niroStudentCode = text("NiroStudentCode");
     }
     return r;
 }
@@ -157,8 +180,8 @@ void StudentLookup::readStudentInfos(const StudentCode &code, StudentRecord &rec
             columns.append({ QString::fromLatin1(name), QVariant() });
     }
     const ColumnTexts text(columns, first);
-    record.telephone = text("Telephone");
     record.address = text("Address");
+    record.telephone = text("Telephone");
     record.seriId = codeFromText(text("SeriID"));
     record.serialId = text("SerialID");
     record.radifId = text("RadifID");

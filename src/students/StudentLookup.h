@@ -46,14 +46,16 @@ public:
     std::optional<StudentView> find(const StudentCode &code);
 
     // The lookup's statements for a school kind, each taking the code as its
-    // parameter (the enrolment statement also the year and period).
+    // parameter (the enrolment statement also the year and period). Built
+    // once for each dialect and school family: a lookup runs at every
+    // keystroke.
     struct Statements {
         QString exists;
         QString student;
         QString studentInfos;
         QString enrolment;
     };
-    static Statements statements(const Dialect &dialect, int kind);
+    static const Statements &statements(const Dialect &dialect, int kind);
 
 private:
     bool exists(const StudentCode &code);
@@ -63,7 +65,7 @@ private:
 
     SchoolConnection &m_connection;
     const WorkingContext &m_context;
-    const Statements m_statements;
+    const Statements &m_statements;
 };
 
 } // namespace sabt

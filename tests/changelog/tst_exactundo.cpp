@@ -293,12 +293,7 @@ void ExactUndoTest::generatedColumnsKnown()
     QVERIFY(catalog.find(QStringLiteral("Students"))->generated.isEmpty());
 
     // A merge deletes one row and moves another, which the database stamps
-    // anew; the undos leave those columns to it and give the rows back. On
-    // SQL Server a table with a rowversion column refuses the merge as a
-    // whole: its rows pass through temporary copies that keep the column's
-    // type, which takes no value.
-    if (school.onServer())
-        return;
+    // anew; the undos leave those columns to it and give the rows back.
     school.exec(
         QStringLiteral("INSERT INTO dbo.Stamped (StudentCode, Amount) VALUES (7, 5), (8, 6), (9, 1)"));
     const QString rows

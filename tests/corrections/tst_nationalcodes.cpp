@@ -463,12 +463,12 @@ void NationalCodesTest::setsDoWhatOneAfterAnotherDoes()
         QCOMPARE(same->deleted, change.deleted);
         QCOMPARE(same->moved, change.moved);
     }
-    // The first set is of one student, each next twice as large; on SQL
-    // Server, every set is of one student.
+    // The first set is of one student, each next twice as large, up to the
+    // first student whose codes meet a code of the set.
     QCOMPARE(calls.first(), QStringLiteral("0/11"));
     QCOMPARE(calls.at(1), QStringLiteral("1/11"));
     QCOMPARE(calls.last(), QStringLiteral("11/11"));
-    QCOMPARE(calls.size() == 12, provider == QLatin1String("mssql"));
+    QVERIFY2(calls.size() < 12, qPrintable(calls.join(QLatin1Char(' '))));
 }
 
 void NationalCodesTest::failureInsideASetNamesTheStudent_data()

@@ -53,6 +53,8 @@ private slots:
     void failedRunThenRunsAgain();
     void temporaryTableMadeAnewBetweenRuns_data() { test::addProviderRows(); }
     void temporaryTableMadeAnewBetweenRuns();
+    void columnNamesAfterTheTableChanged_data() { test::addProviderRows(); }
+    void columnNamesAfterTheTableChanged();
 
 private:
     std::unique_ptr<Fixture> m_f;
@@ -267,6 +269,26 @@ void StatementReuseTest::temporaryTableMadeAnewBetweenRuns()
     m_f->db->execute(makeCopy);
     move(7);
     QCOMPARE(moved(), QStringLiteral("1:9"));
+}
+
+// A kept statement reading every column names the ones the table has now,
+// not those it had when the statement was first read.
+void StatementReuseTest::columnNamesAfterTheTableChanged()
+{
+    const auto names = [&] {
+        auto read = m_f->prepare("select * from {t} where id = 1");
+        [&] { QVERIFY(read->next()); }();
+        QStringList columns;
+        for (int i = 0; i < read->columnCount(); ++i)
+            columns << read->columnName(i).toLower();
+        return columns;
+    };
+    QCOMPARE(names(), (QStringList { "id", "name", "code", "photo" }));
+    m_f->db->execute(m_f->sql("alter table {t} add grade integer"));
+    QCOMPARE(names(), (QStringList { "id", "name", "code", "photo", "grade" }));
+    auto grade = m_f->prepare("select * from {t} where id = 1");
+    QVERIFY(grade->next());
+    QVERIFY(grade->isNull(QStringLiteral("grade")));
 }
 
 SABT_TEST(StatementReuseTest)
