@@ -4,6 +4,8 @@
 #include "support/SchoolFixture.h"
 #include "support/TestDatabase.h"
 
+#include "connect/AppSettings.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,13 +33,15 @@ namespace {
 const QString historiesQuery = QStringLiteral(
     "SELECT StudentCode, Timeyear, TimeDore, Grade FROM dbo.Histories ORDER BY StudentCode, Timeyear");
 
-// The environment runSabtOn() gives, and the login of the test server when
-// the fixture is on it: what a command without database arguments needs.
+// The environment runSabtOn() gives (its settings too: the driver the test
+// server is reached with), and the login of the test server when the fixture
+// is on it: what a command without database arguments needs.
 QProcessEnvironment environmentOf(SchoolFixture &school, const QString &home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+    environment.insert(QString::fromLatin1(AppSettings::settingsFolderVariable), test::settingsFolder(home));
     if (school.onServer())
         environment.insert(QStringLiteral("SABT_PASSWORD"), school.database().settings().password);
     return environment;

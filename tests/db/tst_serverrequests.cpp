@@ -1,10 +1,12 @@
 // What a prepared statement run again costs on the SQL Server provider, in
 // requests to the server, counted in the FreeTDS driver's dump of the packets
-// it sends. The driver reads TDSDUMP when its first connection opens and then
-// writes every packet of the process to the file; each test class runs in a
-// process of its own, so only this class's connections are dumped.
+// it sends. The driver opens the dump file its first connection names
+// (DumpFile in the connection string) and then writes every packet of the
+// process to it; each test class runs in a process of its own, so only this
+// class's connections are dumped.
 #include "ProviderFixture.h"
 #include "support/TestRegistry.h"
+#include "support/Wine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -142,11 +144,17 @@ void ServerRequestsTest::initTestCase()
         QSKIP("SABT_TEST_MSSQL is not set");
     QVERIFY(m_dir.isValid());
     const QString path = m_dir.filePath(QStringLiteral("driver.dump"));
-    qputenv("TDSDUMP", QFile::encodeName(path));
+    // Every connection to the test server from here on, the first included,
+    // names the file. Under Wine the driver is the Linux one: it reads the
+    // Linux path, and no environment variable set in this process reaches it.
+    qputenv("SABT_TEST_MSSQL",
+        (test::testServerConnectionString()
+            + QStringLiteral("DumpFile=%1;").arg(test::pathForLinuxLibrary(path)))
+            .toUtf8());
     m_dump = std::make_unique<DriverDump>(path);
     m_f = std::make_unique<Fixture>(QStringLiteral("mssql"), Fixture::Table::Kept);
     if (!m_dump->exists())
-        QSKIP("The ODBC driver of SABT_TEST_MSSQL writes no TDSDUMP file: it is not FreeTDS");
+        QSKIP("The ODBC driver of SABT_TEST_MSSQL writes no dump file: it is not FreeTDS");
     m_f->insert(1, QStringLiteral("کاوه"));
     m_f->insert(2, QStringLiteral("پری"));
     m_f->insert(3, QStringLiteral("یاسمن"));
