@@ -20,6 +20,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <mutex>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -518,8 +519,10 @@ void ChangeLogTest::concurrentWritersKeepEveryEntry()
     constexpr int changes = 25;
     std::vector<std::thread> threads;
     std::atomic<int> problems = 0;
+    std::mutex firstProblemGuard;
+    QString firstProblem;
     for (int w = 0; w < writers; ++w) {
-        threads.emplace_back([&dir, &problems] {
+        threads.emplace_back([&] {
             try {
                 ChangeLog log(dir.path());
                 auto journal = log.open();
@@ -529,6 +532,10 @@ void ChangeLogTest::concurrentWritersKeepEveryEntry()
                     journal->partCommitted(id, 1);
                     journal->finish(id, sampleRecord());
                 }
+            } catch (const std::exception &error) {
+                const std::lock_guard<std::mutex> lock(firstProblemGuard);
+                if (problems++ == 0)
+                    firstProblem = QString::fromUtf8(error.what());
             } catch (...) {
                 ++problems;
             }
@@ -536,7 +543,7 @@ void ChangeLogTest::concurrentWritersKeepEveryEntry()
     }
     for (std::thread &thread : threads)
         thread.join();
-    QCOMPARE(problems.load(), 0);
+    QVERIFY2(problems.load() == 0, qPrintable(firstProblem));
     const std::vector<JournalEntry> entries = ChangeLog(dir.path()).entries();
     QCOMPARE(int(entries.size()), writers * changes);
     for (const JournalEntry &entry : entries) {

@@ -69,6 +69,11 @@ void ConnectAttemptTest::cancelWhileNothingAnswers()
 {
     auto silent = std::make_unique<QTcpServer>();
     QVERIFY(silent->listen(QHostAddress::LocalHost, 0));
+    // A driver that goes to the network: Windows' default one may be missing
+    // (under Wine), and the attempt would then end at once.
+    ConnectionSettings defaults = AppSettings::instance().newConnection();
+    defaults.odbcDriver = QStringLiteral("FreeTDS");
+    AppSettings::instance().setConnectionDefaults(defaults);
     ConnectDialog dialog;
     QVERIFY(showActive(dialog));
     typeInto(control<QComboBox>(&dialog, "edServer"), QStringLiteral("127.0.0.1"));

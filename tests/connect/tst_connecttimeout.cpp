@@ -4,6 +4,7 @@
 #include "connect/InstanceLookup.h"
 #include "connect/SchoolConnection.h"
 #include "db/Error.h"
+#include "support/Wine.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -61,10 +62,14 @@ void ConnectTimeoutTest::nothingAnswers_data()
     QTest::newRow("port that takes the connection and never answers")
         << QStringLiteral("127.0.0.1") << true << 2 << 4500;
     // Nothing listens on this machine's UDP port 1434: the driver would ask
-    // for sixteen seconds.
+    // for sixteen seconds, the program ends at the system's "port
+    // unreachable". Wine's sockets never pass that on, so there the lookup
+    // takes its whole timeout, and no more.
+    const int browserMs = test::underWine() ? 10000 + 2000 : 3000;
     QTest::newRow("named instance without a browser")
-        << QStringLiteral("127.0.0.1\\sqlexpress") << false << 10 << 3000;
-    QTest::newRow("this machine's named instance") << QStringLiteral(".\\sqlexpress") << false << 10 << 3000;
+        << QStringLiteral("127.0.0.1\\sqlexpress") << false << 10 << browserMs;
+    QTest::newRow("this machine's named instance")
+        << QStringLiteral(".\\sqlexpress") << false << 10 << browserMs;
 }
 
 void ConnectTimeoutTest::nothingAnswers()

@@ -3,6 +3,7 @@
 #include "BrowserResponder.h"
 #include "connect/ServerBrowser.h"
 #include "db/Error.h"
+#include "support/Wine.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -194,7 +195,9 @@ void ServerBrowserTest::instanceLookupEndsInTime_data()
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<int>("atLeastMs");
     QTest::addColumn<int>("atMostMs");
-    QTest::newRow("nothing listens") << false << 5000 << 0 << 1500;
+    // The system's "port unreachable" ends the wait at once; Wine's sockets
+    // never pass it on, so there the lookup takes its whole timeout.
+    QTest::newRow("nothing listens") << false << 5000 << 0 << (test::underWine() ? 5000 + 1500 : 1500);
     QTest::newRow("a port that never answers") << true << 1500 << 1400 << 3000;
 }
 
