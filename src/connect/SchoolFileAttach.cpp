@@ -25,17 +25,14 @@ bool looksLikeSqliteFile(const QString &path)
     return file.read(header.size()) == header;
 }
 
-// The file as an SQLite URI: every character that means something in a URI
-// is escaped, and the mode says whether the file may be written; neither mode
-// creates a file.
-QString fileUri(const QString &path, FileAccess access)
+} // namespace
+
+QString sqliteFileUri(const QString &path, FileAccess access)
 {
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     url.setQuery(access == FileAccess::ReadOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
     return url.toString(QUrl::FullyEncoded);
 }
-
-} // namespace
 
 void attachSchoolFile(db::Connection &connection, const QString &path, FileAccess access)
 {
@@ -44,7 +41,7 @@ void attachSchoolFile(db::Connection &connection, const QString &path, FileAcces
                         .arg(QDir::toNativeSeparators(path)));
     try {
         auto attach = connection.prepare(QStringLiteral("ATTACH ? AS dbo"));
-        attach->bind(1, fileUri(path, access));
+        attach->bind(1, sqliteFileUri(path, access));
         attach->exec();
         connection.execute(QStringLiteral("select count(*) from dbo.sqlite_master"));
     } catch (const Error &error) {

@@ -11,6 +11,11 @@ namespace sabt {
 // folder then opens too).
 enum class FileAccess { ReadWrite, ReadOnly };
 
+// The file at path as an SQLite URI for ATTACH: every character that means
+// something in a URI is escaped, and the mode says whether the file may be
+// written; neither mode creates a file.
+QString sqliteFileUri(const QString &path, FileAccess access);
+
 // Attaches the SQLite school database file at path to an open SQLite
 // connection (an in-memory main database, through the C API or through ODBC)
 // as "dbo", so that "dbo.Students" and a bare "Students" both name the

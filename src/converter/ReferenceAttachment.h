@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connect/SchoolFileAttach.h"
+
 #include <QString>
 
 namespace sabt {
@@ -23,9 +25,7 @@ inline const QString &referenceSchema()
 // work then goes row by row.
 class ReferenceAttachment {
 public:
-    enum class Access { ReadOnly, ReadWrite };
-
-    ReferenceAttachment(db::Connection &db, const QString &path, Access access);
+    ReferenceAttachment(db::Connection &db, const QString &path, FileAccess access);
     ~ReferenceAttachment();
     ReferenceAttachment(const ReferenceAttachment &) = delete;
     ReferenceAttachment &operator=(const ReferenceAttachment &) = delete;

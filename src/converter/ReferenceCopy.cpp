@@ -134,7 +134,7 @@ CopyResult copyReferenceTables(SchoolConnection &school, int kind, const QList<R
     const bool companion = isCompanionDatabase(school.databaseName());
     std::optional<ReferenceAttachment> attachment;
     if (!school.dialect().isSqlServer())
-        attachment.emplace(school.db(), fileOf(local), ReferenceAttachment::Access::ReadWrite);
+        attachment.emplace(school.db(), fileOf(local), FileAccess::ReadWrite);
     const bool wholeTables = attachment && attachment->attached();
     for (const CopyStep &step : copySteps(boxes, kind, companion, school.dialect())) {
         if (progress && !progress(step.localTable, 0)) {

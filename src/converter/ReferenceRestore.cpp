@@ -216,7 +216,7 @@ RestoreResult restoreReferenceTables(SchoolConnection &school, int kind, db::Con
             // table, from the file attached to the school connection.
             std::optional<ReferenceAttachment> attachment;
             if (!school.dialect().isSqlServer())
-                attachment.emplace(school.db(), localPath, ReferenceAttachment::Access::ReadOnly);
+                attachment.emplace(school.db(), localPath, FileAccess::ReadOnly);
             const bool wholeTables = attachment && attachment->attached();
             for (const RestorePair &pair : restorePairs(kind)) {
                 if (progress && !progress(pair.destination, 0)) {
