@@ -87,7 +87,6 @@ void dropServerSchool(const QString &connectionString, const QString &name)
 // in T-SQL, sent as one batch.
 QString serverScript(SchoolConnection &connection, const WorkingContext &context)
 {
-    const Dialect &d = connection.dialect();
     QString sql
         = QStringLiteral("SET NOCOUNT ON;\nSET XACT_ABORT ON;\nBEGIN TRANSACTION;\n"
                          "CREATE TABLE #pairs (i bigint PRIMARY KEY, c bigint NOT NULL);\n"
@@ -98,21 +97,7 @@ QString serverScript(SchoolConnection &connection, const WorkingContext &context
                          "CREATE INDEX pairs_c ON #pairs (c);\n")
               .arg(context.timeyear)
               .arg(context.timedore);
-    for (const StudentCodeTables::Table &table : StudentCodeTables::read(connection).tables) {
-        const QString t = QStringLiteral("dbo.") + d.quote(table.name);
-        const QString bare = d.quote(table.name);
-        const QString code = d.quote(table.codeColumn);
-        QString match;
-        for (const QString &key : table.keyColumns)
-            match += QStringLiteral(" AND x.%1 = %2.%1").arg(d.quote(key), bare);
-        sql += QStringLiteral(
-            "DELETE FROM %1 WHERE %2 IN (SELECT i FROM #pairs) AND EXISTS (SELECT 1 FROM #pairs p"
-            " INNER JOIN %1 x ON x.%2 = p.c WHERE p.i = %3.%2%4);\n")
-                   .arg(t, code, bare, match);
-        sql += QStringLiteral("UPDATE %1 SET %2 = (SELECT c FROM #pairs WHERE i = %3.%2) WHERE %2 IN"
-                              " (SELECT i FROM #pairs);\n")
-                   .arg(t, code, bare);
-    }
+    sql += bench::mergeStatements(connection, QStringLiteral("#pairs"));
     return sql + QStringLiteral("COMMIT;\nDROP TABLE #pairs;\n");
 }
 

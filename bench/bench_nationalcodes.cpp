@@ -82,7 +82,6 @@ void keepConversions(const QString &path)
 // the same collision rule, in one transaction.
 QString setBasedScript(SchoolConnection &connection, const WorkingContext &context)
 {
-    const Dialect &d = connection.dialect();
     QString sql = QStringLiteral(
         "BEGIN;\n"
         "CREATE TEMP TABLE pairs (i INTEGER PRIMARY KEY, c INTEGER NOT NULL);\n"
@@ -92,21 +91,7 @@ QString setBasedScript(SchoolConnection &connection, const WorkingContext &conte
         "CREATE INDEX temp.pairs_c ON pairs (c);\n")
                       .arg(context.timeyear)
                       .arg(context.timedore);
-    for (const StudentCodeTables::Table &table : StudentCodeTables::read(connection).tables) {
-        const QString t = QStringLiteral("dbo.") + d.quote(table.name);
-        const QString bare = d.quote(table.name);
-        const QString code = d.quote(table.codeColumn);
-        QString match;
-        for (const QString &key : table.keyColumns)
-            match += QStringLiteral(" AND x.%1 = %2.%1").arg(d.quote(key), bare);
-        sql += QStringLiteral(
-            "DELETE FROM %1 WHERE %2 IN (SELECT i FROM pairs) AND EXISTS (SELECT 1 FROM pairs p"
-            " INNER JOIN %1 x ON x.%2 = p.c WHERE p.i = %3.%2%4);\n")
-                   .arg(t, code, bare, match);
-        sql += QStringLiteral("UPDATE %1 SET %2 = (SELECT c FROM pairs WHERE i = %3.%2) WHERE %2 IN"
-                              " (SELECT i FROM pairs);\n")
-                   .arg(t, code, bare);
-    }
+    sql += bench::mergeStatements(connection, QStringLiteral("pairs"));
     return sql + QStringLiteral("COMMIT;\n");
 }
 
@@ -313,22 +298,6 @@ void benchMerge(const QTemporaryDir &dir, const QString &path)
 
 // The conversion as the window and the command line run it: through the
 // change log, its journal written before each batch commits.
-ConversionResult bench::convertLogged(SchoolConnection &connection, const WorkingContext &context,
-    ChangeLog &log, bool preview, std::int64_t *entry)
-{
-    ConversionResult result;
-    const LoggedChange logged = runLoggedChange(
-        connection, QStringLiteral("national-codes"), {}, preview,
-        [&](ChangeGate &gate) {
-            result = convertToNationalCodes(connection, context, gate, {}, preview);
-            return result.record;
-        },
-        log);
-    if (entry)
-        *entry = logged.entry;
-    return result;
-}
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
