@@ -297,10 +297,16 @@ void benchMerge(const QTemporaryDir &dir, const QString &path)
 } // namespace
 
 // The conversion as the window and the command line run it: through the
-// change log, its journal written before each batch commits.
+// change log, its journal written before each batch commits. An argument
+// "sqlite" or "server" runs that part alone.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList parts = app.arguments().mid(1);
+    if (parts.contains(QStringLiteral("server")) && !parts.contains(QStringLiteral("sqlite"))) {
+        benchServer();
+        return 0;
+    }
     QTemporaryDir dir;
     if (!QDir(dir.path()).mkpath(QStringLiteral("ours")) || !QDir(dir.path()).mkpath(QStringLiteral("shell")))
         qFatal("no temporary folder");
@@ -314,6 +320,7 @@ int main(int argc, char **argv)
     benchConversion(dir, prepared);
     benchCollidingConversion(dir, prepared);
     benchMerge(dir, prepared);
-    benchServer();
+    if (parts.isEmpty() || parts.contains(QStringLiteral("server")))
+        benchServer();
     return 0;
 }

@@ -4,6 +4,7 @@
 // runs that class alone, in this process; the rest of the arguments go to Qt
 // Test as usual (test functions, -v2, ...).
 #include "TestRegistry.h"
+#include "Wine.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,17 +16,43 @@
 
 namespace {
 
+// Under Wine a test process now and then never ends after its last test
+// (seen once in a whole run, its results all printed, and not again in
+// reruns): such a class is stopped after this long and run once more.
+constexpr int wineClassMilliseconds = 300 * 1000;
+
+enum class ClassRun { Passed, Failed, NoEnd };
+
+ClassRun runClass(const char *program, const char *name, const QStringList &qtTestArguments, int limit)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QString::fromLocal8Bit(program),
+        QStringList { QStringLiteral("--class"), QString::fromLatin1(name) } + qtTestArguments);
+    if (!child.waitForFinished(limit)) {
+        if (child.state() == QProcess::NotRunning)
+            return ClassRun::Failed;
+        child.kill();
+        child.waitForFinished(-1);
+        return ClassRun::NoEnd;
+    }
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? ClassRun::Passed
+                                                                                : ClassRun::Failed;
+}
+
 int runEachInItsOwnProcess(const char *program, const QStringList &qtTestArguments)
 {
+    const bool wine = sabt::test::underWine();
     int failed = 0;
     for (const auto &test : sabt::test::registeredTests()) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(program),
-            QStringList { QStringLiteral("--class"), QString::fromLatin1(test.name) } + qtTestArguments);
-        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit
-            || child.exitCode() != 0) {
-            std::fprintf(stderr, "FAILED: %s\n", test.name);
+        ClassRun run = runClass(program, test.name, qtTestArguments, wine ? wineClassMilliseconds : -1);
+        if (run == ClassRun::NoEnd) {
+            std::fprintf(stderr, "%s did not end within %d s under Wine; once more\n", test.name,
+                wineClassMilliseconds / 1000);
+            run = runClass(program, test.name, qtTestArguments, wineClassMilliseconds);
+        }
+        if (run != ClassRun::Passed) {
+            std::fprintf(stderr, "FAILED: %s%s\n", test.name, run == ClassRun::NoEnd ? " (no end)" : "");
             ++failed;
         }
     }
