@@ -193,10 +193,7 @@ void ChangeJournal::writePart(
         std::int64_t position = 0;
         std::int64_t rowCount = 0;
         std::vector<QByteArray> digests;
-        for (const TableRows &block : rows) {
-            if (block.rows.empty())
-                continue;
-            const StoredBlock stored = encodeBlock(part, ++position, block);
+        for (const StoredBlock &stored : encodeBlocks(part, rows)) {
             insert->reset();
             insert->bindAll(entry, part, stored.position, stored.table, stored.kind, stored.columns,
                 stored.keyColumns, stored.codeColumn, std::int64_t(stored.emptied ? 1 : 0), stored.rowCount,
@@ -206,6 +203,7 @@ void ChangeJournal::writePart(
             else
                 insert->bindText(14, stored.generated);
             insert->exec();
+            position = stored.position;
             rowCount += stored.rowCount;
             digests.push_back(stored.digest);
         }

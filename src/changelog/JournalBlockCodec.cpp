@@ -8,7 +8,10 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
+#include <exception>
 #include <limits>
+#include <thread>
 
 namespace sabt {
 
@@ -16,6 +19,10 @@ namespace {
 
 constexpr qsizetype rowDigestSize = 8;
 constexpr qsizetype blockDigestSize = 16;
+
+// Rows encoded on one thread before the work is shared out.
+constexpr size_t rowsPerThread = 4096;
+constexpr unsigned mostThreads = 4;
 
 QString kindName(TableRows::Kind kind)
 {
@@ -121,50 +128,50 @@ StoredBlock encodeBlock(std::int64_t part, std::int64_t position, const TableRow
     if (!rows.generated.isEmpty())
         stored.generated = namesJson(rows.generated);
     stored.rowCount = rows.rowCount();
-    stored.digests.reserve(rowDigestSize * qsizetype(rows.rows.size()));
     const RowDigest digest(rows.columns, rows.generated);
     const std::vector<int> keys = indexesOf(rows.columns, rows.keyColumns);
-    QCborArray cells;
+    QCborStreamWriter cells(&stored.cells);
+    cells.startArray(quint64(rows.rows.size()));
     switch (rows.kind) {
     case TableRows::Kind::Deleted:
-        for (const auto &row : rows.rows) {
-            cells.append(cborRow(row));
-            stored.digests += digest(row);
-        }
+        for (const auto &row : rows.rows)
+            writeRow(cells, row);
+        stored.digests = digest.ofRows(rows.rows);
         break;
     case TableRows::Kind::Moved: {
         const int code = indexOf(rows.columns, rows.codeColumn);
         for (size_t r = 0; r < rows.rows.size(); ++r) {
-            std::vector<QVariant> after = rows.rows[r];
-            const QVariant from = after.at(size_t(code));
-            after[size_t(code)] = QVariant::fromValue<qint64>(rows.movedTo.at(r));
-            std::vector<QVariant> kept = picked(after, keys);
-            kept.push_back(from);
-            kept.push_back(after[size_t(code)]);
-            cells.append(cborRow(kept));
-            stored.digests += digest(after);
+            std::vector<QVariant> kept = picked(rows.rows[r], keys);
+            const QVariant to = QVariant::fromValue<qint64>(rows.movedTo.at(r));
+            for (size_t k = 0; k < keys.size(); ++k) {
+                if (keys[k] == code)
+                    kept[k] = to;
+            }
+            kept.push_back(rows.rows[r].at(size_t(code)));
+            kept.push_back(to);
+            writeRow(cells, kept);
         }
+        // Each row's digest is of the row as the move left it.
+        stored.digests = digest.ofRows(rows.rows, code, rows.movedTo);
         break;
     }
     case TableRows::Kind::Overwritten:
-        for (size_t r = 0; r < rows.rows.size(); ++r) {
-            cells.append(cborRow(rows.rows[r]));
-            stored.digests += digest(rows.written.at(r));
-        }
+        for (const auto &row : rows.rows)
+            writeRow(cells, row);
+        stored.digests = digest.ofRows(rows.written);
         break;
     case TableRows::Kind::Added:
-        for (const auto &row : rows.rows) {
-            cells.append(cborRow(picked(row, keys)));
-            stored.digests += digest(row);
-        }
+        for (const auto &row : rows.rows)
+            writeRow(cells, picked(row, keys));
+        stored.digests = digest.ofRows(rows.rows);
         break;
     case TableRows::Kind::AddedRowids:
         for (const auto &range : rows.rows)
-            cells.append(cborRow(range));
+            writeRow(cells, range);
         stored.digests = rows.rowHashes;
         break;
     }
-    stored.cells = cells.toCborValue().toCbor();
+    cells.endArray();
     stored.digest = blockDigest(stored);
     return stored;
 }
@@ -194,6 +201,58 @@ QByteArray partDigest(const std::vector<QByteArray> &blockDigests)
     for (const QByteArray &digest : blockDigests)
         addField(hash, digest);
     return hash.result().left(blockDigestSize);
+}
+
+std::vector<StoredBlock> encodeBlocks(std::int64_t part, const std::vector<TableRows> &blocks)
+{
+    std::vector<const TableRows *> kept;
+    size_t rowCount = 0;
+    for (const TableRows &block : blocks) {
+        if (block.rows.empty())
+            continue;
+        kept.push_back(&block);
+        rowCount += block.rows.size();
+    }
+    std::vector<StoredBlock> stored(kept.size());
+    const auto encode = [&](size_t from, size_t to) {
+        for (size_t b = from; b < to; ++b)
+            stored[b] = encodeBlock(part, std::int64_t(b + 1), *kept[b]);
+    };
+    const unsigned threads = std::min<unsigned>({ std::max(1u, std::thread::hardware_concurrency()),
+        mostThreads, unsigned(rowCount / rowsPerThread) });
+    if (threads <= 1 || kept.size() < 2) {
+        encode(0, kept.size());
+        return stored;
+    }
+    // Side by side, each thread a run of blocks of about as many rows as
+    // the others': the row digests cost most.
+    std::vector<size_t> starts { 0 };
+    size_t counted = 0;
+    for (size_t b = 0; b < kept.size() && starts.size() < threads; ++b) {
+        counted += kept[b]->rows.size();
+        if (counted * threads >= rowCount * starts.size())
+            starts.push_back(b + 1);
+    }
+    starts.push_back(kept.size());
+    std::vector<std::exception_ptr> failed(starts.size() - 1);
+    const auto run = [&](size_t t) {
+        try {
+            encode(starts[t], starts[t + 1]);
+        } catch (...) {
+            failed[t] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t + 1 < starts.size(); ++t)
+        workers.emplace_back(run, t);
+    run(0);
+    for (std::thread &worker : workers)
+        worker.join();
+    for (const std::exception_ptr &failure : failed) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    return stored;
 }
 
 JournalBlock decodeBlock(const StoredBlock &stored)

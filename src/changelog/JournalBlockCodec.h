@@ -38,6 +38,9 @@ struct JournalDamage {
 // The block of rows as the journal keeps it (see JournalBlock), with its
 // digests.
 StoredBlock encodeBlock(std::int64_t part, std::int64_t position, const TableRows &rows);
+// The blocks of a part that hold rows, in order, positions from 1; many
+// rows are encoded on several threads.
+std::vector<StoredBlock> encodeBlocks(std::int64_t part, const std::vector<TableRows> &blocks);
 
 // The block a stored block holds, checked against itself: its digest, its
 // kind, its names, its row count, the width of each row, and every row's

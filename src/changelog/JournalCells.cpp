@@ -2,6 +2,8 @@
 
 #include "db/TypedValue.h"
 
+#include <QCborArray>
+
 namespace sabt {
 
 namespace {
@@ -10,10 +12,15 @@ namespace {
 // its text, its precision and scale.
 constexpr QCborTag typedObject = QCborTag(27);
 
-QCborValue cborOf(const db::TypedValue &value)
+void writeTyped(QCborStreamWriter &writer, const db::TypedValue &value)
 {
-    return QCborValue(
-        typedObject, QCborArray { value.typeName(), value.text(), value.precision(), value.scale() });
+    writer.append(typedObject);
+    writer.startArray(4);
+    writer.append(value.typeName());
+    writer.append(value.text());
+    writer.append(qint64(value.precision()));
+    writer.append(qint64(value.scale()));
+    writer.endArray();
 }
 
 QVariant typedOf(const QCborValue &cell)
@@ -30,12 +37,16 @@ QVariant typedOf(const QCborValue &cell)
 
 } // namespace
 
-QCborValue cborOf(const QVariant &value)
+void writeCell(QCborStreamWriter &writer, const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return QCborValue(QCborValue::Null);
-    if (const db::TypedValue *typed = db::TypedValue::of(value))
-        return cborOf(*typed);
+    if (!value.isValid() || value.isNull()) {
+        writer.append(nullptr);
+        return;
+    }
+    if (const db::TypedValue *typed = db::TypedValue::of(value)) {
+        writeTyped(writer, *typed);
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
@@ -43,14 +54,18 @@ QCborValue cborOf(const QVariant &value)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Bool:
-        return QCborValue(value.toLongLong());
+        writer.append(value.toLongLong());
+        return;
     case QMetaType::Double:
     case QMetaType::Float:
-        return QCborValue(value.toDouble());
+        writer.append(value.toDouble());
+        return;
     case QMetaType::QByteArray:
-        return QCborValue(value.toByteArray());
+        writer.append(value.toByteArray());
+        return;
     default:
-        return QCborValue(value.toString());
+        writer.append(value.toString());
+        return;
     }
 }
 
@@ -69,12 +84,12 @@ QVariant variantOf(const QCborValue &cell)
     return QVariant();
 }
 
-QCborArray cborRow(const std::vector<QVariant> &values)
+void writeRow(QCborStreamWriter &writer, const std::vector<QVariant> &values)
 {
-    QCborArray row;
+    writer.startArray(quint64(values.size()));
     for (const QVariant &value : values)
-        row.append(cborOf(value));
-    return row;
+        writeCell(writer, value);
+    writer.endArray();
 }
 
 } // namespace sabt

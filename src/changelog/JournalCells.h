@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QCborArray>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QVariant>
 #include <vector>
@@ -11,8 +11,11 @@ namespace sabt {
 // read from the database, and bound again on undo. Integers, reals, texts
 // and bytes stay apart (a text and bytes of the same content, a null and an
 // empty text), and a db::TypedValue keeps its type, precision and scale.
-QCborValue cborOf(const QVariant &value);
+// The values are written straight to the stream, with no tree of
+// QCborValues between: a block holds tens of thousands of rows.
+void writeCell(QCborStreamWriter &writer, const QVariant &value);
 QVariant variantOf(const QCborValue &cell);
-QCborArray cborRow(const std::vector<QVariant> &values);
+// A row: an array of its cells.
+void writeRow(QCborStreamWriter &writer, const std::vector<QVariant> &values);
 
 } // namespace sabt

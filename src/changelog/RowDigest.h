@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,15 @@ class RowDigest {
 public:
     explicit RowDigest(const QStringList &columns, const QStringList &leftOut = {});
     QByteArray operator()(const std::vector<QVariant> &values) const;
+    // The digests of many rows, one after another: with replaced a column's
+    // index, each row's value there taken as replacements[row] (a moved
+    // row's new code).
+    QByteArray ofRows(const std::vector<std::vector<QVariant>> &rows, int replaced = -1,
+        const std::vector<std::int64_t> &replacements = {}) const;
 
 private:
+    QByteArray digest(const std::vector<QVariant> &values, int replaced, std::int64_t replacement) const;
+
     std::vector<std::pair<QByteArray, int>> m_columns; // lower-case name, index; by name
 };
 

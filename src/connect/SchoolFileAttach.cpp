@@ -50,6 +50,11 @@ void attachSchoolFile(db::Connection &connection, const QString &path, FileAcces
                         .arg(QDir::toNativeSeparators(path), error.message()));
     }
     connection.execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // A page cache of up to 64 MiB (SQLite's own is 2 MiB), taken as pages
+    // are read: set-based work over a large school file (national codes,
+    // a restore) then reads and writes each page once instead of again in
+    // every set.
+    connection.execute(QStringLiteral("PRAGMA dbo.cache_size=-65536"));
 }
 
 } // namespace sabt

@@ -29,7 +29,10 @@ bool isBabelfish(db::Connection &connection)
 // The value as the journal keeps it, written out and read back.
 QVariant throughJournal(const QVariant &value)
 {
-    return variantOf(QCborValue::fromCbor(cborOf(value).toCbor()));
+    QByteArray cbor;
+    QCborStreamWriter writer(&cbor);
+    writeCell(writer, value);
+    return variantOf(QCborValue::fromCbor(cbor));
 }
 
 // A real number's bits, which tell apart values that compare equal (0, -0).

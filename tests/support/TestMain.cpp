@@ -37,7 +37,7 @@ ClassRun runClass(const char *program, const char *name, const QStringList &qtTe
         return ClassRun::NoEnd;
     }
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? ClassRun::Passed
-                                                                                : ClassRun::Failed;
+                                                                               : ClassRun::Failed;
 }
 
 int runEachInItsOwnProcess(const char *program, const QStringList &qtTestArguments)
