@@ -47,6 +47,7 @@ private slots:
     void blocksTogetherAsOneByOne_data();
     void blocksTogetherAsOneByOne();
     void movedRowsDigestAfterTheMove();
+    void digestOfAJournalWrittenBefore();
 };
 
 void JournalBlocksTest::blocksTogetherAsOneByOne_data()
@@ -101,6 +102,19 @@ void JournalBlocksTest::movedRowsDigestAfterTheMove()
         QCOMPARE(stored.digests.mid(qsizetype(8 * r), 8).toHex(), digest(after).toHex());
         QVERIFY(digest(after) != digest(moved.rows[r]));
     }
+}
+
+// A row's digest as journals written by earlier versions hold it, so that
+// their undo still finds its rows: SHA-256 over the columns by lower-case
+// name, each value with its kind and length, cut to eight bytes.
+void JournalBlocksTest::digestOfAJournalWrittenBefore()
+{
+    const RowDigest digest({ QStringLiteral("StudentCode"), QStringLiteral("Name"), QStringLiteral("Photo"),
+        QStringLiteral("Average") });
+    const std::vector<QVariant> values { QVariant::fromValue(qint64(123)), QVariant(QStringLiteral("علی")),
+        QVariant(QByteArray("ab")), QVariant() };
+    QCOMPARE(digest(values).toHex(), QByteArray("c651bd96504b3c73"));
+    QCOMPARE(digest.ofRows({ values }).toHex(), QByteArray("c651bd96504b3c73"));
 }
 
 SABT_TEST(JournalBlocksTest)
