@@ -7,10 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSysInfo>
+#include <QThread>
 #include <map>
 
 namespace sabt {
@@ -109,6 +111,13 @@ struct PartSeal {
 
 } // namespace
 
+namespace {
+
+// How long a statement of the journal waits for another program's lock.
+constexpr qint64 busyMilliseconds = 10000;
+
+} // namespace
+
 ChangeJournal::ChangeJournal(const QString &path)
     : m_path(path)
 {
@@ -116,18 +125,22 @@ ChangeJournal::ChangeJournal(const QString &path)
         createPrivately(path);
         m_connection = std::make_unique<db::SqliteConnection>(path, true);
         // Another sabt (the window and a command) may be writing at the same time.
-        m_connection->execute(QStringLiteral("pragma busy_timeout = 10000"));
-        m_connection->execute(QStringLiteral("pragma journal_mode = wal"));
-        for (const char *statement : schema)
-            m_connection->execute(QString::fromLatin1(statement));
-        for (const auto &[name, alter] : addedColumns) {
-            auto has = m_connection->prepare(
-                QStringLiteral("select count(*) from pragma_table_info('change_blocks') where name = ?"));
-            has->bindAll(QString::fromLatin1(name));
-            const bool present = has->next() && has->int64(0) > 0;
-            has.reset();
-            if (!present)
-                m_connection->execute(QString::fromLatin1(alter));
+        m_connection->execute(QStringLiteral("pragma busy_timeout = %1").arg(busyMilliseconds));
+        // Programs that make a new journal at the same time can meet each
+        // other's locks where SQLite answers "locked" at once instead of
+        // waiting (a deadlock it breaks, or the switch to WAL): making it is
+        // done again then, for as long as a lock is waited for.
+        QElapsedTimer waited;
+        waited.start();
+        for (int attempt = 1;; ++attempt) {
+            try {
+                makeTables();
+                break;
+            } catch (const Error &) {
+                if (!m_connection->failedBusy() || waited.elapsed() >= busyMilliseconds)
+                    throw;
+                QThread::msleep(std::min(10 * attempt, 200));
+            }
         }
     } catch (const Error &error) {
         if (error.message().startsWith(QStringLiteral("دفتر تغييرات")))
@@ -137,6 +150,22 @@ ChangeJournal::ChangeJournal(const QString &path)
 }
 
 ChangeJournal::~ChangeJournal() = default;
+
+void ChangeJournal::makeTables()
+{
+    m_connection->execute(QStringLiteral("pragma journal_mode = wal"));
+    for (const char *statement : schema)
+        m_connection->execute(QString::fromLatin1(statement));
+    for (const auto &[name, alter] : addedColumns) {
+        auto has = m_connection->prepare(
+            QStringLiteral("select count(*) from pragma_table_info('change_blocks') where name = ?"));
+        has->bindAll(QString::fromLatin1(name));
+        const bool present = has->next() && has->int64(0) > 0;
+        has.reset();
+        if (!present)
+            m_connection->execute(QString::fromLatin1(alter));
+    }
+}
 
 void ChangeJournal::setSynchronous(bool full)
 {

@@ -71,6 +71,8 @@ public:
     const QString &path() const { return m_path; }
 
 private:
+    // Puts the journal in WAL mode and makes its tables, when not yet done.
+    void makeTables();
     std::vector<JournalBlock> readBlocks(std::int64_t entry, bool verify);
     void setSynchronous(bool full);
 

@@ -357,6 +357,12 @@ std::int64_t SqliteConnection::statementsCompiled() const
     return m_link->compiled;
 }
 
+bool SqliteConnection::failedBusy() const
+{
+    const int code = sqlite3_extended_errcode(m_db) & 0xFF;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 void SqliteConnection::begin()
 {
     execute(QStringLiteral("BEGIN IMMEDIATE"));

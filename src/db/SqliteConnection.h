@@ -32,6 +32,9 @@ public:
     void endRead() override;
 
     sqlite3 *handle() const { return m_db; }
+    // Whether the last statement that failed met another connection's lock
+    // (SQLITE_BUSY or SQLITE_LOCKED).
+    bool failedBusy() const;
 
 private:
     sqlite3 *m_db = nullptr;

@@ -6,6 +6,7 @@
 #include "corrections/CodeMerge.h"
 #include "corrections/StudentRemoval.h"
 #include "db/Error.h"
+#include "db/SqliteConnection.h"
 #include "support/SchoolFixture.h"
 #include "support/SchoolProviders.h"
 #include "support/TestDatabase.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -141,6 +143,7 @@ private slots:
     void killedBeforeTheCommitIsUnknown();
     void failedCommitDropsThePart();
     void concurrentWritersKeepEveryEntry();
+    void newJournalWaitsForAnotherProgramsWrite();
 };
 
 void ChangeLogTest::entryHoldsEveryField()
@@ -550,6 +553,33 @@ void ChangeLogTest::concurrentWritersKeepEveryEntry()
         QCOMPARE(entry.state, QStringLiteral("done"));
         QCOMPARE(entry.rowsKept, 2);
     }
+}
+
+// Another program holds a write on the journal file while this one makes
+// the journal: SQLite answers such a meeting "locked" at once rather than
+// wait, and the journal is made once the other's write ends.
+void ChangeLogTest::newJournalWaitsForAnotherProgramsWrite()
+{
+    QTemporaryDir dir;
+    const ChangeLog log(dir.path());
+    QVERIFY(QDir().mkpath(QFileInfo(log.journalPath()).path()));
+    db::SqliteConnection other(log.journalPath(), true);
+    other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    other.execute(QStringLiteral("CREATE TABLE other_program (x)"));
+    std::thread writer([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.execute(QStringLiteral("COMMIT"));
+    });
+    try {
+        auto journal = log.open();
+        const std::int64_t id = journal->begin(sampleRecord(), {}, {});
+        journal->finish(id, sampleRecord());
+    } catch (const Error &error) {
+        writer.join();
+        QFAIL(qPrintable(error.message()));
+    }
+    writer.join();
+    QCOMPARE(log.entries().size(), size_t(1));
 }
 
 SABT_TEST(ChangeLogTest)
