@@ -109,10 +109,6 @@ struct PartSeal {
     std::vector<QByteArray> blockDigests;
 };
 
-} // namespace
-
-namespace {
-
 // How long a statement of the journal waits for another program's lock.
 constexpr qint64 busyMilliseconds = 10000;
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 namespace sabt {
@@ -243,8 +244,13 @@ std::vector<StoredBlock> encodeBlocks(std::int64_t part, const std::vector<Table
         }
     };
     std::vector<std::thread> workers;
-    for (size_t t = 1; t + 1 < starts.size(); ++t)
-        workers.emplace_back(run, t);
+    for (size_t t = 1; t + 1 < starts.size(); ++t) {
+        try {
+            workers.emplace_back(run, t);
+        } catch (const std::system_error &) {
+            run(t); // no thread to be had: this one does that share too
+        }
+    }
     run(0);
     for (std::thread &worker : workers)
         worker.join();
