@@ -337,7 +337,7 @@ void DemoServerTest::loginWithPasswordFromEnvironment()
 {
     if (serverString().isEmpty())
         QSKIP(noServer);
-    QString host, port, user, password;
+    QString host, port, user, password, driver;
     for (const QString &part : serverString().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString key = part.section(QLatin1Char('='), 0, 0).toLower();
         const QString value = part.section(QLatin1Char('='), 1);
@@ -349,6 +349,8 @@ void DemoServerTest::loginWithPasswordFromEnvironment()
             user = value;
         else if (key == QLatin1String("pwd"))
             password = value;
+        else if (key == QLatin1String("driver"))
+            driver = value;
     }
     if (user.isEmpty())
         QSKIP("SABT_TEST_MSSQL names no SQL Server login");
@@ -357,6 +359,10 @@ void DemoServerTest::loginWithPasswordFromEnvironment()
         port.isEmpty() ? host : host + QLatin1Char(',') + port, QStringLiteral("-U"), user });
     QVERIFY(parsed.settings);
     ConnectionSettings settings = *parsed.settings;
+    // The driver the test server is reached by, as a user of that machine
+    // would have set it (Windows' default one may be missing, as under Wine).
+    if (!driver.isEmpty())
+        settings.odbcDriver = driver;
     const QByteArray saved = qgetenv("SABT_PASSWORD");
     const bool wasSet = qEnvironmentVariableIsSet("SABT_PASSWORD");
     qputenv("SABT_PASSWORD", password.toUtf8());
