@@ -47,6 +47,14 @@ void appendText(QByteArray &into, const QByteArray &text)
     appendText(into, text.constData(), text.size());
 }
 
+// A whole number hashed as text: its decimal digits.
+void appendNumberText(QByteArray &into, qint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    appendText(into, digits, end - digits);
+}
+
 } // namespace
 
 QByteArray RowDigest::digest(
@@ -59,9 +67,7 @@ QByteArray RowDigest::digest(
     for (const auto &[name, i] : m_columns) {
         row.append(name);
         if (i == replaced) {
-            char digits[24];
-            const auto end = std::to_chars(digits, digits + sizeof digits, replacement).ptr;
-            appendText(row, digits, end - digits);
+            appendNumberText(row, replacement);
             continue;
         }
         const QVariant &value = values.at(size_t(i));
@@ -74,9 +80,7 @@ QByteArray RowDigest::digest(
             row.append(':');
             row.append(bytes);
         } else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
-            char digits[24];
-            const auto end = std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
-            appendText(row, digits, end - digits);
+            appendNumberText(row, value.toLongLong());
         } else if (value.typeId() == QMetaType::Double) {
             appendText(row, QByteArray::number(value.toDouble(), 'g', 17));
         } else if (const db::TypedValue *typed = db::TypedValue::of(value)) {
