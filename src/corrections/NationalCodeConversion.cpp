@@ -18,10 +18,12 @@ constexpr qint64 defaultBatchMilliseconds = 1000;
 qint64 batchMilliseconds = defaultBatchMilliseconds;
 
 // At most this many students are merged by one set of statements (on SQL
-// Server, one batch). The first set is of one student, each next one twice
-// the one before: the first progress comes at once, and a cancel soon after
-// it stops the run early.
+// Server, one batch). The first set is of one student, each next one
+// setGrowth times the one before: the first progress comes at once, a
+// cancel soon after it stops the run early, and a long list still goes in
+// few sets (each set costs the server a fixed time of its own).
 constexpr size_t largestSet = 1000;
+constexpr size_t setGrowth = 8;
 
 QString nameOf(const db::Statement &q)
 {
@@ -188,7 +190,7 @@ ConversionResult convertToNationalCodes(SchoolConnection &connection, const Work
             batchTime.start();
         }
         const std::vector<CodePair> set = oneByOne ? std::vector<CodePair>() : setFrom(pairs, i, nextSet);
-        nextSet = std::min(2 * nextSet, largestSet);
+        nextSet = std::min(setGrowth * nextSet, largestSet);
         try {
             if (set.empty()) {
                 ChangeRecord one = mergeOne(pairs[i]);

@@ -15,15 +15,14 @@ namespace {
 
 const QString pairsName = QStringLiteral("sabt_pairs");
 
-QString deletedName(size_t table)
+QString rowsName(size_t table)
 {
-    return QStringLiteral("sabt_deleted%1").arg(table);
+    return QStringLiteral("sabt_rows%1").arg(table);
 }
 
-QString movedName(size_t table)
-{
-    return QStringLiteral("sabt_moved%1").arg(table);
-}
+// The first column of a table's rows: 1 for a moved row, 0 for a deleted
+// one; its name carries the table's place in the batch.
+const QString movedPrefix = QStringLiteral("sabt_moved_");
 
 QString batchEnded()
 {
@@ -81,12 +80,20 @@ ServerMergeBatch::ServerMergeBatch(
     QStringList made { QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1;\n"
                                       "CREATE TABLE %1 (i bigint NOT NULL PRIMARY KEY, c bigint NOT NULL)")
                            .arg(pairs) };
+    // One text for any number of pairs, told how many to expect. A table's
+    // statements run only when it has a row of an incorrect code; the
+    // statement at the end counts what is left at them in every table.
+    m_mergeText = QStringLiteral(
+        "SET NOCOUNT ON;\nSET XACT_ABORT ON;\nDECLARE @sabt_sent int = ?;\n"
+        "SELECT CASE WHEN count(*) = @sabt_sent THEN 1 ELSE 0 END AS sabt_arrived FROM %1;\n")
+                      .arg(pairs);
+    QStringList left;
     for (size_t t = 0; t < m_tables.size(); ++t) {
         const StudentCodeTables::Table &table = m_tables[t];
         const MergeTableTexts s(dialect, table);
         const QStringList columns = copiedColumns(table);
-        made << dialect.emptyTempCopy(deletedName(t), s.name, columns)
-             << dialect.emptyTempCopy(movedName(t), s.name, columns);
+        made << dialect.emptyTempCopy(
+            rowsName(t), s.name, columns, QStringLiteral("CAST(0 AS bit) AS sabt_moved"));
         QStringList quoted;
         QStringList output;
         for (const QString &column : columns) {
@@ -94,52 +101,68 @@ ServerMergeBatch::ServerMergeBatch(
             output << QStringLiteral("deleted.") + dialect.quote(column);
         }
         const QString list = quoted.join(QStringLiteral(", "));
-        const QString deleted = dialect.tempTable(deletedName(t));
-        const QString moved = dialect.tempTable(movedName(t));
-        m_tableTexts.push_back(
-            QStringLiteral("DELETE FROM %1; DELETE FROM %2;\n"
-                           "IF EXISTS (SELECT 1 FROM %3 WHERE %4)\nBEGIN\n"
-                           "DELETE FROM %3 OUTPUT %5 INTO %1 (%6) WHERE %4 AND %7;\n"
-                           "UPDATE %3 SET %8 = %9 OUTPUT %5 INTO %2 (%6) WHERE %4;\n"
-                           "END\nSELECT %6 FROM %1;\nSELECT %6 FROM %2;\n")
-                .arg(deleted, moved, s.name, s.ofPairs(pairs), output.join(QStringLiteral(", ")), list,
-                    s.collidesWith(s.correctOfRow(pairs)), s.code, s.correctOfRow(pairs))
-            + QStringLiteral("SELECT count(*) AS sabt_left FROM %1 WHERE %2;\n")
-                  .arg(s.name, s.ofPairs(pairs)));
+        const QString rows = dialect.tempTable(rowsName(t));
+        m_mergeText
+            += QStringLiteral("IF EXISTS (SELECT 1 FROM %2 WHERE %3)\nBEGIN\nDELETE FROM %1;\n"
+                              "DELETE FROM %2 OUTPUT %4, 0 INTO %1 (%5, sabt_moved) WHERE %3 AND %6;\n"
+                              "UPDATE %2 SET %7 = %8 OUTPUT %4, 1 INTO %1 (%5, sabt_moved) WHERE %3;\n")
+                   .arg(rows, s.name, s.ofPairs(pairs), output.join(QStringLiteral(", ")), list,
+                       s.collidesWith(s.correctOfRow(pairs)), s.code, s.correctOfRow(pairs))
+            + QStringLiteral("SELECT sabt_moved AS %1%2, %3 FROM %4;\nEND\n")
+                  .arg(movedPrefix)
+                  .arg(t)
+                  .arg(list, rows);
+        left << QStringLiteral("(SELECT count(*) FROM %1 WHERE %2) AS sabt_left%3")
+                    .arg(s.name, s.ofPairs(pairs))
+                    .arg(t);
     }
+    if (!left.isEmpty())
+        m_mergeText += QStringLiteral("SELECT %1;\n").arg(left.join(QStringLiteral(",\n")));
     connection.db().execute(made.join(QStringLiteral(";\n")));
+    m_clearPairs = connection.prepare(QStringLiteral("DELETE FROM ") + pairs);
 }
 
 ServerMergeBatch::~ServerMergeBatch() = default;
 
-QString ServerMergeBatch::batchText(size_t pairs) const
+db::Statement &ServerMergeBatch::pairInsert(size_t pairs)
 {
-    QStringList values;
-    for (size_t n = 0; n < pairs; ++n)
-        values << QStringLiteral("(?, ?)");
-    QString batch = QStringLiteral("SET NOCOUNT ON;\nSET XACT_ABORT ON;\nDELETE FROM %1;\n"
-                                   "INSERT INTO %1 (i, c) VALUES %2;\n")
-                        .arg(m_connection.dialect().tempTable(pairsName), values.join(QStringLiteral(", ")));
-    for (const QString &text : m_tableTexts)
-        batch += text;
-    return batch;
+    std::unique_ptr<db::Statement> &kept = m_inserts[pairs];
+    if (!kept) {
+        QStringList values;
+        for (size_t n = 0; n < pairs; ++n)
+            values << QStringLiteral("(?, ?)");
+        kept = m_connection.prepare(
+            QStringLiteral("INSERT INTO %1 (i, c) VALUES %2")
+                .arg(m_connection.dialect().tempTable(pairsName), values.join(QStringLiteral(", "))));
+    }
+    kept->reset();
+    return *kept;
 }
 
 std::vector<MergedRows> ServerMergeBatch::run(const std::vector<CodePair> &pairs, std::vector<bool> &withRows)
 {
     if (pairs.empty() || pairs.size() > largestSet)
         throw Error(QStringLiteral("A merge batch takes 1 to %1 pairs").arg(largestSet));
-    std::unique_ptr<db::Statement> &kept = m_batches[pairs.size()];
-    if (!kept)
-        kept = m_connection.prepare(batchText(pairs.size()));
-    db::Statement &q = *kept;
-    q.reset();
+    m_clearPairs->reset();
+    m_clearPairs->exec();
     std::unordered_map<std::int64_t, size_t> pairOf;
-    for (size_t n = 0; n < pairs.size(); ++n) {
-        q.bindInt64(int(2 * n + 1), pairs[n].incorrect.value());
-        q.bindInt64(int(2 * n + 2), pairs[n].correct.value());
-        pairOf.emplace(pairs[n].incorrect.value(), n);
+    for (size_t first = 0; first < pairs.size(); first += pairsPerInsert) {
+        const size_t count = std::min(pairsPerInsert, pairs.size() - first);
+        db::Statement &insert = pairInsert(count);
+        for (size_t n = 0; n < count; ++n) {
+            const CodePair &pair = pairs[first + n];
+            insert.bindInt64(int(2 * n + 1), pair.incorrect.value());
+            insert.bindInt64(int(2 * n + 2), pair.correct.value());
+            pairOf.emplace(pair.incorrect.value(), first + n);
+        }
+        insert.exec();
+        insert.reset();
     }
+    if (!m_merge)
+        m_merge = m_connection.prepare(m_mergeText);
+    db::Statement &q = *m_merge;
+    q.reset();
+    q.bindInt64(1, std::int64_t(pairs.size()));
     bool first = true;
     // Reads the next result set that has columns: the row counts of the
     // batch's other statements may come between them.
@@ -153,20 +176,45 @@ std::vector<MergedRows> ServerMergeBatch::run(const std::vector<CodePair> &pairs
                 return;
         }
     };
+    TableRows arrived(pairsName);
+    nextRows(arrived);
+    if (arrived.rows.empty() || arrived.rows.front().front().toLongLong() != 1)
+        throw Error(batchEnded());
     std::vector<MergedRows> merged;
-    for (const StudentCodeTables::Table &table : m_tables) {
-        MergedRows rows { TableRows(table.name), TableRows(table.name) };
-        nextRows(rows.deleted);
-        nextRows(rows.moved);
-        // What is left at the incorrect codes: none, unless a row slipped
-        // past the statements (another session's write between them).
-        TableRows left(table.name);
-        nextRows(left);
-        if (left.rows.empty() || left.rows.front().empty() || left.rows.front().front().toLongLong() != 0)
-            throw Error(rowsChangedDuringMerge(table.name));
-        orderByPair(rows.deleted, table.codeColumn, pairOf, pairs, withRows, false);
-        orderByPair(rows.moved, table.codeColumn, pairOf, pairs, withRows, true);
-        merged.push_back(std::move(rows));
+    for (const StudentCodeTables::Table &table : m_tables)
+        merged.push_back({ TableRows(table.name), TableRows(table.name) });
+    // The rows of each table that had some, in table order, then what is
+    // left at the incorrect codes: none, unless a row slipped past the
+    // statements (another session's write between them).
+    while (!m_tables.empty()) {
+        TableRows rows;
+        nextRows(rows);
+        if (!rows.columns.front().startsWith(movedPrefix, Qt::CaseInsensitive)) {
+            if (rows.rows.size() != 1 || rows.rows.front().size() != m_tables.size())
+                throw Error(batchEnded());
+            for (size_t t = 0; t < m_tables.size(); ++t) {
+                if (rows.rows.front()[t].toLongLong() != 0)
+                    throw Error(rowsChangedDuringMerge(m_tables[t].name));
+            }
+            break;
+        }
+        bool known = false;
+        const size_t t = rows.columns.front().mid(movedPrefix.size()).toUInt(&known);
+        if (!known || t >= m_tables.size())
+            throw Error(batchEnded());
+        MergedRows &table = merged[t];
+        const QStringList columns = rows.columns.mid(1);
+        table.deleted.columns = columns;
+        table.moved.columns = columns;
+        for (std::vector<QVariant> &row : rows.rows) {
+            const bool moved = row.front().toLongLong() != 0;
+            row.erase(row.begin());
+            (moved ? table.moved : table.deleted).rows.push_back(std::move(row));
+        }
+    }
+    for (size_t t = 0; t < m_tables.size(); ++t) {
+        orderByPair(merged[t].deleted, m_tables[t].codeColumn, pairOf, pairs, withRows, false);
+        orderByPair(merged[t].moved, m_tables[t].codeColumn, pairOf, pairs, withRows, true);
     }
     while (q.nextResult()) {
         while (q.next()) { }

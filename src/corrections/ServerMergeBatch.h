@@ -15,19 +15,19 @@ struct MergedRows {
     TableRows moved;
 };
 
-// SQL Server's merge of a set of pairs, one batch for them all: the batch
-// puts the pairs into a temporary table, then for each table deletes the
-// rows of the incorrect codes that collide with a row of their correct code
-// and moves the rest, handing both to temporary copies of the table (OUTPUT
-// deleted ... INTO), which it returns with how many rows are left at the
-// incorrect codes. The copies hold the columns an insert can give: no
-// rowversion, no computed column. A table without a row of an incorrect
-// code is left alone: no statement changes it, no trigger fires. The batch
-// is prepared once per number of pairs.
+// SQL Server's merge of a set of pairs: the pairs go into a temporary
+// table, then one batch, the same text for any number of pairs, does every
+// table. For a table with a row of an incorrect code it deletes the rows
+// that collide with a row of their correct code and moves the rest, handing
+// both to a temporary copy of the table (OUTPUT deleted ... INTO, with
+// whether the row was moved), which it returns; a table without one is left
+// alone: no statement changes it, no trigger fires. The batch ends with how
+// many rows are left at the incorrect codes in each table. The copies hold
+// the columns an insert can give: no rowversion, no computed column.
 class ServerMergeBatch {
 public:
-    // At most this many pairs go into one batch: two values each, within the
-    // server's 2,100 parameters and 1,000 rows of one VALUES list.
+    // At most this many pairs go into one batch: its rows come back whole,
+    // and a batch holds the tables it changes until the transaction ends.
     static constexpr size_t largestSet = 1000;
 
     // Makes the temporary tables, by a text without parameters so that they
@@ -44,12 +44,19 @@ public:
     std::vector<MergedRows> run(const std::vector<CodePair> &pairs, std::vector<bool> &withRows);
 
 private:
-    QString batchText(size_t pairs) const;
+    // The pairs go in statements of at most this many, each prepared once
+    // per length: within the server's 2,100 parameters, and a long list of
+    // values is read slowly.
+    static constexpr size_t pairsPerInsert = 100;
+
+    db::Statement &pairInsert(size_t pairs);
 
     SchoolConnection &m_connection;
     std::vector<StudentCodeTables::Table> m_tables;
-    std::vector<QString> m_tableTexts;
-    std::map<size_t, std::unique_ptr<db::Statement>> m_batches;
+    std::unique_ptr<db::Statement> m_clearPairs;
+    std::map<size_t, std::unique_ptr<db::Statement>> m_inserts;
+    QString m_mergeText;
+    std::unique_ptr<db::Statement> m_merge;
 };
 
 } // namespace sabt

@@ -17,7 +17,9 @@ namespace sabt::db {
 // A statement with no bound values goes to the server as plain text, so a
 // temporary table it creates lasts as long as the connection. One with bound
 // values is prepared; on SQL Server a temporary table created inside it is
-// gone when it ends.
+// gone when it ends. FreeTDS drops the first result set of a plain text of
+// several statements when it has no rows, so a batch whose results are read
+// by their place is sent with a bound value.
 //
 // Prepared statements are kept for reuse (see Connection::prepare()); a
 // statement without bound values is not prepared, so nothing is kept for it.

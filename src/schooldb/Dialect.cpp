@@ -51,13 +51,15 @@ QString Dialect::tempTable(const QString &name) const
 }
 
 QStringList Dialect::emptyTempCopy(
-    const QString &name, const QString &table, const QStringList &columns) const
+    const QString &name, const QString &table, const QStringList &columns, const QString &extra) const
 {
     const QString temp = tempTable(name);
     QStringList quoted;
     for (const QString &column : columns)
         quoted << quote(column);
-    const QString list = quoted.isEmpty() ? QStringLiteral("*") : quoted.join(QStringLiteral(", "));
+    QString list = quoted.isEmpty() ? QStringLiteral("*") : quoted.join(QStringLiteral(", "));
+    if (!extra.isEmpty())
+        list += QStringLiteral(", ") + extra;
     if (isSqlServer())
         return { QStringLiteral(
             "IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1;\n"

@@ -40,9 +40,9 @@ public:
     // is an identity column, so that OUTPUT ... INTO can fill it. Run without
     // parameters, the table lasts on the connection until it is dropped.
     // With columns (as the catalog names them) the copy has only those, in
-    // that order.
-    QStringList emptyTempCopy(
-        const QString &name, const QString &table, const QStringList &columns = {}) const;
+    // that order; extra ("expr AS name", ...) adds columns after them.
+    QStringList emptyTempCopy(const QString &name, const QString &table, const QStringList &columns = {},
+        const QString &extra = {}) const;
     // Every column of the school's own tables (schema dbo) as the columns
     // tablename, columnname and inkey (1 for a primary-key column, else 0),
     // ordered by table name without regard to case; on SQL Server each
