@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <map>
 
 using namespace sabt;
 using sabt::test::addRowsPerProvider;
@@ -420,7 +421,12 @@ void NationalCodesTest::previewChangesNothing()
 
 void NationalCodesTest::setsDoWhatOneAfterAnotherDoes_data()
 {
-    test::addSchoolProviderRows();
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("plain"); // students after the crossing ones, none sharing a code
+    addRowsPerProvider("codes that cross", 0);
+    // A set of hundreds of students: on SQL Server its pairs go to the
+    // server in several statements.
+    addRowsPerProvider("codes that cross, then a long list", 150);
 }
 
 // The run merges students in sets; a school where the same list is merged
@@ -428,10 +434,18 @@ void NationalCodesTest::setsDoWhatOneAfterAnotherDoes_data()
 void NationalCodesTest::setsDoWhatOneAfterAnotherDoes()
 {
     QFETCH(QString, provider);
+    QFETCH(int, plain);
     SchoolFixture sets(1, provider);
     SchoolFixture oneByOne(1, provider);
-    buildCrossing(sets);
-    buildCrossing(oneByOne);
+    for (SchoolFixture *school : { &sets, &oneByOne }) {
+        buildCrossing(*school);
+        db::Transaction transaction(school->connection().db());
+        for (qint64 code = 1000; code < 1000 + plain; ++code) {
+            addStudent(*school, code, QString::number(5000000 + code));
+            enrol(*school, code, 95, 1);
+        }
+        transaction.commit();
+    }
     test::RecordingGate gate;
 
     ChangeRecord expected;
@@ -463,11 +477,27 @@ void NationalCodesTest::setsDoWhatOneAfterAnotherDoes()
         QCOMPARE(same->deleted, change.deleted);
         QCOMPARE(same->moved, change.moved);
     }
-    // The first set is of one student, each next twice as large, up to the
-    // first student whose codes meet a code of the set.
-    QCOMPARE(calls.first(), QStringLiteral("0/11"));
-    QCOMPARE(calls.at(1), QStringLiteral("1/11"));
-    QCOMPARE(calls.last(), QStringLiteral("11/11"));
+    // Each moved row kept for the undo goes to its own student's national
+    // code.
+    std::map<qint64, qint64> nationalOf;
+    for (const ConversionPair &pair : pairs)
+        nationalOf[pair.studentCode.toLongLong()] = pair.nationalCode.toLongLong();
+    for (const TableRows &rows : result.record.before) {
+        if (rows.kind != TableRows::Kind::Moved)
+            continue;
+        qsizetype code = rows.columns.size();
+        while (code-- > 0 && rows.columns[code].compare(rows.codeColumn, Qt::CaseInsensitive) != 0) { }
+        QVERIFY(code >= 0);
+        QCOMPARE(rows.movedTo.size(), rows.rows.size());
+        for (size_t r = 0; r < rows.rows.size(); ++r)
+            QCOMPARE(rows.movedTo[r], nationalOf.at(rows.rows[r][size_t(code)].toLongLong()));
+    }
+    // The first set is of one student, each next eight times as large, up
+    // to the first student whose codes meet a code of the set.
+    const QString total = QString::number(pairs.size());
+    QCOMPARE(calls.first(), QStringLiteral("0/") + total);
+    QCOMPARE(calls.at(1), QStringLiteral("1/") + total);
+    QCOMPARE(calls.last(), total + QLatin1Char('/') + total);
     QVERIFY2(calls.size() < 12, qPrintable(calls.join(QLatin1Char(' '))));
 }
 
