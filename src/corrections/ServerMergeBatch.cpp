@@ -2,6 +2,7 @@
 
 #include "MergeTableTexts.h"
 #include "changelog/RowsBefore.h"
+#include "connect/PairRows.h"
 #include "connect/SchoolConnection.h"
 #include "connect/TableCatalog.h"
 #include "db/Error.h"
@@ -124,21 +125,6 @@ ServerMergeBatch::ServerMergeBatch(
 
 ServerMergeBatch::~ServerMergeBatch() = default;
 
-db::Statement &ServerMergeBatch::pairInsert(size_t pairs)
-{
-    std::unique_ptr<db::Statement> &kept = m_inserts[pairs];
-    if (!kept) {
-        QStringList values;
-        for (size_t n = 0; n < pairs; ++n)
-            values << QStringLiteral("(?, ?)");
-        kept = m_connection.prepare(
-            QStringLiteral("INSERT INTO %1 (i, c) VALUES %2")
-                .arg(m_connection.dialect().tempTable(pairsName), values.join(QStringLiteral(", "))));
-    }
-    kept->reset();
-    return *kept;
-}
-
 std::vector<MergedRows> ServerMergeBatch::run(const std::vector<CodePair> &pairs, std::vector<bool> &withRows)
 {
     if (pairs.empty() || pairs.size() > largestSet)
@@ -146,18 +132,14 @@ std::vector<MergedRows> ServerMergeBatch::run(const std::vector<CodePair> &pairs
     m_clearPairs->reset();
     m_clearPairs->exec();
     std::unordered_map<std::int64_t, size_t> pairOf;
-    for (size_t first = 0; first < pairs.size(); first += pairsPerInsert) {
-        const size_t count = std::min(pairsPerInsert, pairs.size() - first);
-        db::Statement &insert = pairInsert(count);
-        for (size_t n = 0; n < count; ++n) {
-            const CodePair &pair = pairs[first + n];
-            insert.bindInt64(int(2 * n + 1), pair.incorrect.value());
-            insert.bindInt64(int(2 * n + 2), pair.correct.value());
-            pairOf.emplace(pair.incorrect.value(), first + n);
-        }
-        insert.exec();
-        insert.reset();
+    std::vector<std::pair<QVariant, QVariant>> rows;
+    rows.reserve(pairs.size());
+    for (size_t n = 0; n < pairs.size(); ++n) {
+        rows.emplace_back(qint64(pairs[n].incorrect.value()), qint64(pairs[n].correct.value()));
+        pairOf.emplace(pairs[n].incorrect.value(), n);
     }
+    insertPairRows(m_connection, m_connection.dialect().tempTable(pairsName), QStringLiteral("i"),
+        QStringLiteral("c"), rows);
     if (!m_merge)
         m_merge = m_connection.prepare(m_mergeText);
     db::Statement &q = *m_merge;

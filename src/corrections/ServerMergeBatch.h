@@ -2,7 +2,6 @@
 
 #include "CodeMerge.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,17 +43,9 @@ public:
     std::vector<MergedRows> run(const std::vector<CodePair> &pairs, std::vector<bool> &withRows);
 
 private:
-    // The pairs go in statements of at most this many, each prepared once
-    // per length: within the server's 2,100 parameters, and a long list of
-    // values is read slowly.
-    static constexpr size_t pairsPerInsert = 100;
-
-    db::Statement &pairInsert(size_t pairs);
-
     SchoolConnection &m_connection;
     std::vector<StudentCodeTables::Table> m_tables;
     std::unique_ptr<db::Statement> m_clearPairs;
-    std::map<size_t, std::unique_ptr<db::Statement>> m_inserts;
     QString m_mergeText;
     std::unique_ptr<db::Statement> m_merge;
 };

@@ -3,9 +3,11 @@
 #include "ReversalChecks.h"
 #include "RowMatching.h"
 #include "changelog/RowsBefore.h"
+#include "connect/PairRows.h"
 #include "connect/SchoolConnection.h"
 #include "db/Statement.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -59,12 +61,25 @@ public:
 
     void moveBack()
     {
-        if (!m_dialect.isSqlServer() && m_runs.size() > 1 && pairsApart() && moveAllAtOnce())
+        if (m_runs.size() > 1 && codesFitPairsTable() && pairsApart() && moveAllAtOnce())
             return;
         movePairByPair();
     }
 
 private:
+    // SQL Server's table of pairs holds whole numbers: a code the journal
+    // keeps as text or as a decimal goes pair by pair, bound as it is.
+    bool codesFitPairsTable() const
+    {
+        if (!m_dialect.isSqlServer())
+            return true;
+        const auto whole = [](const QVariant &code) {
+            return code.typeId() == QMetaType::LongLong || code.typeId() == QMetaType::Int;
+        };
+        return std::all_of(m_runs.begin(), m_runs.end(),
+            [&](const Run &run) { return whole(run.oldCode) && whole(run.newCode); });
+    }
+
     // No code in two pairs: the pairs' rows never meet, and their order
     // does not matter.
     bool pairsApart() const
@@ -169,25 +184,27 @@ private:
     bool moveAllAtOnce()
     {
         const QString pairs = m_dialect.tempTable(QStringLiteral("sabt_undo_pairs"));
-        m_connection.db().execute(QStringLiteral(
-            "CREATE TEMP TABLE IF NOT EXISTS sabt_undo_pairs (n INTEGER PRIMARY KEY, o INTEGER NOT NULL)"));
+        m_connection.db().execute(m_dialect.isSqlServer()
+                ? QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NULL"
+                                 " CREATE TABLE %1 (n bigint NOT NULL PRIMARY KEY, o bigint NOT NULL)")
+                      .arg(pairs)
+                : QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sabt_undo_pairs"
+                                 " (n INTEGER PRIMARY KEY, o INTEGER NOT NULL)"));
         m_connection.db().execute(QStringLiteral("DELETE FROM ") + pairs);
         std::map<QString, std::pair<size_t, bool>>
             runOfCode; // code: its pair, and whether it is the old code
-        {
-            auto add = m_connection.prepare(QStringLiteral("INSERT INTO %1 (n, o) VALUES (?, ?)").arg(pairs));
-            for (size_t i = 0; i < m_runs.size(); ++i) {
-                add->reset();
-                bindValues(*add, { m_runs[i].newCode, m_runs[i].oldCode });
-                add->exec();
-                runOfCode[valueText(m_runs[i].oldCode)] = { i, true };
-                runOfCode[valueText(m_runs[i].newCode)] = { i, false };
-            }
+        std::vector<std::pair<QVariant, QVariant>> rows;
+        rows.reserve(m_runs.size());
+        for (size_t i = 0; i < m_runs.size(); ++i) {
+            rows.emplace_back(m_runs[i].newCode, m_runs[i].oldCode);
+            runOfCode[valueText(m_runs[i].oldCode)] = { i, true };
+            runOfCode[valueText(m_runs[i].newCode)] = { i, false };
         }
+        insertPairRows(m_connection, pairs, QStringLiteral("n"), QStringLiteral("o"), rows);
         const QString code = m_dialect.quote(m_code);
         auto read = m_connection.prepare(
-            QStringLiteral("SELECT * FROM %1 WHERE %2 IN (SELECT o FROM %3 UNION ALL SELECT n FROM %3)")
-                .arg(m_qualified, code, pairs));
+            QStringLiteral("SELECT * FROM %1%2 WHERE %3 IN (SELECT o FROM %4 UNION ALL SELECT n FROM %4)")
+                .arg(m_qualified, m_dialect.lockedRead(), code, pairs));
         TableRows now(m_table.name);
         readRows(*read, now);
         read.reset();
