@@ -84,10 +84,10 @@ ServerMergeBatch::ServerMergeBatch(
     // One text for any number of pairs, told how many to expect. A table's
     // statements run only when it has a row of an incorrect code; the
     // statement at the end counts what is left at them in every table.
-    m_mergeText = QStringLiteral(
+    QString merge = QStringLiteral(
         "SET NOCOUNT ON;\nSET XACT_ABORT ON;\nDECLARE @sabt_sent int = ?;\n"
         "SELECT CASE WHEN count(*) = @sabt_sent THEN 1 ELSE 0 END AS sabt_arrived FROM %1;\n")
-                      .arg(pairs);
+                        .arg(pairs);
     QStringList left;
     for (size_t t = 0; t < m_tables.size(); ++t) {
         const StudentCodeTables::Table &table = m_tables[t];
@@ -103,12 +103,11 @@ ServerMergeBatch::ServerMergeBatch(
         }
         const QString list = quoted.join(QStringLiteral(", "));
         const QString rows = dialect.tempTable(rowsName(t));
-        m_mergeText
-            += QStringLiteral("IF EXISTS (SELECT 1 FROM %2 WHERE %3)\nBEGIN\nDELETE FROM %1;\n"
-                              "DELETE FROM %2 OUTPUT %4, 0 INTO %1 (%5, sabt_moved) WHERE %3 AND %6;\n"
-                              "UPDATE %2 SET %7 = %8 OUTPUT %4, 1 INTO %1 (%5, sabt_moved) WHERE %3;\n")
-                   .arg(rows, s.name, s.ofPairs(pairs), output.join(QStringLiteral(", ")), list,
-                       s.collidesWith(s.correctOfRow(pairs)), s.code, s.correctOfRow(pairs))
+        merge += QStringLiteral("IF EXISTS (SELECT 1 FROM %2 WHERE %3)\nBEGIN\nDELETE FROM %1;\n"
+                                "DELETE FROM %2 OUTPUT %4, 0 INTO %1 (%5, sabt_moved) WHERE %3 AND %6;\n"
+                                "UPDATE %2 SET %7 = %8 OUTPUT %4, 1 INTO %1 (%5, sabt_moved) WHERE %3;\n")
+                     .arg(rows, s.name, s.ofPairs(pairs), output.join(QStringLiteral(", ")), list,
+                         s.collidesWith(s.correctOfRow(pairs)), s.code, s.correctOfRow(pairs))
             + QStringLiteral("SELECT sabt_moved AS %1%2, %3 FROM %4;\nEND\n")
                   .arg(movedPrefix)
                   .arg(t)
@@ -118,9 +117,10 @@ ServerMergeBatch::ServerMergeBatch(
                     .arg(t);
     }
     if (!left.isEmpty())
-        m_mergeText += QStringLiteral("SELECT %1;\n").arg(left.join(QStringLiteral(",\n")));
+        merge += QStringLiteral("SELECT %1;\n").arg(left.join(QStringLiteral(",\n")));
     connection.db().execute(made.join(QStringLiteral(";\n")));
     m_clearPairs = connection.prepare(QStringLiteral("DELETE FROM ") + pairs);
+    m_merge = connection.prepare(merge);
 }
 
 ServerMergeBatch::~ServerMergeBatch() = default;
@@ -140,8 +140,6 @@ std::vector<MergedRows> ServerMergeBatch::run(const std::vector<CodePair> &pairs
     }
     insertPairRows(m_connection, m_connection.dialect().tempTable(pairsName), QStringLiteral("i"),
         QStringLiteral("c"), rows);
-    if (!m_merge)
-        m_merge = m_connection.prepare(m_mergeText);
     db::Statement &q = *m_merge;
     q.reset();
     q.bindInt64(1, std::int64_t(pairs.size()));

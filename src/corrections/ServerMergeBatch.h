@@ -46,7 +46,6 @@ private:
     SchoolConnection &m_connection;
     std::vector<StudentCodeTables::Table> m_tables;
     std::unique_ptr<db::Statement> m_clearPairs;
-    QString m_mergeText;
     std::unique_ptr<db::Statement> m_merge;
 };
 

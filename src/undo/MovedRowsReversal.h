@@ -15,8 +15,9 @@ class SchoolConnection;
 // Otherwise UndoRefused is thrown. A block whose pairs share no code and
 // whose new codes hold only the moved rows goes back with one read and one
 // update over a temporary table of its pairs (on SQL Server when its codes
-// are whole numbers); every other block pair by pair. What the undo moved is added to the record, a block per
-// pair, so that its own undo walks them back in turn.
+// are whole numbers); every other block pair by pair. What the undo moved
+// is added to the record, a block per pair, so that its own undo walks them
+// back in turn.
 void moveRowsBack(SchoolConnection &connection, const TableCatalog::Table &table, const JournalBlock &block,
     ChangeRecord &record);
 
