@@ -1,5 +1,5 @@
-// A table with a column of every type, at the edges of each, merged away or
-// removed and then undone: every value back as the database held it, in a
+// A table with a column of every type, at the edges of each, merged away
+// (one pair, or a set of two) or removed and then undone: every value back as the database held it, in a
 // table with a primary key and in one without.
 #include "support/TestRegistry.h"
 
@@ -216,7 +216,7 @@ void ExactUndoTest::everyValueBack_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("keyed");
     for (const QString &provider : test::schoolProviders()) {
-        for (const char *change : { "merge", "removal" }) {
+        for (const char *change : { "merge", "set merge", "removal" }) {
             for (bool keyed : { true, false }) {
                 QTest::addRow("%s, %s / %s", change, keyed ? "primary key" : "no key", qPrintable(provider))
                     << provider << QString::fromLatin1(change) << keyed;
@@ -234,8 +234,20 @@ void ExactUndoTest::everyValueBack()
     school.addStudent(7);
     school.addStudent(9);
     const std::vector<TypedColumn> columns = makeTable(school, keyed);
+    // A set of two pairs whose codes are apart and whose correct codes have
+    // no rows: its undo moves the rows back by one statement over the pairs.
+    const bool set = change == QLatin1String("set merge");
+    if (set) {
+        school.addStudent(11);
+        QStringList names { QStringLiteral("Id") };
+        for (const TypedColumn &column : columns)
+            names << QString::fromLatin1(column.name);
+        school.exec(QStringLiteral("INSERT INTO dbo.Typed (StudentCode, %1) SELECT 11, %1 FROM dbo.Typed"
+                                   " WHERE StudentCode = 7")
+                        .arg(names.join(QStringLiteral(", "))));
+    }
     const QStringList before = rowsOf(school, columns);
-    QCOMPARE(before.size(), 4);
+    QCOMPARE(before.size(), set ? 7 : 4);
 
     QTemporaryDir dir;
     ChangeLog log(dir.path());
@@ -246,6 +258,13 @@ void ExactUndoTest::everyValueBack()
             if (change == QLatin1String("merge"))
                 return mergeStudentCodes(
                     connection, StudentCodeTables::read(connection), code(7), code(9), gate);
+            if (set) {
+                CodeMerge merge(connection, StudentCodeTables::read(connection));
+                db::Transaction transaction(connection.db());
+                ChangeRecord record = merge.run({ { code(7), code(8) }, { code(11), code(12) } });
+                gate.commit(transaction, record.before);
+                return record;
+            }
             return removeStudent(connection, 3, code(7), {}, gate);
         },
         log)
