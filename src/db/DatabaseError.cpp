@@ -1,6 +1,6 @@
 #include "DatabaseError.h"
 
-#include <QRegularExpression>
+#include <QChar>
 
 namespace sabt::db {
 
@@ -37,6 +37,13 @@ const StateSentence sentences[] = {
 
 const char *const generalSentence = "پايگاه داده خطا گزارش کرد.";
 
+// What follows a driver's names: the blanks of the C locale, line ends too.
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
 } // namespace
 
 DatabaseError::DatabaseError(const QString &sqlState, const QString &driverMessage)
@@ -55,12 +62,46 @@ QString DatabaseError::explanation(const QString &sqlState)
     return QString::fromUtf8(generalSentence);
 }
 
+// Read by hand rather than by a regular expression: an error may be made on
+// any thread, and a regular expression keeps a stack per thread that Qt
+// frees when the thread ends, which under Wine has crashed a thread that
+// was not Qt's own.
 QString DatabaseError::withoutDriverNames(const QString &driverMessage)
 {
-    static const QRegularExpression names(
-        QStringLiteral("^(?:\\[[^\\]\\n]*\\])+\\s*"), QRegularExpression::MultilineOption);
-    QString text = driverMessage;
-    return text.remove(names);
+    const qsizetype size = driverMessage.size();
+    // Where the bracketed names that start at `from` end, blanks after
+    // them included; `from` when no name starts there.
+    const auto namesEnd = [&](qsizetype from) {
+        qsizetype end = from;
+        while (end < size && driverMessage[end] == QLatin1Char('[')) {
+            qsizetype close = end + 1;
+            while (close < size && driverMessage[close] != QLatin1Char(']')
+                && driverMessage[close] != QLatin1Char('\n'))
+                ++close;
+            if (close == size || driverMessage[close] != QLatin1Char(']'))
+                break;
+            end = close + 1;
+        }
+        if (end == from)
+            return from;
+        while (end < size && isBlank(driverMessage[end]))
+            ++end;
+        return end;
+    };
+    QString text;
+    text.reserve(size);
+    qsizetype at = 0;
+    while (at < size) {
+        if (at == 0 || driverMessage[at - 1] == QLatin1Char('\n')) {
+            const qsizetype end = namesEnd(at);
+            if (end > at) {
+                at = end;
+                continue;
+            }
+        }
+        text.append(driverMessage[at++]);
+    }
+    return text;
 }
 
 } // namespace sabt::db

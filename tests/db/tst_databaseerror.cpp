@@ -42,6 +42,13 @@ void DatabaseErrorTest::readsWithoutTheDriversNames_data()
     QTest::newRow("brackets inside the text stay")
         << QStringLiteral("[FreeTDS][SQL Server]Invalid column name '[a]'.")
         << QStringLiteral("Invalid column name '[a]'.");
+    QTest::newRow("blanks after the names go with them")
+        << QStringLiteral("[FreeTDS][SQL Server] \tInvalid object name 'x'.\n[FreeTDS] The statement has "
+                          "been terminated.")
+        << QStringLiteral("Invalid object name 'x'.\nThe statement has been terminated.");
+    QTest::newRow("an unclosed bracket stays")
+        << QStringLiteral("[FreeTDS][SQL Server\nInvalid object name 'x'.")
+        << QStringLiteral("[SQL Server\nInvalid object name 'x'.");
     QTest::newRow("a text without names is kept")
         << QStringLiteral("no such table: x (1)") << QStringLiteral("no such table: x (1)");
     QTest::newRow("Persian text of the server")
