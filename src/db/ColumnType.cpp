@@ -1,8 +1,35 @@
 #include "ColumnType.h"
 
-#include <QRegularExpression>
+#include <QChar>
 
 namespace sabt::db {
+
+namespace {
+
+// The length of a declared text type, "NVARCHAR ( 40 )" → 40; 0 when none.
+// Read by hand, as the driver's names are: the database layer runs on any
+// thread, and a regular expression keeps a stack per thread.
+int declaredLength(const QString &name)
+{
+    const auto blanks = [&](qsizetype at) {
+        while (at < name.size() && name[at].isSpace())
+            ++at;
+        return at;
+    };
+    for (qsizetype open = name.indexOf(QLatin1Char('(')); open >= 0;
+         open = name.indexOf(QLatin1Char('('), open + 1)) {
+        const qsizetype first = blanks(open + 1);
+        qsizetype end = first;
+        while (end < name.size() && name[end] >= QLatin1Char('0') && name[end] <= QLatin1Char('9'))
+            ++end;
+        const qsizetype close = blanks(end);
+        if (end > first && close < name.size() && name[close] == QLatin1Char(')'))
+            return QStringView(name).mid(first, end - first).toInt();
+    }
+    return 0;
+}
+
+} // namespace
 
 ColumnType ColumnType::fromDeclared(const QString &declared)
 {
@@ -13,9 +40,7 @@ ColumnType ColumnType::fromDeclared(const QString &declared)
         return { Kind::Integer };
     if (name.contains(QLatin1String("CHAR")) || name.contains(QLatin1String("TEXT"))
         || name.contains(QLatin1String("CLOB"))) {
-        static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-        const QRegularExpressionMatch match = size.match(name);
-        return { Kind::Text, match.hasMatch() ? match.captured(1).toInt() : 0 };
+        return { Kind::Text, declaredLength(name) };
     }
     if (name.contains(QLatin1String("BLOB")) || name.contains(QLatin1String("BINARY"))
         || name == QLatin1String("IMAGE"))

@@ -48,6 +48,8 @@ void ColumnTypesTest::declaredNames_data()
     QTest::newRow("nvarchar with its length") << QStringLiteral("nvarchar(30)") << Kind::Text << 30;
     QTest::newRow("SQLite spelling with blanks") << QStringLiteral("NVARCHAR( 50 )") << Kind::Text << 50;
     QTest::newRow("unlimited text") << QStringLiteral("TEXT") << Kind::Text << 0;
+    QTest::newRow("nvarchar(max) has no length") << QStringLiteral("nvarchar(max)") << Kind::Text << 0;
+    QTest::newRow("a length without its bracket") << QStringLiteral("varchar(12") << Kind::Text << 0;
     QTest::newRow("float") << QStringLiteral("float") << Kind::Real << 0;
     QTest::newRow("decimal") << QStringLiteral("decimal(10,2)") << Kind::Real << 0;
     QTest::newRow("varbinary") << QStringLiteral("varbinary(max)") << Kind::Bytes << 0;
