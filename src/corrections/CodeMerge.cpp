@@ -123,10 +123,10 @@ CodeMerge::CodeMerge(SchoolConnection &connection, const StudentCodeTables &tabl
         m_statements->batch = std::make_unique<ServerMergeBatch>(connection, m_tables.tables);
         return;
     }
-    const QString pairs = dialect.tempTable(QStringLiteral("sabt_pairs"));
-    connection.db().execute(
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sabt_pairs"
-                       " (n INTEGER PRIMARY KEY, i INTEGER NOT NULL UNIQUE, c INTEGER NOT NULL)"));
+    const QString name = QStringLiteral("sabt_pairs");
+    const QString pairs = dialect.tempTable(name);
+    connection.db().execute(dialect.tempTableIfMissing(
+        name, QStringLiteral("n INTEGER PRIMARY KEY, i INTEGER NOT NULL UNIQUE, c INTEGER NOT NULL")));
     m_statements->clearPairs = connection.prepare(QStringLiteral("DELETE FROM ") + pairs);
     m_statements->addPair
         = connection.prepare(QStringLiteral("INSERT INTO %1 (n, i, c) VALUES (?, ?, ?)").arg(pairs));

@@ -78,9 +78,8 @@ ServerMergeBatch::ServerMergeBatch(
 {
     const Dialect &dialect = connection.dialect();
     const QString pairs = dialect.tempTable(pairsName);
-    QStringList made { QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1;\n"
-                                      "CREATE TABLE %1 (i bigint NOT NULL PRIMARY KEY, c bigint NOT NULL)")
-                           .arg(pairs) };
+    QStringList made { dialect.tempTableIfMissing(
+        pairsName, QStringLiteral("i bigint NOT NULL PRIMARY KEY, c bigint NOT NULL")) };
     // One text for any number of pairs, told how many to expect. A table's
     // statements run only when it has a row of an incorrect code; the
     // statement at the end counts what is left at them in every table.

@@ -50,6 +50,19 @@ QString Dialect::tempTable(const QString &name) const
     return QStringLiteral("temp.") + name;
 }
 
+QString Dialect::tempTableIfMissing(const QString &name, const QString &definitions) const
+{
+    if (isSqlServer())
+        return QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NULL CREATE TABLE %1 (%2)")
+            .arg(tempTable(name), definitions);
+    return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(name, definitions);
+}
+
+QString Dialect::wholeNumberType() const
+{
+    return isSqlServer() ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
+}
+
 QStringList Dialect::emptyTempCopy(
     const QString &name, const QString &table, const QStringList &columns, const QString &extra) const
 {

@@ -34,6 +34,12 @@ public:
     QString toText(const QString &expr, int length) const;
     // The name of a connection-local temporary table: #name or temp.name.
     QString tempTable(const QString &name) const;
+    // The statement that makes tempTable(name) with the given column
+    // definitions, when the connection has no table of that name yet.
+    QString tempTableIfMissing(const QString &name, const QString &definitions) const;
+    // A whole number's column type: INTEGER (a key of it is SQLite's rowid)
+    // or bigint.
+    QString wholeNumberType() const;
     // The statements, without parameters, that make tempTable(name) an empty
     // table with the columns of table (as dbo.Table), in its column order,
     // after dropping one of that name left on the connection. No column of it

@@ -183,13 +183,10 @@ private:
     // written, when a new code holds rows besides the moved ones.
     bool moveAllAtOnce()
     {
-        const QString pairs = m_dialect.tempTable(QStringLiteral("sabt_undo_pairs"));
-        m_connection.db().execute(m_dialect.isSqlServer()
-                ? QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NULL"
-                                 " CREATE TABLE %1 (n bigint NOT NULL PRIMARY KEY, o bigint NOT NULL)")
-                      .arg(pairs)
-                : QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sabt_undo_pairs"
-                                 " (n INTEGER PRIMARY KEY, o INTEGER NOT NULL)"));
+        const QString name = QStringLiteral("sabt_undo_pairs");
+        const QString pairs = m_dialect.tempTable(name);
+        m_connection.db().execute(m_dialect.tempTableIfMissing(name,
+            QStringLiteral("n %1 NOT NULL PRIMARY KEY, o %1 NOT NULL").arg(m_dialect.wholeNumberType())));
         m_connection.db().execute(QStringLiteral("DELETE FROM ") + pairs);
         std::map<QString, std::pair<size_t, bool>>
             runOfCode; // code: its pair, and whether it is the old code
